@@ -1,0 +1,97 @@
+#pragma once
+
+#include "chips/SynthFields.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PortLink;
+class QLineEdit;
+class QPushButton;
+
+namespace Ui {
+class TfrmMainForm;
+}
+
+// The program's one window: the chip list, the "Program Chip", "Program Chip - Division",
+// "Custom" and "Multi-Frequency" pages, the status-bar buttons and the menus. Every event
+// handler runs through ErrorReport::guard. The port link is passed in: the program gives the
+// real port, the tests a recording one.
+class TfrmMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMainForm(PortLink& link, QWidget* parent = nullptr);
+    ~TfrmMainForm() override;
+
+    std::int32_t portAddress() const { return portAddress_; }
+    int selectedChip() const { return selectedChip_; }
+
+    // Start state and chip families
+    void FormActivate();
+    void lockEntries(bool lock);
+    void chipSelected();
+    void cboChipSelectChange();
+    void chkBasicFastlockClick();
+    void setupADF4110();
+    void setupLMX2326();
+    void setupCustom();
+
+    // Board commands
+    void btnSendLatchesClick();
+    void updateJustFrequency();
+    void btnUpdateFrequencyClick();
+    void setPrinterPorts(std::int32_t address);
+
+    // Menus and exit
+    void mnuPortToUseClick();
+    void mnuAboutClick();
+    void mnuExitClick();
+    void btnExitClick();
+
+    // The frequency plan on the window
+    void processCalculationsFreq();
+    void processCalculationsDiv();
+    void edtBasicOutputFreqExit();
+    void increaseFreqBySpacing(bool up);
+    void jsbBasicFreqUpDownTopClick();
+    void jsbBasicFreqUpDownBottomClick();
+
+    // Custom register rows
+    void SpeedButton2Click();
+    std::vector<std::string> customRegisterWords() const;
+
+    // Two-frequency toggle
+    void btnShowMultiFreqClick();
+    void btnMultiStartClick();
+    void btnMultiEndClick();
+    void tmrMultiFreqTimer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    SynthFields readFields() const;
+    void writeFields(const SynthFields& fields);
+
+    void sendADF4110Latches();
+    void sendLMX2326Latches();
+    void sendCustomLatches();
+    void sendADF4110Frequency();
+    void sendLMX2326Frequency();
+
+    std::unique_ptr<Ui::TfrmMainForm> ui;
+    PortLink& link_;
+    std::int32_t portAddress_ = 888;
+    int selectedChip_ = 0;
+    bool activated_ = false;
+
+    // Two-frequency toggle state
+    bool multiFreqActive = false;
+    std::int32_t savedOutputFreq = 0;
+    int hopPhase = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class PortLink;
+
+// Receives each latch word after it has been sent: the window's output log.
+using LogSink = std::function<void(const std::string& line)>;
+
+// The serial shift procedure shared by every chip driver: data bit 0 carries the data,
+// data bit 5 frames a word, control bit 0 is the clock.
+class ShiftDriver {
+public:
+    // Create: bound to a base address; touches no port.
+    ShiftDriver(PortLink& link, std::int32_t baseAddress);
+
+    // Clocks one bit string into the chip and closes the word.
+    void shiftLatch(const std::string& word);
+    // One clock pulse with its pauses.
+    void pulseClock();
+
+    const std::int32_t dataPort;
+    const std::int32_t controlPort;
+
+private:
+    PortLink& link_;
+};
+
+// Sends up to three latch words in order, skipping empty ones, and logs each after it is sent.
+class LatchDriver : public ShiftDriver {
+public:
+    LatchDriver(PortLink& link, std::int32_t baseAddress, LogSink log);
+    void sendLatches(const std::string& first, const std::string& second, const std::string& third);
+
+private:
+    LogSink log_;
+};
+
+// ADF4110, ADF4111, ADF4112, ADF4113 and TRF3270.
+class TADF4110 : public LatchDriver {
+public:
+    using LatchDriver::LatchDriver;
+};
+
+// LMX2326.
+class TLMX2326 : public LatchDriver {
+public:
+    using LatchDriver::LatchDriver;
+};
+
+// Custom register words: each non-empty word once, in order; nothing is logged.
+class TCUSYNTH : public ShiftDriver {
+public:
+    using ShiftDriver::ShiftDriver;
+    void sendCustomRegisters(const std::vector<std::string>& words);
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// A fault of the port itself: no port at the address, no permission, the port busy.
+// The message tells the user what went wrong and what to do about it.
+class PortError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Byte access to I/O port addresses, and the pause between the edges of the serial link.
+// The chip drivers reach the port only through this interface, so the real port, the
+// recording link of the tests and any other backend are interchangeable.
+class PortLink {
+public:
+    virtual ~PortLink() = default;
+
+    // Reads one byte from an I/O address. Raises PortError when the port can't be reached.
+    virtual std::uint8_t readByte(std::int32_t address) = 0;
+    // Writes one byte to an I/O address; the write has reached the port when this returns.
+    // Raises PortError when the port can't be reached.
+    virtual void writeByte(std::int32_t address, std::uint8_t value) = 0;
+    // Pauses the calling thread for about that many milliseconds.
+    virtual void pause(int milliseconds) = 0;
+};

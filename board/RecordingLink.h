@@ -1,0 +1,45 @@
+#pragma once
+
+#include "board/PortLink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A port link for tests: records every read, write and pause in order instead of touching
+// hardware or sleeping, answers reads with a settable byte, and can be told to fail.
+class RecordingLink : public PortLink {
+public:
+    struct Event {
+        enum class Kind { Read, Write, Pause };
+        Kind kind;
+        std::int32_t address = 0;   // Read and Write
+        std::uint8_t value = 0;     // the byte read or written
+        int milliseconds = 0;       // Pause
+        bool operator==(const Event&) const = default;
+    };
+
+    std::uint8_t readByte(std::int32_t address) override;
+    void writeByte(std::int32_t address, std::uint8_t value) override;
+    void pause(int milliseconds) override;
+
+    // The byte that reads return.
+    std::uint8_t readValue = 0;
+    // Makes the write with this 0-based index (counted over the link's life) raise
+    // PortError(message) instead of being recorded.
+    void failOnWrite(std::size_t writeIndex, std::string message);
+
+    const std::vector<Event>& events() const { return events_; }
+    void clear() { events_.clear(); }
+
+    // The words that the recorded writes clocked into a board at this base address, in order.
+    std::vector<std::string> words(std::int32_t baseAddress) const;
+
+private:
+    std::vector<Event> events_;
+    std::size_t writes_ = 0;
+    std::optional<std::size_t> failAt_;
+    std::string failMessage_;
+};

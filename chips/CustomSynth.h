@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The two conversions of a custom register row: its binary entry (the word that is sent)
+// and its hexadecimal view.
+namespace CustomSynth {
+
+// The hex entry for a binary entry: binToInt of the text in upper-case hex with at least
+// 6 digits; empty for an empty text.
+std::string cusUpdateHex(const std::string& binary);
+
+// The binary entry for a hex entry and the row's length text: nothing (no change) when the
+// length is 0 or less or not a number; empty for an empty hex text; otherwise the low
+// `length` bits of the value. Raises PortIO::ConversionError for a text that isn't hex.
+std::optional<std::string> cusUpdateBinary(const std::string& hex, const std::string& length);
+
+} // namespace CustomSynth

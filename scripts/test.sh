@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the program and its tests and runs every test. Window tests use Qt's offscreen
+# platform, so no display is needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh "$@"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
