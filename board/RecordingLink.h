@@ -34,9 +34,6 @@ public:
     const std::vector<Event>& events() const { return events_; }
     void clear() { events_.clear(); }
 
-    // The words that the recorded writes clocked into a board at this base address, in order.
-    std::vector<std::string> words(std::int32_t baseAddress) const;
-
 private:
     std::vector<Event> events_;
     std::size_t writes_ = 0;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "board/RecordingLink.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the board's chip sees on the three wires: it shifts in the data bit (data register
+// bit 0) on each rising edge of the clock (control register bit 0) while the framing bit
+// (data register bit 5) is high, and latches the word when the framing bit falls.
+class WireDecoder {
+public:
+    explicit WireDecoder(std::int32_t baseAddress);
+
+    // Feeds one byte written to the port. Returns the word when this write latched one.
+    // Writes to other addresses are ignored.
+    std::optional<std::string> write(std::int32_t address, std::uint8_t value);
+
+    std::int32_t baseAddress() const { return base_; }
+
+private:
+    std::int32_t base_;
+    std::uint8_t data_ = 0;
+    std::uint8_t control_ = 0;
+    bool framing_ = false;
+    std::string bits_;
+};
+
+// The words that the writes of a recording clocked into a board at that base address.
+std::vector<std::string> decodeWords(const std::vector<RecordingLink::Event>& events,
+                                     std::int32_t baseAddress);
