@@ -12,6 +12,7 @@
 class PortLink;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace Ui {
 class TfrmMainForm;
@@ -60,8 +61,10 @@ public:
     void jsbBasicFreqUpDownTopClick();
     void jsbBasicFreqUpDownBottomClick();
 
-    // Custom register rows
+    // Custom register rows: children of the scroll area's contents widget
+    // "sbxCustomRegistersContents", placed at absolute positions.
     void SpeedButton2Click();
+    // The non-empty binary entries, in the order their rows were created.
     std::vector<std::string> customRegisterWords() const;
 
     // Two-frequency toggle
@@ -89,6 +92,9 @@ private:
     std::int32_t portAddress_ = 888;
     int selectedChip_ = 0;
     bool activated_ = false;
+
+    // The hop timer (object name "tmrMultiFreq"): disabled, 1000 ms until "Start" sets it.
+    QTimer* tmrMultiFreq = nullptr;
 
     // Two-frequency toggle state
     bool multiFreqActive = false;
