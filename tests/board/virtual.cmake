@@ -1,0 +1,6 @@
+# Tests of the wire decoder, the virtual demo board, the waveform capture and the command line.
+foreach(name test_wiredecoder)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE demoboard_core GTest::gtest_main)
+  gtest_discover_tests(${name})
+endforeach()
