@@ -4,3 +4,7 @@ foreach(name test_wiredecoder test_virtualboard test_vcd)
   target_link_libraries(${name} PRIVATE demoboard_core GTest::gtest_main)
   gtest_discover_tests(${name})
 endforeach()
+
+add_executable(test_options test_options.cpp)
+target_link_libraries(test_options PRIVATE demoboard_widgets GTest::gtest_main)
+gtest_discover_tests(test_options)
