@@ -266,7 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The program file carries the record the build made from the project version.
 TEST(VersionInfo, ProgramFileShowsTheProjectVersion)
 {
+#ifdef DEMOBOARD_PROGRAM_FILE
     EXPECT_EQ(fileVersionText(DEMOBOARD_PROGRAM_FILE), projectFileVersion());
+#else
+    GTEST_SKIP() << "the program is not part of this build";
+#endif
 }
 
 } // namespace
