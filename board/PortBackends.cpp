@@ -147,6 +147,14 @@ private:
 
 } // namespace
 
+bool PortBackend::lists(std::int32_t base) const
+{
+    for (const ParallelPort& port : ports())
+        if (port.base == base)
+            return true;
+    return false;
+}
+
 std::shared_ptr<OsPortAccess> makeRealOsPortAccess()
 {
     return std::make_shared<RealOsPortAccess>();
@@ -213,6 +221,13 @@ std::vector<ParallelPort> DirectIoBackend::ports() const
 
 std::unique_ptr<PortChannel> DirectIoBackend::open(const ParallelPort& port)
 {
+    // The one guard between an address and the registers behind it: nothing that isn't a
+    // parallel port in the system's own list of I/O ranges is ever opened.
+    if (!lists(port.base))
+        throw PortUnavailable("Direct access to " + portTitle(port) +
+                                  " is refused: the system doesn't list that address as a "
+                                  "parallel port.",
+                              true);
     if (port.base < 0 || port.base > 0xFFFF - 2)
         throw PortUnavailable("Direct access can't reach " + portTitle(port) +
                                   ": I/O addresses end at 0xFFFF.",
