@@ -22,7 +22,7 @@ std::string errorText(int errorNumber)
 
 std::string portTitle(const ParallelPort& port)
 {
-    return "the parallel port at " + formatAddress(port.base) + " (" + port.name + ")";
+    return "the parallel port at " + describePort(port);
 }
 
 class RealOsPortAccess : public OsPortAccess {
@@ -116,8 +116,8 @@ std::string busyMessage(const ParallelPort& port, const std::vector<std::string>
         names += (names.empty() ? "" : ", ") + device;
         printer = printer || device.compare(0, 2, "lp") == 0;
     }
-    std::string message = "The parallel port at " + formatAddress(port.base) + " (" + port.name +
-                          ") is in use by another driver or program";
+    std::string message =
+        "The parallel port at " + describePort(port) + " is in use by another driver or program";
     if (!names.empty())
         message += " (" + names + ")";
     if (printer)
