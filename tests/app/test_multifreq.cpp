@@ -1,0 +1,362 @@
+// The two-frequency toggle: entering and leaving the mode, Start and End, and the hops that
+// the timer's ticks make. Ticks are delivered one at a time through the timer's own
+// connection, never by waiting for the timer.
+
+#include "app/mainform.h"
+#include "board/PortIO.h"
+#include "board/RecordingLink.h"
+#include "board/WireDecoder.h"
+#include "support/modal.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <memory>
+
+namespace {
+
+// The ADF4110-family N counter latch for the B and A counters as the latch carries them.
+QString nLatch(int b, int a)
+{
+    return QString::fromStdString("001" + PortIO::intToBin(b, 12) + PortIO::intToBin(a, 5) + "01");
+}
+
+} // namespace
+
+class MultiFreqTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void enteringShowsOnlyTheHopPage();
+    void hopSequence_data();
+    void hopSequence();
+    void phaseCarriesOver_data();
+    void phaseCarriesOver();
+    void enteringNeedsAWholeNumber_data();
+    void enteringNeedsAWholeNumber();
+    void tickErrorStopsHoppingBeforeItIsReported();
+    void hopSpacing_data();
+    void hopSpacing();
+
+private:
+    template <typename T = QWidget>
+    T* get(const char* name) const
+    {
+        auto* widget = form->findChild<T*>(QLatin1String(name));
+        Q_ASSERT(widget);
+        return widget;
+    }
+    QString text(const char* name) const { return get<QLineEdit>(name)->text(); }
+    void setText(const char* name, const QString& value) { get<QLineEdit>(name)->setText(value); }
+    void click(const char* name) { get<QPushButton>(name)->click(); }
+    bool tabShown(const char* page) const;
+    QStringList logLines() const;
+    QStringList sentWords() const;
+    void tick();
+    void checkOnState(bool hopping);
+
+    std::unique_ptr<RecordingLink> link;
+    std::unique_ptr<TfrmMainForm> form;
+    QTimer* timer = nullptr;
+};
+
+// The ADF4110 family chosen and sent once (which makes "&Toggle Two Freq" usable), output 750,
+// Frequency1 750, Frequency2 760, Hop Space 1000. The port record starts after the send.
+void MultiFreqTest::init()
+{
+    link = std::make_unique<RecordingLink>();
+    form = std::make_unique<TfrmMainForm>(*link);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    timer = get<QTimer>("tmrMultiFreq");
+    get<QComboBox>("cboChipSelect")->setCurrentIndex(0);
+    click("btnSendLatches");
+    QVERIFY(get("btnShowMultiFreq")->isEnabled());
+    setText("edtMultiFreq1", QStringLiteral("750"));
+    setText("edtMultiFreq2", QStringLiteral("760"));
+    setText("edtMultiTimer", QStringLiteral("1000"));
+    link->clear();
+}
+
+void MultiFreqTest::cleanup()
+{
+    form.reset();
+    link.reset();
+}
+
+bool MultiFreqTest::tabShown(const char* page) const
+{
+    auto* pages = get<QTabWidget>("pclPageInterface");
+    return pages->isTabVisible(pages->indexOf(get(page)));
+}
+
+QStringList MultiFreqTest::logLines() const
+{
+    const QString log = get<QPlainTextEdit>("mmoBasicOutput")->toPlainText();
+    return log.isEmpty() ? QStringList{} : log.split(QLatin1Char('\n'));
+}
+
+QStringList MultiFreqTest::sentWords() const
+{
+    QStringList words;
+    for (const std::string& word : decodeWords(link->events(), form->portAddress()))
+        words.append(QString::fromStdString(word));
+    return words;
+}
+
+// One tick of the running timer, through the timer's connection to the window.
+void MultiFreqTest::tick()
+{
+    QVERIFY(timer->isActive());
+    QTimerEvent event(timer->timerId());
+    QCoreApplication::sendEvent(timer, &event);
+}
+
+// In the mode: the hop page alone; chip list, "&Send Lock Details" and "&Update Freq"
+// disabled; the toggle usable; Start and End as stopped or hopping.
+void MultiFreqTest::checkOnState(bool hopping)
+{
+    QVERIFY(tabShown("tbsMultipleFreq"));
+    QVERIFY(!tabShown("tbsPageBasic"));
+    QVERIFY(!tabShown("tbsPageAdvanced"));
+    QCOMPARE(get<QTabWidget>("pclPageInterface")->currentWidget(), get("tbsMultipleFreq"));
+    QVERIFY(!get("cboChipSelect")->isEnabled());
+    QVERIFY(!get("btnSendLatches")->isEnabled());
+    QVERIFY(!get("btnUpdateFrequency")->isEnabled());
+    QVERIFY(get("btnShowMultiFreq")->isEnabled());
+    QCOMPARE(get("btnMultiStart")->isEnabled(), !hopping);
+    QCOMPARE(get("btnMultiEnd")->isEnabled(), hopping);
+    QCOMPARE(timer->isActive(), hopping);
+}
+
+void MultiFreqTest::enteringShowsOnlyTheHopPage()
+{
+    click("btnShowMultiFreq");
+    checkOnState(false);
+    QCOMPARE(sentWords(), QStringList{});
+}
+
+void MultiFreqTest::hopSequence_data()
+{
+    QTest::addColumn<QString>("frequency2");
+    QTest::addColumn<QStringList>("outputs");    // the output text after each tick
+    QTest::addColumn<QStringList>("bCounters");  // "Total Divide P/P+1" after each tick
+    QTest::addColumn<QStringList>("words");      // the one N latch each tick sends
+
+    const QString at750 = nLatch(937, 8);
+    QTest::newRow("from program start Frequency1 comes first, then they alternate")
+        << "760" << QStringList{"750", "760", "750"} << QStringList{"937", "950", "937"}
+        << QStringList{at750, nLatch(950, 0), at750};
+    QTest::newRow("an empty Frequency2 counts as 0 MHz and is sent")
+        << "" << QStringList{"750", "", "750"} << QStringList{"937", "0", "937"}
+        << QStringList{at750, nLatch(3, 0), at750};
+}
+
+void MultiFreqTest::hopSequence()
+{
+    QFETCH(QString, frequency2);
+    QFETCH(QStringList, outputs);
+    QFETCH(QStringList, bCounters);
+    QFETCH(QStringList, words);
+
+    setText("edtMultiFreq2", frequency2);
+    click("btnShowMultiFreq");
+    click("btnMultiStart");
+    checkOnState(true);
+    QCOMPARE(timer->interval(), 1000);
+
+    for (int i = 0; i < outputs.size(); ++i) {
+        const QStringList logBefore = logLines();
+        link->clear();
+        tick();
+        QCOMPARE(text("edtBasicOutputFreq"), outputs[i]);
+        QCOMPARE(text("edtAdvTotalDivide"), bCounters[i]);
+        QCOMPARE(sentWords(), QStringList{words[i]});
+        QCOMPARE(logLines(), (logBefore + QStringList{"--- Setting New Freq ---", words[i]}));
+        checkOnState(true);
+    }
+
+    // Leaving puts the output frequency of the entry back, R, B and A follow it, and nothing
+    // is sent: the chip stays at the last hop.
+    const QStringList logBefore = logLines();
+    link->clear();
+    click("btnShowMultiFreq");
+    QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("750"));
+    QCOMPARE(text("edtAdvRefDivision"), QStringLiteral("200"));
+    QCOMPARE(text("edtAdvTotalDivide"), QStringLiteral("937"));
+    QCOMPARE(text("edAdvNumDivide"), QStringLiteral("8"));
+    QCOMPARE(link->events().size(), std::size_t{0});
+    QCOMPARE(logLines(), logBefore);
+    QVERIFY(!timer->isActive());
+    QVERIFY(!tabShown("tbsMultipleFreq"));
+    QVERIFY(tabShown("tbsPageBasic"));
+    QVERIFY(tabShown("tbsPageAdvanced"));
+    QCOMPARE(get<QTabWidget>("pclPageInterface")->currentWidget(), get("tbsPageBasic"));
+    QVERIFY(get("cboChipSelect")->isEnabled());
+    QVERIFY(get("btnSendLatches")->isEnabled());
+    QVERIFY(get("btnUpdateFrequency")->isEnabled());
+    QVERIFY(get("btnMultiStart")->isEnabled());
+    QVERIFY(!get("btnMultiEnd")->isEnabled());
+}
+
+void MultiFreqTest::phaseCarriesOver_data()
+{
+    // Buttons clicked between the first tick and the next one.
+    QTest::addColumn<QStringList>("interruption");
+
+    QTest::newRow("End, then Start") << QStringList{"btnMultiEnd", "btnMultiStart"};
+    QTest::newRow("End, leaving and re-entering the mode, then Start")
+        << QStringList{"btnMultiEnd", "btnShowMultiFreq", "btnShowMultiFreq", "btnMultiStart"};
+    QTest::newRow("leaving while hopping, re-entering, then Start")
+        << QStringList{"btnShowMultiFreq", "btnShowMultiFreq", "btnMultiStart"};
+}
+
+void MultiFreqTest::phaseCarriesOver()
+{
+    QFETCH(QStringList, interruption);
+
+    click("btnShowMultiFreq");
+    click("btnMultiStart");
+    tick();
+    QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("750"));
+    for (const QString& button : interruption)
+        click(qPrintable(button));
+    checkOnState(true);
+    tick();
+    QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("760"));
+    tick();
+    QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("750"));
+}
+
+void MultiFreqTest::enteringNeedsAWholeNumber_data()
+{
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("three decimals, as the spin button writes") << "750.000";
+    QTest::newRow("a fraction") << "750.5";
+    QTest::newRow("an empty text") << "";
+}
+
+void MultiFreqTest::enteringNeedsAWholeNumber()
+{
+    QFETCH(QString, output);
+
+    setText("edtBasicOutputFreq", output);
+    QString shown;
+    answerNextModal([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    click("btnShowMultiFreq");
+
+    QCOMPARE(shown, QStringLiteral("'%1' is not a valid integer value.").arg(output));
+    QCOMPARE(text("edtBasicOutputFreq"), output);
+    QVERIFY(!tabShown("tbsMultipleFreq"));
+    QVERIFY(tabShown("tbsPageBasic"));
+    QVERIFY(tabShown("tbsPageAdvanced"));
+    QCOMPARE(get<QTabWidget>("pclPageInterface")->currentWidget(), get("tbsPageBasic"));
+    QVERIFY(get("cboChipSelect")->isEnabled());
+    QVERIFY(get("btnSendLatches")->isEnabled());
+    QVERIFY(get("btnUpdateFrequency")->isEnabled());
+    QCOMPARE(link->events().size(), std::size_t{0});
+
+    // Still off: with a whole number the next click enters the mode.
+    setText("edtBasicOutputFreq", QStringLiteral("750"));
+    click("btnShowMultiFreq");
+    checkOnState(false);
+}
+
+void MultiFreqTest::tickErrorStopsHoppingBeforeItIsReported()
+{
+    setText("edtMultiFreq2", QStringLiteral("abc"));
+    setText("edtMultiTimer", QStringLiteral("1"));
+    click("btnShowMultiFreq");
+    click("btnMultiStart");
+    tick();
+    QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("750"));
+
+    // Every box that opens is answered and counted, with the state it found.
+    int boxes = 0;
+    QString shown;
+    bool timerRanUnderTheBox = true;
+    bool startUsable = false;
+    bool endUsable = true;
+    QTimer answerer;
+    answerer.setInterval(5);
+    connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            shown = box->text();
+            timerRanUnderTheBox = timer->isActive();
+            startUsable = get("btnMultiStart")->isEnabled();
+            endUsable = get("btnMultiEnd")->isEnabled();
+            box->accept();
+        }
+    });
+    answerer.start();
+
+    const QStringList logBefore = logLines();
+    link->clear();
+    tick();
+    QCoreApplication::processEvents();
+    answerer.stop();
+
+    QCOMPARE(boxes, 1);
+    QCOMPARE(shown, QStringLiteral("'abc' is not a valid floating point value."));
+    QVERIFY(!timerRanUnderTheBox);
+    QVERIFY(startUsable);
+    QVERIFY(!endUsable);
+    checkOnState(false);
+    QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("abc"));
+    QCOMPARE(link->events().size(), std::size_t{0});
+    QCOMPARE(logLines(), logBefore);
+
+    // The phase moved on: Start again hops to Frequency1.
+    click("btnMultiStart");
+    tick();
+    QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("750"));
+    QCOMPARE(sentWords(), QStringList{nLatch(937, 8)});
+}
+
+void MultiFreqTest::hopSpacing_data()
+{
+    QTest::addColumn<QString>("hopSpace");
+    QTest::addColumn<int>("interval");
+
+    QTest::newRow("milliseconds as typed") << "250" << 250;
+    QTest::newRow("0 hops as fast as the sends allow") << "0" << 1;
+    QTest::newRow("a negative spacing likewise") << "-5" << 1;
+    QTest::newRow("letters give 1 ms, silently") << "abc" << 1;
+    QTest::newRow("an empty text gives 1 ms") << "" << 1;
+    QTest::newRow("a fraction gives 1 ms") << "12.5" << 1;
+}
+
+void MultiFreqTest::hopSpacing()
+{
+    QFETCH(QString, hopSpace);
+    QFETCH(int, interval);
+
+    setText("edtMultiTimer", hopSpace);
+    click("btnShowMultiFreq");
+    click("btnMultiStart");
+    checkOnState(true);
+    QCOMPARE(timer->interval(), interval);
+    QCOMPARE(text("edtMultiTimer"), hopSpace);
+    QCOMPARE(link->events().size(), std::size_t{0}); // the first hop waits for the first tick
+}
+
+QTEST_MAIN(MultiFreqTest)
+#include "test_multifreq.moc"
