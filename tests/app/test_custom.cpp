@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -104,18 +105,13 @@ Row CustomEditorTest::row(int top) const
             qobject_cast<QPushButton*>(controlAt(top, removeLeft))};
 }
 
-// The tops of the rows on the area, top to bottom, each checked to be a whole row.
+// The tops of the rows on the area, top to bottom, by their remove buttons.
 QList<int> CustomEditorTest::rowTops() const
 {
     QList<int> tops;
     for (auto* button : area()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-        if (button->isHidden())
-            continue;
-        const int top = button->y();
-        const Row r = row(top);
-        if (!r.binary || !r.hex || !r.length || r.remove != button)
-            qWarning("incomplete row at top %d", top);
-        tops.append(top);
+        if (!button->isHidden())
+            tops.append(button->y());
     }
     std::sort(tops.begin(), tops.end());
     return tops;
@@ -192,6 +188,10 @@ void CustomEditorTest::rowPositions()
         }
     }
     QCOMPARE(rowTops(), tops);
+    for (int top : tops) {
+        const Row r = row(top);
+        QVERIFY(r.binary && r.hex && r.length && r.remove);
+    }
     for (int top : removed) {
         if (!tops.contains(top))
             QCOMPARE(controlAt(top, binaryLeft), nullptr);
