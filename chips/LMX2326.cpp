@@ -1,0 +1,113 @@
+#include "chips/LMX2326.h"
+
+#include "board/PortIO.h"
+#include "chips/LatchWord.h"
+
+#include <cstdint>
+#include <string>
+
+namespace LMX2326 {
+
+namespace {
+
+constexpr int kWordWidth = 21;
+
+// A run of ones filled from the right, one more for each threshold the count passes:
+// over 32, over 16, over 8, over 4. Follows the count also with fastlock off.
+std::string timeoutCounterBits2326(const SynthFields& f)
+{
+    const std::int32_t n = PortIO::safeStrToInt(f.edtBasicFastlockCount);
+    std::string bits;
+    for (const std::int32_t threshold : {32, 16, 8, 4})
+        bits += n > threshold ? '1' : '0';
+    return bits;
+}
+
+// Off: 000. On: mode 1 001, 2 101, 3 011, 4 111. A mode outside 1 to 4 gives 000, the
+// setting of fastlock off, rather than a mode nobody chose.
+std::string fastlockModesBits2326(const SynthFields& f)
+{
+    if (!f.chkBasicFastlock)
+        return "000";
+    switch (PortIO::safeStrToInt(f.cboFastlockMode)) {
+    case 1:
+        return "001";
+    case 2:
+        return "101";
+    case 3:
+        return "011";
+    case 4:
+        return "111";
+    default:
+        return "000";
+    }
+}
+
+std::string foLdBits2326()
+{
+    return "001";
+}
+
+std::string rCounterBits2326(const SynthFields& f)
+{
+    return PortIO::intToBin(PortIO::safeStrToInt(f.edtAdvRefDivision), 13);
+}
+
+// 13 bits of B, then 5 bits of A. Only a B of 0 is replaced, by 3; 1, 2 and negative
+// values are written as they are (cut to their low bits).
+std::string abCounterBits2326(const SynthFields& f)
+{
+    const std::int32_t a = PortIO::safeStrToInt(f.edAdvNumDivide);
+    std::int32_t b = PortIO::safeStrToInt(f.edtAdvTotalDivide);
+    if (b == 0)
+        b = 3;
+    return PortIO::intToBin(b, 12) + PortIO::intToBin(a, 4);
+}
+
+std::string fastlockOnBit2326(const SynthFields& f)
+{
+    return f.chkBasicFastlock ? "1" : "0";
+}
+
+} // namespace
+
+Latches buildLMX2326Latches(const SynthFields& fields)
+{
+    const std::string ab = abCounterBits2326(fields);
+
+    Latches latches;
+    latches.initLatch = LatchWord::compose(
+        {
+            {"Test mode", 1, "0"},
+            {"Power down mode", 1, "0"},
+            {"Test modes", 3, "000"},
+            {"Timeout counter", 4, timeoutCounterBits2326(fields)},
+            {"Fastlock modes", 3, fastlockModesBits2326(fields)},
+            {"CP tri-state", 1, "0"},
+            {"Phase detector polarity", 1, "1"},
+            {"Fo/LD", 3, foLdBits2326()},
+            {"Power down", 1, "0"},
+            {"Counter reset", 1, "0"},
+            {"Control", 2, "11"},
+        },
+        kWordWidth);
+    latches.referenceLatch = LatchWord::compose(
+        {
+            {"LD precision", 1, "0"},
+            {"Test modes", 4, "0000"},
+            {"R counter", 14, rCounterBits2326(fields)},
+            {"Control", 2, "00"},
+        },
+        kWordWidth);
+    latches.nLatch = LatchWord::compose(
+        {
+            {"Fastlock", 1, fastlockOnBit2326(fields)},
+            {"B counter", 13, ab.substr(0, 13)},
+            {"A counter", 5, ab.substr(13)},
+            {"Control", 2, "01"},
+        },
+        kWordWidth);
+    return latches;
+}
+
+} // namespace LMX2326
