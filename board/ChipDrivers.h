@@ -17,7 +17,10 @@ public:
     // Create: bound to a base address; touches no port.
     ShiftDriver(PortLink& link, std::int32_t baseAddress);
 
-    // Clocks one bit string into the chip and closes the word.
+    // Clocks one bit string into the chip and closes the word: one read of the data register,
+    // then 3n + 4 writes and 2n pauses for a word of n bits. Characters other than '0' and '1'
+    // are not bits (as binToInt reads them): they are skipped and put nothing on the port.
+    // A PortError from the link ends the word where it happened and propagates.
     void shiftLatch(const std::string& word);
     // One clock pulse with its pauses.
     void pulseClock();

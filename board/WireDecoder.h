@@ -19,6 +19,11 @@ public:
     std::optional<std::string> write(std::int32_t address, std::uint8_t value);
 
     std::int32_t baseAddress() const { return base_; }
+    // The last bytes written to the data and control registers (0 before any write).
+    std::uint8_t dataRegister() const { return data_; }
+    std::uint8_t controlRegister() const { return control_; }
+    // The bits shifted in since the framing bit rose, empty outside a word.
+    const std::string& pendingBits() const { return bits_; }
 
 private:
     std::int32_t base_;

@@ -3,8 +3,19 @@
 #include "board/PortIO.h"
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace CustomSynth {
+
+namespace {
+
+// The longest text a binary entry (a line edit, Qt's default maximum length) holds. A longer
+// length would only build a text the entry can't show, and near the 32-bit limit gigabytes
+// of it.
+constexpr std::int32_t kMaxRegisterLength = 32767;
+
+} // namespace
 
 std::string cusUpdateHex(const std::string& binary)
 {
@@ -20,6 +31,10 @@ std::optional<std::string> cusUpdateBinary(const std::string& hex, const std::st
         return std::nullopt;
     if (hex.empty())
         return std::string{};
+    if (len > kMaxRegisterLength)
+        throw std::length_error("A register length of " + std::to_string(len)
+                                + " bits is too long: the most is "
+                                + std::to_string(kMaxRegisterLength) + " bits");
     return PortIO::hexToBin(hex, len - 1);
 }
 

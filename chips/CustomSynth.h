@@ -13,7 +13,8 @@ std::string cusUpdateHex(const std::string& binary);
 
 // The binary entry for a hex entry and the row's length text: nothing (no change) when the
 // length is 0 or less or not a number; empty for an empty hex text; otherwise the low
-// `length` bits of the value. Raises PortIO::ConversionError for a text that isn't hex.
+// `length` bits of the value. Raises PortIO::ConversionError for a text that isn't hex, and
+// std::length_error for a length above 32767 bits, more than a binary entry holds.
 std::optional<std::string> cusUpdateBinary(const std::string& hex, const std::string& length);
 
 } // namespace CustomSynth

@@ -1,0 +1,60 @@
+#include "app/options.h"
+
+namespace {
+
+OptionsResult usageError(const std::string& problem)
+{
+    OptionsResult result;
+    result.exitStatus = 2;
+    result.message = "demoboard: " + problem + "\n" + usageText();
+    return result;
+}
+
+} // namespace
+
+std::string usageText()
+{
+    return "Usage: demoboard [--virtual-board] [--capture FILE.vcd]\n"
+           "\n"
+           "  --virtual-board     use a virtual demo board instead of the parallel port, and\n"
+           "                      show what its chip receives in a second window\n"
+           "  --capture FILE.vcd  record the clock, data and latch-enable lines as a waveform\n"
+           "                      (Value Change Dump) in FILE.vcd\n"
+           "  --help              show this text and exit\n";
+}
+
+OptionsResult parseOptions(const std::vector<std::string>& arguments)
+{
+    OptionsResult result;
+    bool captureGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            OptionsResult help;
+            help.message = usageText();
+            return help;
+        }
+        if (argument == "--virtual-board") {
+            result.options.virtualBoard = true;
+            continue;
+        }
+        std::string path;
+        if (argument == "--capture") {
+            // A following option is a forgotten file name, not a file called "--...".
+            if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-"))
+                path = arguments[++i];
+        } else if (argument.starts_with("--capture=")) {
+            path = argument.substr(std::string("--capture=").size());
+        } else {
+            return usageError("unknown option '" + argument + "'");
+        }
+        if (path.empty())
+            return usageError("--capture needs a file name");
+        if (captureGiven)
+            return usageError("--capture is given more than once");
+        captureGiven = true;
+        result.options.capturePath = path;
+    }
+    result.run = true;
+    return result;
+}

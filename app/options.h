@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's command line: which port link to use and whether to capture the wires.
+struct Options {
+    bool virtualBoard = false; // --virtual-board: a virtual demo board instead of the port
+    std::string capturePath;   // --capture FILE.vcd: record the wires there; empty for none
+};
+
+// What the program does with its command line: run with the options, or print the message
+// and end with the exit status (0 for --help, 2 for a command line it can't use). The message
+// goes to standard output for status 0 and to standard error otherwise.
+struct OptionsResult {
+    bool run = false;
+    Options options;
+    int exitStatus = 0;
+    std::string message;
+};
+
+// Reads the arguments that follow the program name.
+OptionsResult parseOptions(const std::vector<std::string>& arguments);
+
+// The usage text, ending in a newline.
+std::string usageText();

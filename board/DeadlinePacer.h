@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// The real pause of the port links: a sleep of the calling thread, paced by deadlines.
+//
+// A plain relative sleep overshoots by a fraction of a millisecond each time, and over the
+// hundreds of pauses of a programming run that adds up to several percent. So consecutive
+// pauses form a chain: each one sleeps until the previous deadline plus its own length, which
+// cancels the overshoot of the one before. A pause is always a real sleep, never a busy wait.
+//
+// The chain restarts (the deadline becomes now plus the length) when following it would leave
+// less than half the pause: that is when the previous deadline lies more than half a pause in
+// the past, as before the first word of a send or after the thread was held up. So every
+// pause lasts at least half its length, and the pause between two port operations is never
+// swallowed by a late wake-up.
+class DeadlinePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+    using SleepFor = std::function<void(Clock::duration)>;
+
+    // The steady clock and std::this_thread::sleep_for.
+    DeadlinePacer();
+    // Another clock and sleep, for tests.
+    DeadlinePacer(Now now, SleepFor sleepFor);
+
+    // Sleeps until the next deadline of the chain; a length of 0 or less doesn't pause.
+    void pause(int milliseconds);
+
+private:
+    Now now_;
+    SleepFor sleepFor_;
+    std::optional<Clock::time_point> lastDeadline_;
+};

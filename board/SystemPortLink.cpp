@@ -1,0 +1,109 @@
+#include "board/SystemPortLink.h"
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+std::int32_t minusTwo(std::int32_t address)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(address) - 2u);
+}
+
+} // namespace
+
+ResolvingPortLink::ResolvingPortLink(std::vector<std::unique_ptr<PortBackend>> backends)
+    : ResolvingPortLink(std::move(backends), DeadlinePacer())
+{
+}
+
+ResolvingPortLink::ResolvingPortLink(std::vector<std::unique_ptr<PortBackend>> backends,
+                                     DeadlinePacer pacer)
+    : backends_(std::move(backends)), pacer_(std::move(pacer))
+{
+}
+
+std::uint8_t ResolvingPortLink::readByte(std::int32_t address)
+{
+    const Target target = resolve(address);
+    return target.channel.read(target.reg);
+}
+
+void ResolvingPortLink::writeByte(std::int32_t address, std::uint8_t value)
+{
+    const Target target = resolve(address);
+    target.channel.write(target.reg, value);
+}
+
+void ResolvingPortLink::pause(int milliseconds)
+{
+    pacer_.pause(milliseconds);
+}
+
+ResolvingPortLink::Target ResolvingPortLink::resolve(std::int32_t address)
+{
+    if (auto it = open_.find(address); it != open_.end())
+        return {*it->second, PortRegister::Data};
+    if (auto it = open_.find(minusTwo(address)); it != open_.end())
+        return {*it->second, PortRegister::Control};
+
+    // The ports the backends list, each base once, in the order of the backends.
+    std::vector<ParallelPort> known;
+    for (const auto& backend : backends_)
+        for (const ParallelPort& port : backend->ports()) {
+            bool seen = false;
+            for (const ParallelPort& other : known)
+                seen = seen || other.base == port.base;
+            if (!seen)
+                known.push_back(port);
+        }
+    for (const ParallelPort& port : known)
+        if (port.base == address)
+            return {openPort(port, known), PortRegister::Data};
+    for (const ParallelPort& port : known)
+        if (port.base == minusTwo(address))
+            return {openPort(port, known), PortRegister::Control};
+    throw PortError(noPortMessage(address, known));
+}
+
+PortChannel& ResolvingPortLink::openPort(const ParallelPort& port,
+                                         const std::vector<ParallelPort>& known)
+{
+    std::optional<PortUnavailable> firstError;
+    for (const auto& backend : backends_) {
+        bool listed = false;
+        for (const ParallelPort& candidate : backend->ports())
+            listed = listed || candidate.base == port.base;
+        if (!listed)
+            continue;
+        try {
+            auto channel = backend->open(port);
+            PortChannel& opened = *channel;
+            open_.emplace(port.base, std::move(channel));
+            return opened;
+        } catch (const PortUnavailable& error) {
+            if (!error.anotherMayServe)
+                throw;
+            if (!firstError)
+                firstError = error;
+        }
+    }
+    if (firstError)
+        throw *firstError;
+    // The port left every backend's list since it was looked up.
+    throw PortError(noPortMessage(port.base, known));
+}
+
+std::unique_ptr<PortLink> makeSystemPortLink()
+{
+    return makeSystemPortLink(ParportDirectory("/"), makeRealOsPortAccess());
+}
+
+std::unique_ptr<PortLink> makeSystemPortLink(const ParportDirectory& directory,
+                                             std::shared_ptr<OsPortAccess> os)
+{
+    std::vector<std::unique_ptr<PortBackend>> backends;
+    backends.push_back(std::make_unique<PpdevBackend>(directory, os));
+    backends.push_back(std::make_unique<DirectIoBackend>(directory, os));
+    return std::make_unique<ResolvingPortLink>(std::move(backends));
+}

@@ -1,0 +1,100 @@
+#include "board/VirtualBoard.h"
+
+#include "board/PortIO.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::string addressText(std::int32_t address)
+{
+    return "0x" + PortIO::intToHex(static_cast<std::uint32_t>(address), 3);
+}
+
+} // namespace
+
+VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
+    : decoder_(baseAddress), sleeper_(std::move(sleeper))
+{
+    if (!sleeper_)
+        sleeper_ = [](int milliseconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        };
+    sinceLatch_.push_back(levels());
+}
+
+std::uint8_t VirtualBoard::readByte(std::int32_t address)
+{
+    const std::int32_t base = baseAddress();
+    if (address == base)
+        return decoder_.dataRegister();
+    if (address == base + 2)
+        return decoder_.controlRegister();
+    if (address == base + 1)
+        return 0;
+    throw PortError("There is no parallel port at address " + addressText(address) +
+                    ": the virtual demo board is on the port at " + addressText(base) + ".");
+}
+
+void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
+{
+    const std::int32_t base = baseAddress();
+    if (address == base + 1)
+        return;
+    if (address != base && address != base + 2)
+        throw PortError("There is no parallel port at address " + addressText(address) +
+                        ": the virtual demo board is on the port at " + addressText(base) + ".");
+
+    const bool framingBefore = levels().le;
+    std::optional<std::string> word = decoder_.write(address, value);
+
+    WireSample sample = levels();
+    sample.pauseBeforeMs = pendingPauseMs_;
+    pendingPauseMs_ = 0;
+    // Clock high with the frame closed: the state a word is closed into and the next begins from.
+    const bool idle = sample.clk && !sample.le;
+    if (sample.le && !framingBefore)
+        lastWaveformOpen_ = false; // the next word opens
+    if (lastWaveformOpen_) {
+        lastWaveform_.push_back(sample);
+        lastWaveformOpen_ = !idle;
+    }
+
+    const WireSample start{sample.clk, sample.data, sample.le, 0};
+    if (word) {
+        sinceLatch_.push_back(sample);
+        lastWaveform_ = std::move(sinceLatch_);
+        lastWaveformOpen_ = !idle;
+        sinceLatch_.assign(1, start);
+    } else if (idle) {
+        sinceLatch_.assign(1, start);
+        return;
+    } else {
+        sinceLatch_.push_back(sample);
+        return;
+    }
+
+    registers_.apply(RegisterDecode::decodeRegister(*word));
+    words_.push_back(std::move(*word));
+    if (listener_)
+        listener_(words_.back());
+}
+
+void VirtualBoard::pause(int milliseconds)
+{
+    pendingPauseMs_ += milliseconds;
+    sleeper_(milliseconds);
+}
+
+RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const
+{
+    return RegisterDecode::synthesize(registers_, referenceMHz);
+}
+
+WireSample VirtualBoard::levels() const
+{
+    return WireSample{(decoder_.controlRegister() & 0x01) != 0,
+                      (decoder_.dataRegister() & 0x01) != 0,
+                      (decoder_.dataRegister() & 0x20) != 0, 0};
+}

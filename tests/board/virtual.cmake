@@ -1,0 +1,10 @@
+# Tests of the wire decoder, the virtual demo board, the waveform capture and the command line.
+foreach(name test_wiredecoder test_virtualboard test_vcd)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE demoboard_core GTest::gtest_main)
+  gtest_discover_tests(${name})
+endforeach()
+
+add_executable(test_options test_options.cpp)
+target_link_libraries(test_options PRIVATE demoboard_widgets GTest::gtest_main)
+gtest_discover_tests(test_options)
