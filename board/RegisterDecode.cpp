@@ -156,9 +156,9 @@ Latch latchOf(std::uint32_t control)
 
 std::string controlMeaning(std::uint32_t v)
 {
-    std::string name = latchName(latchOf(v));
-    name[0] = static_cast<char>(name[0] - 'A' + 'a');
-    return name;
+    static constexpr std::array<const char*, 4> texts{"reference latch", "N counter latch",
+                                                      "function latch", "initialization latch"};
+    return texts[v & 3];
 }
 
 using Layout = std::span<const FieldLayout>;
