@@ -1,19 +1,9 @@
 // The "Custom" page: adding and removing rows, the binary/hex conversions of a row, and the
 // words that "&Send Lock Details" puts on the port.
 
-#include "app/mainform.h"
-#include "board/RecordingLink.h"
-#include "board/WireDecoder.h"
-#include "support/modal.h"
+#include "windowfixture.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTest>
+#include "board/WireDecoder.h"
 
 #include <algorithm>
 #include <memory>
@@ -61,35 +51,30 @@ private:
     QList<int> rowTops() const;
     void addRow();
     void removeRow(int top);
-    void leave(QLineEdit* edit);
+    void typeInto(QLineEdit* edit, const QString& keys);
     void chooseChip(int index);
     QStringList sentWords() const;
 
-    std::unique_ptr<RecordingLink> link;
-    std::unique_ptr<TfrmMainForm> form;
+    std::unique_ptr<WindowFixture> w;
 };
 
 void CustomEditorTest::init()
 {
-    link = std::make_unique<RecordingLink>();
-    form = std::make_unique<TfrmMainForm>(*link);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    w = std::make_unique<WindowFixture>();
+    QVERIFY(w->start());
     chooseChip(3);
-    link->clear();
+    w->link.clear();
 }
 
 void CustomEditorTest::cleanup()
 {
-    form.reset();
-    link.reset();
+    QCOMPARE(w->boxes.take().size(), std::size_t{0}); // no error report unless a test takes it
+    w.reset();
 }
 
 QWidget* CustomEditorTest::area() const
 {
-    auto* contents = form->findChild<QWidget*>(QStringLiteral("sbxCustomRegistersContents"));
-    Q_ASSERT(contents);
-    return contents;
+    return w->get("sbxCustomRegistersContents");
 }
 
 QWidget* CustomEditorTest::controlAt(int top, int left) const
@@ -119,39 +104,36 @@ QList<int> CustomEditorTest::rowTops() const
 
 void CustomEditorTest::addRow()
 {
-    auto* plus = form->findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"));
-    QVERIFY(plus);
-    plus->click();
+    w->click("SpeedButton2");
 }
 
 void CustomEditorTest::removeRow(int top)
 {
     QPushButton* remove = row(top).remove;
     QVERIFY2(remove, qPrintable(QStringLiteral("no row at top %1").arg(top)));
-    remove->click();
+    QTest::mouseClick(remove, Qt::LeftButton);
 }
 
-// Moves the input focus from the edit to another control of the window.
-void CustomEditorTest::leave(QLineEdit* edit)
+// Clicks into a row's edit and types over its text; the focus stays there.
+void CustomEditorTest::typeInto(QLineEdit* edit, const QString& keys)
 {
-    edit->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(edit, Qt::LeftButton);
     QVERIFY(edit->hasFocus());
-    auto* elsewhere = form->findChild<QWidget*>(QStringLiteral("cboChipSelect"));
-    elsewhere->setFocus(Qt::MouseFocusReason);
-    QVERIFY(!edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, keys);
 }
 
+// The chip list's own signal, without its popup: the choice is not what these tests are about.
 void CustomEditorTest::chooseChip(int index)
 {
-    auto* chips = form->findChild<QComboBox*>(QStringLiteral("cboChipSelect"));
-    QVERIFY(chips);
-    chips->setCurrentIndex(index);
+    w->get<QComboBox>("cboChipSelect")->setCurrentIndex(index);
 }
 
 QStringList CustomEditorTest::sentWords() const
 {
     QStringList words;
-    for (const std::string& word : decodeWords(link->events(), form->portAddress()))
+    for (const std::string& word : decodeWords(w->link.events(), w->form.portAddress()))
         words.append(QString::fromStdString(word));
     return words;
 }
@@ -238,11 +220,9 @@ void CustomEditorTest::binaryToHex()
 
     addRow();
     const Row r = row(8);
-    QTest::keyClicks(r.binary, typed);
-    if (thenCleared) {
-        r.binary->selectAll();
-        QTest::keyClick(r.binary, Qt::Key_Delete);
-    }
+    typeInto(r.binary, typed);
+    if (thenCleared)
+        typeInto(r.binary, QString());
     QCOMPARE(r.hex->text(), hex);
 }
 
@@ -282,11 +262,9 @@ void CustomEditorTest::hexToBinary()
     const Row r = row(8);
     r.binary->setText(binaryBefore);
     r.length->setText(length);
-    r.hex->selectAll();
-    QTest::keyClick(r.hex, Qt::Key_Delete);
-    QTest::keyClicks(r.hex, typedHex);
+    typeInto(r.hex, typedHex);
     QCOMPARE(r.binary->text(), binaryBefore); // nothing happens before the entry is left
-    leave(r.hex);
+    w->leave();
     QCOMPARE(r.binary->text(), binary);
     QCOMPARE(r.hex->text(), hex);
 }
@@ -296,17 +274,13 @@ void CustomEditorTest::badHexIsReportedAndChangesNothing()
     addRow();
     const Row r = row(8);
     r.binary->setText(QStringLiteral("101"));
-    r.hex->setText(QStringLiteral("xyz"));
+    typeInto(r.hex, QStringLiteral("xyz"));
+    w->leave();
 
-    QString shown;
-    answerNextModal([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            shown = box->text();
-            box->accept();
-        }
-    });
-    leave(r.hex);
-    QCOMPARE(shown, QStringLiteral("'$xyz' is not a valid integer value."));
+    const auto shown = w->boxes.take();
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].text, QStringLiteral("'$xyz' is not a valid integer value."));
+    QCOMPARE(shown[0].icon, QMessageBox::Critical);
     QCOMPARE(r.binary->text(), QStringLiteral("101"));
     QCOMPARE(r.hex->text(), QStringLiteral("xyz"));
 }
@@ -322,12 +296,12 @@ void CustomEditorTest::rowsActOnlyOnTheirOwnFields()
     first.binary->setText(QStringLiteral("1"));
     last.length->setText(QStringLiteral("8"));
 
-    QTest::keyClicks(last.binary, QStringLiteral("11"));
+    typeInto(last.binary, QStringLiteral("11"));
     QCOMPARE(last.hex->text(), QStringLiteral("000003"));
     QCOMPARE(first.hex->text(), QStringLiteral("000001"));
 
-    first.hex->setText(QStringLiteral("3"));
-    leave(first.hex);
+    typeInto(first.hex, QStringLiteral("3"));
+    w->leave();
     QCOMPARE(first.binary->text(), QString(22, QLatin1Char('0')) + "11"); // its own length, 24
     QCOMPARE(last.binary->text(), QStringLiteral("11"));
     QCOMPARE(last.hex->text(), QStringLiteral("000003"));
@@ -346,12 +320,10 @@ void CustomEditorTest::sendsNonEmptyBinariesInCreationOrder()
     addRow();
     row(108).binary->setText(QStringLiteral("10"));
 
-    form->findChild<QPushButton*>(QStringLiteral("btnSendLatches"))->click();
+    w->click("btnSendLatches");
 
     QCOMPARE(sentWords(), (QStringList{"101", "0011", "10"}));
-    auto* log = form->findChild<QPlainTextEdit*>(QStringLiteral("mmoBasicOutput"));
-    QVERIFY(log);
-    QCOMPARE(log->toPlainText(), QString());
+    QCOMPARE(w->logLines(), QStringList{});
 }
 
 void CustomEditorTest::rowsSurviveAChangeOfChip()
@@ -361,19 +333,17 @@ void CustomEditorTest::rowsSurviveAChangeOfChip()
     row(8).binary->setText(QStringLiteral("110"));
     row(33).length->setText(QStringLiteral("12"));
 
-    auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pclPageInterface"));
-    auto* custom = form->findChild<QWidget*>(QStringLiteral("tbsCUSYNTHRegisters"));
     chooseChip(0);
-    QVERIFY(!pages->isTabVisible(pages->indexOf(custom)));
+    QVERIFY(!w->visibleTabs().contains("tbsCUSYNTHRegisters"));
     chooseChip(3);
-    QVERIFY(pages->isTabVisible(pages->indexOf(custom)));
+    QCOMPARE(w->visibleTabs(), QStringList{"tbsCUSYNTHRegisters"});
 
     QCOMPARE(rowTops(), (QList<int>{8, 33}));
     QCOMPARE(row(8).binary->text(), QStringLiteral("110"));
     QCOMPARE(row(8).hex->text(), QStringLiteral("000006"));
     QCOMPARE(row(33).length->text(), QStringLiteral("12"));
-    link->clear();
-    form->findChild<QPushButton*>(QStringLiteral("btnSendLatches"))->click();
+    w->link.clear();
+    w->click("btnSendLatches");
     QCOMPARE(sentWords(), QStringList{"110"});
 }
 

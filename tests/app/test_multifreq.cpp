@@ -2,21 +2,12 @@
 // the timer's ticks make. Ticks are delivered one at a time through the timer's own
 // connection, never by waiting for the timer.
 
-#include "app/mainform.h"
-#include "board/PortIO.h"
-#include "board/RecordingLink.h"
-#include "board/WireDecoder.h"
-#include "support/modal.h"
+#include "windowfixture.h"
 
-#include <QComboBox>
+#include "board/PortIO.h"
+#include "board/WireDecoder.h"
+
 #include <QCoreApplication>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTest>
-#include <QTimer>
 #include <QTimerEvent>
 
 #include <memory>
@@ -50,24 +41,17 @@ private slots:
     void hopSpacing();
 
 private:
-    template <typename T = QWidget>
-    T* get(const char* name) const
-    {
-        auto* widget = form->findChild<T*>(QLatin1String(name));
-        Q_ASSERT(widget);
-        return widget;
-    }
-    QString text(const char* name) const { return get<QLineEdit>(name)->text(); }
-    void setText(const char* name, const QString& value) { get<QLineEdit>(name)->setText(value); }
-    void click(const char* name) { get<QPushButton>(name)->click(); }
-    bool tabShown(const char* page) const;
-    QStringList logLines() const;
+    QString text(const char* name) const { return w->text(name); }
+    void setText(const char* name, const QString& value) { w->field(name)->setText(value); }
+    void click(const char* name) { w->click(name); }
+    QWidget* get(const char* name) const { return w->get(name); }
+    bool tabShown(const char* page) const { return w->visibleTabs().contains(QLatin1String(page)); }
+    QStringList logLines() const { return w->logLines(); }
     QStringList sentWords() const;
     void tick();
     void checkOnState(bool hopping);
 
-    std::unique_ptr<RecordingLink> link;
-    std::unique_ptr<TfrmMainForm> form;
+    std::unique_ptr<WindowFixture> w;
     QTimer* timer = nullptr;
 };
 
@@ -75,42 +59,28 @@ private:
 // Frequency1 750, Frequency2 760, Hop Space 1000. The port record starts after the send.
 void MultiFreqTest::init()
 {
-    link = std::make_unique<RecordingLink>();
-    form = std::make_unique<TfrmMainForm>(*link);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    timer = get<QTimer>("tmrMultiFreq");
-    get<QComboBox>("cboChipSelect")->setCurrentIndex(0);
+    w = std::make_unique<WindowFixture>();
+    QVERIFY(w->start());
+    timer = w->get<QTimer>("tmrMultiFreq");
+    w->get<QComboBox>("cboChipSelect")->setCurrentIndex(0);
     click("btnSendLatches");
     QVERIFY(get("btnShowMultiFreq")->isEnabled());
     setText("edtMultiFreq1", QStringLiteral("750"));
     setText("edtMultiFreq2", QStringLiteral("760"));
     setText("edtMultiTimer", QStringLiteral("1000"));
-    link->clear();
+    w->link.clear();
 }
 
 void MultiFreqTest::cleanup()
 {
-    form.reset();
-    link.reset();
-}
-
-bool MultiFreqTest::tabShown(const char* page) const
-{
-    auto* pages = get<QTabWidget>("pclPageInterface");
-    return pages->isTabVisible(pages->indexOf(get(page)));
-}
-
-QStringList MultiFreqTest::logLines() const
-{
-    const QString log = get<QPlainTextEdit>("mmoBasicOutput")->toPlainText();
-    return log.isEmpty() ? QStringList{} : log.split(QLatin1Char('\n'));
+    QCOMPARE(w->boxes.take().size(), std::size_t{0}); // no error report unless a test takes it
+    w.reset();
 }
 
 QStringList MultiFreqTest::sentWords() const
 {
     QStringList words;
-    for (const std::string& word : decodeWords(link->events(), form->portAddress()))
+    for (const std::string& word : decodeWords(w->link.events(), w->form.portAddress()))
         words.append(QString::fromStdString(word));
     return words;
 }
@@ -130,7 +100,7 @@ void MultiFreqTest::checkOnState(bool hopping)
     QVERIFY(tabShown("tbsMultipleFreq"));
     QVERIFY(!tabShown("tbsPageBasic"));
     QVERIFY(!tabShown("tbsPageAdvanced"));
-    QCOMPARE(get<QTabWidget>("pclPageInterface")->currentWidget(), get("tbsMultipleFreq"));
+    QCOMPARE(w->pages()->currentWidget(), get("tbsMultipleFreq"));
     QVERIFY(!get("cboChipSelect")->isEnabled());
     QVERIFY(!get("btnSendLatches")->isEnabled());
     QVERIFY(!get("btnUpdateFrequency")->isEnabled());
@@ -178,7 +148,7 @@ void MultiFreqTest::hopSequence()
 
     for (int i = 0; i < outputs.size(); ++i) {
         const QStringList logBefore = logLines();
-        link->clear();
+        w->link.clear();
         tick();
         QCOMPARE(text("edtBasicOutputFreq"), outputs[i]);
         QCOMPARE(text("edtAdvTotalDivide"), bCounters[i]);
@@ -190,19 +160,19 @@ void MultiFreqTest::hopSequence()
     // Leaving puts the output frequency of the entry back, R, B and A follow it, and nothing
     // is sent: the chip stays at the last hop.
     const QStringList logBefore = logLines();
-    link->clear();
+    w->link.clear();
     click("btnShowMultiFreq");
     QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("750"));
     QCOMPARE(text("edtAdvRefDivision"), QStringLiteral("200"));
     QCOMPARE(text("edtAdvTotalDivide"), QStringLiteral("937"));
     QCOMPARE(text("edAdvNumDivide"), QStringLiteral("8"));
-    QCOMPARE(link->events().size(), std::size_t{0});
+    QCOMPARE(w->link.events().size(), std::size_t{0});
     QCOMPARE(logLines(), logBefore);
     QVERIFY(!timer->isActive());
     QVERIFY(!tabShown("tbsMultipleFreq"));
     QVERIFY(tabShown("tbsPageBasic"));
     QVERIFY(tabShown("tbsPageAdvanced"));
-    QCOMPARE(get<QTabWidget>("pclPageInterface")->currentWidget(), get("tbsPageBasic"));
+    QCOMPARE(w->pages()->currentWidget(), get("tbsPageBasic"));
     QVERIFY(get("cboChipSelect")->isEnabled());
     QVERIFY(get("btnSendLatches")->isEnabled());
     QVERIFY(get("btnUpdateFrequency")->isEnabled());
@@ -253,25 +223,20 @@ void MultiFreqTest::enteringNeedsAWholeNumber()
     QFETCH(QString, output);
 
     setText("edtBasicOutputFreq", output);
-    QString shown;
-    answerNextModal([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            shown = box->text();
-            box->accept();
-        }
-    });
     click("btnShowMultiFreq");
 
-    QCOMPARE(shown, QStringLiteral("'%1' is not a valid integer value.").arg(output));
+    const auto shown = w->boxes.take();
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].text, QStringLiteral("'%1' is not a valid integer value.").arg(output));
     QCOMPARE(text("edtBasicOutputFreq"), output);
     QVERIFY(!tabShown("tbsMultipleFreq"));
     QVERIFY(tabShown("tbsPageBasic"));
     QVERIFY(tabShown("tbsPageAdvanced"));
-    QCOMPARE(get<QTabWidget>("pclPageInterface")->currentWidget(), get("tbsPageBasic"));
+    QCOMPARE(w->pages()->currentWidget(), get("tbsPageBasic"));
     QVERIFY(get("cboChipSelect")->isEnabled());
     QVERIFY(get("btnSendLatches")->isEnabled());
     QVERIFY(get("btnUpdateFrequency")->isEnabled());
-    QCOMPARE(link->events().size(), std::size_t{0});
+    QCOMPARE(w->link.events().size(), std::size_t{0});
 
     // Still off: with a whole number the next click enters the mode.
     setText("edtBasicOutputFreq", QStringLiteral("750"));
@@ -288,40 +253,30 @@ void MultiFreqTest::tickErrorStopsHoppingBeforeItIsReported()
     tick();
     QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("750"));
 
-    // Every box that opens is answered and counted, with the state it found.
-    int boxes = 0;
-    QString shown;
+    // The state that the error report finds while it is open.
     bool timerRanUnderTheBox = true;
     bool startUsable = false;
     bool endUsable = true;
-    QTimer answerer;
-    answerer.setInterval(5);
-    connect(&answerer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            ++boxes;
-            shown = box->text();
-            timerRanUnderTheBox = timer->isActive();
-            startUsable = get("btnMultiStart")->isEnabled();
-            endUsable = get("btnMultiEnd")->isEnabled();
-            box->accept();
-        }
-    });
-    answerer.start();
+    w->boxes.whenShown = [&] {
+        timerRanUnderTheBox = timer->isActive();
+        startUsable = get("btnMultiStart")->isEnabled();
+        endUsable = get("btnMultiEnd")->isEnabled();
+    };
 
     const QStringList logBefore = logLines();
-    link->clear();
+    w->link.clear();
     tick();
     QCoreApplication::processEvents();
-    answerer.stop();
 
-    QCOMPARE(boxes, 1);
-    QCOMPARE(shown, QStringLiteral("'abc' is not a valid floating point value."));
+    const auto shown = w->boxes.take();
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].text, QStringLiteral("'abc' is not a valid floating point value."));
     QVERIFY(!timerRanUnderTheBox);
     QVERIFY(startUsable);
     QVERIFY(!endUsable);
     checkOnState(false);
     QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("abc"));
-    QCOMPARE(link->events().size(), std::size_t{0});
+    QCOMPARE(w->link.events().size(), std::size_t{0});
     QCOMPARE(logLines(), logBefore);
 
     // The phase moved on: Start again hops to Frequency1.
@@ -355,7 +310,7 @@ void MultiFreqTest::hopSpacing()
     checkOnState(true);
     QCOMPARE(timer->interval(), interval);
     QCOMPARE(text("edtMultiTimer"), hopSpace);
-    QCOMPARE(link->events().size(), std::size_t{0}); // the first hop waits for the first tick
+    QCOMPARE(w->link.events().size(), std::size_t{0}); // the first hop waits for the first tick
 }
 
 QTEST_MAIN(MultiFreqTest)
