@@ -107,6 +107,7 @@ bool measure(int hopSpace)
                 "expected max(%d, %.2f) = %8.2f ms; off by %+6.2f %% (target within %.0f %%): %s\n",
                 hopSpace, words.size(), period, send, hopSpace, send, expected, deviation * 100.0,
                 tolerance * 100.0, met ? "met" : "MISSED");
+    std::fflush(stdout);
     return met;
 }
 
