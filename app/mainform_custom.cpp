@@ -20,8 +20,11 @@ void TfrmMainForm::SpeedButton2Click()
 
     connect(row->binaryEdit(), &QLineEdit::textChanged, this,
             [this, row] { ErrorReport::guard(this, [this, row] { cusChangeBin(*row); }); });
-    connect(row, &CustomRow::hexLeft, this,
-            [this, row] { ErrorReport::guard(this, [this, row] { cusChangeHex(*row); }); });
+    // A focus move that locking the entries makes is not the user leaving the entry.
+    connect(row, &CustomRow::hexLeft, this, [this, row] {
+        if (!lockingEntries_)
+            ErrorReport::guard(this, [this, row] { cusChangeHex(*row); });
+    });
     connect(row->removeButton(), &QPushButton::clicked, this, [this, row] {
         ErrorReport::guard(this, [this, row] { buttonRemoveCustomLine(*row); });
     });
