@@ -32,6 +32,7 @@ private slots:
     void enteringShowsOnlyTheHopPage();
     void hopSequence_data();
     void hopSequence();
+    void leavingRestoresTheOutputAndSendsNothing();
     void phaseCarriesOver_data();
     void phaseCarriesOver();
     void enteringNeedsAWholeNumber_data();
@@ -45,7 +46,6 @@ private:
     void setText(const char* name, const QString& value) { w->field(name)->setText(value); }
     void click(const char* name) { w->click(name); }
     QWidget* get(const char* name) const { return w->get(name); }
-    bool tabShown(const char* page) const { return w->visibleTabs().contains(QLatin1String(page)); }
     QStringList logLines() const { return w->logLines(); }
     QStringList sentWords() const;
     void tick();
@@ -97,9 +97,7 @@ void MultiFreqTest::tick()
 // disabled; the toggle usable; Start and End as stopped or hopping.
 void MultiFreqTest::checkOnState(bool hopping)
 {
-    QVERIFY(tabShown("tbsMultipleFreq"));
-    QVERIFY(!tabShown("tbsPageBasic"));
-    QVERIFY(!tabShown("tbsPageAdvanced"));
+    QCOMPARE(w->visibleTabs(), QStringList{"tbsMultipleFreq"});
     QCOMPARE(w->pages()->currentWidget(), get("tbsMultipleFreq"));
     QVERIFY(!get("cboChipSelect")->isEnabled());
     QVERIFY(!get("btnSendLatches")->isEnabled());
@@ -156,9 +154,19 @@ void MultiFreqTest::hopSequence()
         QCOMPARE(logLines(), (logBefore + QStringList{"--- Setting New Freq ---", words[i]}));
         checkOnState(true);
     }
+}
 
-    // Leaving puts the output frequency of the entry back, R, B and A follow it, and nothing
-    // is sent: the chip stays at the last hop.
+// Leaving puts the output frequency of the entry back, R, B and A follow it, and nothing is
+// sent: the chip stays at the last hop.
+void MultiFreqTest::leavingRestoresTheOutputAndSendsNothing()
+{
+    setText("edtMultiFreq1", QStringLiteral("770"));
+    click("btnShowMultiFreq");
+    click("btnMultiStart");
+    tick();
+    tick();
+    QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("760"));
+
     const QStringList logBefore = logLines();
     w->link.clear();
     click("btnShowMultiFreq");
@@ -169,9 +177,7 @@ void MultiFreqTest::hopSequence()
     QCOMPARE(w->link.events().size(), std::size_t{0});
     QCOMPARE(logLines(), logBefore);
     QVERIFY(!timer->isActive());
-    QVERIFY(!tabShown("tbsMultipleFreq"));
-    QVERIFY(tabShown("tbsPageBasic"));
-    QVERIFY(tabShown("tbsPageAdvanced"));
+    QCOMPARE(w->visibleTabs(), (QStringList{"tbsPageBasic", "tbsPageAdvanced"}));
     QCOMPARE(w->pages()->currentWidget(), get("tbsPageBasic"));
     QVERIFY(get("cboChipSelect")->isEnabled());
     QVERIFY(get("btnSendLatches")->isEnabled());
@@ -229,9 +235,7 @@ void MultiFreqTest::enteringNeedsAWholeNumber()
     QCOMPARE(shown.size(), std::size_t{1});
     QCOMPARE(shown[0].text, QStringLiteral("'%1' is not a valid integer value.").arg(output));
     QCOMPARE(text("edtBasicOutputFreq"), output);
-    QVERIFY(!tabShown("tbsMultipleFreq"));
-    QVERIFY(tabShown("tbsPageBasic"));
-    QVERIFY(tabShown("tbsPageAdvanced"));
+    QCOMPARE(w->visibleTabs(), (QStringList{"tbsPageBasic", "tbsPageAdvanced"}));
     QCOMPARE(w->pages()->currentWidget(), get("tbsPageBasic"));
     QVERIFY(get("cboChipSelect")->isEnabled());
     QVERIFY(get("btnSendLatches")->isEnabled());
