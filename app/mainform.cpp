@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTabBar>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -118,6 +119,9 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
 {
     initDemoboardResources();
     ui->setupUi(this);
+    // A click on a tab takes the focus to the tabs, as leaving a field for another page
+    // should; otherwise the focus would drop into a field of the new page.
+    ui->pclPageInterface->tabBar()->setFocusPolicy(Qt::StrongFocus);
 
     tmrMultiFreq = new QTimer(this);
     tmrMultiFreq->setObjectName(QStringLiteral("tmrMultiFreq"));

@@ -103,8 +103,8 @@ private slots:
         if (w) {
             const auto unexpected = w->boxes.take();
             w.reset();
-            QVERIFY2(unexpected.empty(),
-                     qPrintable(QStringLiteral("unexpected message box: ") + unexpected.front().text));
+            if (!unexpected.empty())
+                QFAIL(qPrintable(QStringLiteral("unexpected message box: ") + unexpected.front().text));
         }
     }
 
@@ -674,8 +674,11 @@ private slots:
         QCOMPARE(w->text("edtAdvRefDivision"), QStringLiteral("200"));
         QCOMPARE(reference->text(), QStringLiteral("1O"));
 
-        // The window stays usable: mend the text and send.
-        w->enter("edtBasicRefFreq", "10");
+        // The window stays usable: mend the text and send. Going back to it leaves the
+        // channel field, whose plan meets the bad reference once more.
+        w->enter("edtBasicRefFreq", "20");
+        QCOMPARE(w->boxes.take().size(), size_t(1));
+        QCOMPARE(w->text("edtAdvRefDivision"), QStringLiteral("400"));
         w->click("btnSendLatches");
         QCOMPARE(w->logLines().size(), 3);
     }
@@ -779,8 +782,11 @@ private slots:
             owner = dialog->parent();
             dialog->done(result);
         });
-        QTest::keyClick(&w->form, Qt::Key_S, Qt::AltModifier);
+        QVERIFY(w->active());
+        auto* bar = w->get<QMenuBar>("mmuMainMenu");
         auto* settings = w->get<QMenu>("mnuSettings");
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(settings->menuAction()).center());
         QVERIFY(QTest::qWaitFor([settings] { return settings->isVisible(); }));
         QTest::keyClick(settings, Qt::Key_A);
 

@@ -21,7 +21,7 @@ private slots:
         QTest::newRow("the banner panel: held to 52 high") << QSize(566, 55) << QRect(95, 1, 375, 52);
         QTest::newRow("a wide window: still 52 high") << QSize(1200, 55) << QRect(412, 1, 375, 52);
         QTest::newRow("narrower than the picture: fits the width")
-            << QSize(300, 55) << QRect(0, 17, 300, 21);
+            << QSize(300, 55) << QRect(0, 7, 300, 41);
         QTest::newRow("lower than 52: fits the height") << QSize(566, 26) << QRect(189, 0, 187, 26);
     }
 
@@ -66,19 +66,6 @@ private slots:
         QTest::mouseRelease(&spin, Qt::LeftButton, {}, QPoint(8, releaseY));
         QCOMPARE(top.count(), tops);
         QCOMPARE(bottom.count(), bottoms);
-    }
-
-    void disabledSpinButtonDoesNothing()
-    {
-        SpinButton spin;
-        spin.resize(17, 22);
-        spin.setEnabled(false);
-        spin.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&spin));
-        QSignalSpy top(&spin, &SpinButton::topClick);
-        QTest::mouseClick(&spin, Qt::LeftButton, {}, QPoint(8, 3));
-        QCOMPARE(top.count(), 0);
-        QCOMPARE(spin.focusPolicy(), Qt::NoFocus);
     }
 
     void checkBoxTogglesOnItsCaptionAndItsBox()

@@ -94,6 +94,15 @@ struct WindowFixture {
         return QTest::qWaitForWindowActive(&form);
     }
 
+    // Waits until the window is the active one again, as after a popup or a box closed:
+    // focus moves and their leave handlers happen only in the active window.
+    bool active()
+    {
+        if (!form.isActiveWindow())
+            form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+
     template <typename T = QWidget>
     T* get(const char* name) const
     {
@@ -124,24 +133,29 @@ struct WindowFixture {
         return log.isEmpty() ? QStringList() : log.split(QLatin1Char('\n'));
     }
 
-    // Opens the chip list with the mouse and clicks the entry.
+    // Opens the chip list with the mouse, points at the entry and takes it with Enter.
     bool chooseChip(int index)
     {
         auto* list = get<QComboBox>("cboChipSelect");
+        if (!active())
+            return false;
         QTest::mouseClick(list, Qt::LeftButton);
         QAbstractItemView* view = list->view();
         if (!QTest::qWaitFor([view] { return view->isVisible(); }))
             return false;
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
-        const QRect item = view->visualRect(view->model()->index(index, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-        return QTest::qWaitFor([&] { return list->currentIndex() == index && !view->isVisible(); });
+        const QModelIndex entry = view->model()->index(index, 0);
+        QTest::mouseMove(view->viewport(), view->visualRect(entry).center());
+        view->setCurrentIndex(entry);
+        QTest::keyClick(view, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return list->currentIndex() == index && !view->isVisible(); })
+               && active();
     }
 
     // Shows a page by clicking its tab.
     void showPage(const char* name)
     {
         QTabBar* bar = pages()->tabBar();
+        active();
         const int index = pages()->indexOf(get(name));
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
@@ -151,7 +165,9 @@ struct WindowFixture {
     void typeInto(const char* name, const QString& keys)
     {
         QLineEdit* edit = field(name);
+        active();
         QTest::mouseClick(edit, Qt::LeftButton);
+        active();  // leaving the field before may have shown a box
         edit->selectAll();
         if (keys.isEmpty())
             QTest::keyClick(edit, Qt::Key_Delete);
@@ -162,6 +178,7 @@ struct WindowFixture {
     // Leaves the focused control with the Tab key.
     void leave()
     {
+        active();
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : &form, Qt::Key_Tab);
     }
@@ -172,5 +189,9 @@ struct WindowFixture {
         leave();
     }
 
-    void click(const char* name) { QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton); }
+    void click(const char* name)
+    {
+        active();
+        QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton);
+    }
 };
