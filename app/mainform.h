@@ -2,13 +2,17 @@
 
 #include "chips/SynthFields.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CustomRow;
 class PortLink;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +65,15 @@ public:
     void jsbBasicFreqUpDownTopClick();
     void jsbBasicFreqUpDownBottomClick();
 
+    // The key filters of the numeric fields. `key` is the character a keystroke types; set
+    // to the null character, the field ignores the keystroke. They act only on a QLineEdit.
+    void keyPressAllowDecimalNumeric(QObject* sender, QChar& key);
+    void keyPressNODecimalNumeric(QObject* sender, QChar& key);
+
+    // Selects a page of the page control by its place among the pages whose tabs are
+    // shown; does nothing when fewer tabs are shown.
+    void selectVisibleTab(int visibleIndex);
+
     // Custom register rows: children of the scroll area's contents widget
     // "sbxCustomRegistersContents", placed at absolute positions.
     void SpeedButton2Click();
@@ -78,8 +91,30 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    using Handler = void (TfrmMainForm::*)();
+    using KeyFilter = void (TfrmMainForm::*)(QObject*, QChar&);
+    struct SynthSetup;
+    enum class Family { None, ADF4110, LMX2326, Custom };
+    // The family of a chip index, tested in the order ADF4110 family, LMX2326, Custom.
+    static Family familyOf(int chip);
+
     SynthFields readFields() const;
     void writeFields(const SynthFields& fields);
+    // Runs one routine of the frequency plan on the fields; what it wrote shows on the
+    // window also when it fails.
+    void runPlan(void (*calculation)(SynthFields&));
+    std::function<void(const std::string&)> outputLog();
+
+    void applyFastlockState();
+    void applySynthSetup(const SynthSetup& setup);
+    void fitTextsToControls();
+    void placeAnchoredControls(QWidget* panel);
+
+    // Connects a signal to a handler through the error report.
+    template <typename Sender, typename Signal>
+    void bind(Sender* sender, Signal signal, Handler handler);
+    void bindLeave(QWidget* control, Handler handler);
+    void bindKeys(QLineEdit* field, KeyFilter filter);
 
     void sendADF4110Latches();
     void sendLMX2326Latches();
@@ -93,6 +128,17 @@ private:
     int selectedChip_ = 0;
     bool activated_ = false;
 
+    QHash<QObject*, Handler> leaveHandlers_;
+    QHash<QObject*, KeyFilter> keyFilters_;
+    // Controls that keep their distance from the right edge of their panel, with it.
+    QHash<QWidget*, int> rightMargins_;
+
+    // lockEntries: the focus moves that disabling makes are not the user leaving a field,
+    // and the field that had the focus gets it back when the entries are unlocked.
+    bool lockingEntries_ = false;
+    bool entriesLocked_ = false;
+    QPointer<QWidget> focusBeforeLock_;
+
     // The hop timer (object name "tmrMultiFreq"): disabled, 1000 ms until "Start" sets it.
     QTimer* tmrMultiFreq = nullptr;
 
@@ -100,4 +146,14 @@ private:
     bool multiFreqActive = false;
     std::int32_t savedOutputFreq = 0;
     int hopPhase = 0;
+
+    // ---- Custom register rows (mainform_custom.cpp) ----
+    // Handlers of one row's controls: each acts on that row alone.
+    void cusChangeBin(CustomRow& row);
+    void cusChangeHex(CustomRow& row);
+    void buttonRemoveCustomLine(CustomRow& row);
+    int getLastObjectTop() const;
+    void fitCustomRowArea();
+    // The rows that are there, in creation order: top to bottom, and the order of sending.
+    std::vector<CustomRow*> customRows_;
 };

@@ -1,0 +1,713 @@
+#include "app/mainform.h"
+
+#include "ui_mainform.h"
+
+#include "board/ChipDrivers.h"
+#include "chips/ADF4110_1_2_3.h"
+#include "chips/FrequencyPlan.h"
+#include "chips/LMX2326.h"
+#include "dialogs/about.h"
+#include "dialogs/errorreport.h"
+#include "dialogs/portselectform.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTabBar>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include <optional>
+#include <utility>
+
+// The pictures live in the widgets library; a static library needs its resources named once.
+static void initDemoboardResources()
+{
+    Q_INIT_RESOURCE(demoboard);
+}
+
+namespace {
+
+const QString windowCaption = QStringLiteral("Corvane Demo Board Configuration");
+const QString newFrequencyHeader = QStringLiteral("--- Setting New Freq ---");
+
+// The width of the panels in the layout file: the right-anchored controls keep the
+// distance from the right edge that they have there.
+constexpr int designPanelWidth = 568;
+
+// Runs an action when the scope ends, however it ends: on an error too.
+template <typename Action>
+class Finally {
+public:
+    explicit Finally(Action action) : action_(std::move(action)) {}
+    ~Finally() { action_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    Action action_;
+};
+
+// The character that a keystroke types into a field, as a key-press handler sees it, or
+// nothing for keys that type none (arrows, Home, End, Delete, Tab, function keys, Alt
+// combinations). Backspace, Enter and Escape are characters, and so are Ctrl with a letter
+// (the control characters of the clipboard shortcuts among them).
+std::optional<QChar> typedCharacter(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+        return std::nullopt;
+    const int key = event.key();
+    const bool control = modifiers & Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Backspace:
+        return control ? QChar(0x7f) : QChar(0x08);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QChar(0x0d);
+    case Qt::Key_Escape:
+        return QChar(0x1b);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (control)
+        return key >= Qt::Key_A && key <= Qt::Key_Z ? std::optional(QChar(key - Qt::Key_A + 1))
+                                                    : std::nullopt;
+    const QString text = event.text();
+    if (text.isEmpty() || !text.front().isPrint())
+        return std::nullopt;
+    return text.front();
+}
+
+bool isDigitOrBackspace(QChar key)
+{
+    return key == QChar(0x08) || (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
+}
+
+std::string textOf(const QLineEdit* field)
+{
+    return field->text().toStdString();
+}
+
+// Writes a text only when it differs, so that a field the calculation didn't change keeps
+// its cursor and selection as the user left them.
+void setTextIfChanged(QLineEdit* field, const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    if (field->text() != value)
+        field->setText(value);
+}
+
+} // namespace
+
+// What a family's set-up leaves on the "Program Chip" pages.
+struct TfrmMainForm::SynthSetup {
+    QStringList fastlockModes;
+    int prescalerIndex;  // -1: keeps the "16" that chipSelected chose
+    bool fastlockOn;
+    QString fastlockCount;
+    bool fastlockTimeShown;
+};
+
+TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMainForm>()), link_(link)
+{
+    initDemoboardResources();
+    ui->setupUi(this);
+    // A click on a tab takes the focus to the tabs, as leaving a field for another page
+    // should; otherwise the focus would drop into a field of the new page.
+    ui->pclPageInterface->tabBar()->setFocusPolicy(Qt::StrongFocus);
+
+    tmrMultiFreq = new QTimer(this);
+    tmrMultiFreq->setObjectName(QStringLiteral("tmrMultiFreq"));
+    tmrMultiFreq->setInterval(1000);
+
+    for (QWidget* control : {static_cast<QWidget*>(ui->cboChipSelect),
+                             static_cast<QWidget*>(ui->btnShowMultiFreq),
+                             static_cast<QWidget*>(ui->btnUpdateFrequency),
+                             static_cast<QWidget*>(ui->btnSendLatches),
+                             static_cast<QWidget*>(ui->btnExit)})
+        rightMargins_.insert(control, designPanelWidth - control->geometry().right() - 1);
+    ui->pnlConfig->installEventFilter(this);
+    ui->pnlStatus->installEventFilter(this);
+
+    bind(ui->cboChipSelect, &QComboBox::currentIndexChanged, &TfrmMainForm::cboChipSelectChange);
+    bind(ui->chkBasicFastlock, &QCheckBox::clicked, &TfrmMainForm::chkBasicFastlockClick);
+    bind(ui->cboAdvPresRatio, &QComboBox::activated, &TfrmMainForm::processCalculationsFreq);
+    bind(ui->jsbBasicFreqUpDown, &SpinButton::topClick, &TfrmMainForm::jsbBasicFreqUpDownTopClick);
+    bind(ui->jsbBasicFreqUpDown, &SpinButton::bottomClick,
+         &TfrmMainForm::jsbBasicFreqUpDownBottomClick);
+    bind(ui->SpeedButton2, &QToolButton::clicked, &TfrmMainForm::SpeedButton2Click);
+    bind(ui->btnMultiStart, &QPushButton::clicked, &TfrmMainForm::btnMultiStartClick);
+    bind(ui->btnMultiEnd, &QPushButton::clicked, &TfrmMainForm::btnMultiEndClick);
+    bind(ui->btnShowMultiFreq, &QPushButton::clicked, &TfrmMainForm::btnShowMultiFreqClick);
+    bind(ui->btnUpdateFrequency, &QPushButton::clicked, &TfrmMainForm::btnUpdateFrequencyClick);
+    bind(ui->btnSendLatches, &QPushButton::clicked, &TfrmMainForm::btnSendLatchesClick);
+    bind(ui->btnExit, &QPushButton::clicked, &TfrmMainForm::btnExitClick);
+    bind(ui->mnuPortToUse, &QAction::triggered, &TfrmMainForm::mnuPortToUseClick);
+    bind(ui->mnuExit, &QAction::triggered, &TfrmMainForm::mnuExitClick);
+    bind(ui->mnuAbout, &QAction::triggered, &TfrmMainForm::mnuAboutClick);
+    bind(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
+
+    for (QWidget* control : {static_cast<QWidget*>(ui->edtBasicRefFreq),
+                             static_cast<QWidget*>(ui->edtBasicChanFreq),
+                             static_cast<QWidget*>(ui->edtBasicFastlockCount),
+                             static_cast<QWidget*>(ui->edtBasicFastLockTime),
+                             static_cast<QWidget*>(ui->cboBasicAntiBackSlash),
+                             static_cast<QWidget*>(ui->cboBasicCPCurrent1),
+                             static_cast<QWidget*>(ui->cboBasicCPCurrent2),
+                             static_cast<QWidget*>(ui->cboFastlockMode),
+                             static_cast<QWidget*>(ui->cboAdvPresRatio)})
+        bindLeave(control, &TfrmMainForm::processCalculationsFreq);
+    bindLeave(ui->edtBasicOutputFreq, &TfrmMainForm::edtBasicOutputFreqExit);
+    for (QWidget* control : {ui->edtAdvRefDivision, ui->edtAdvTotalDivide, ui->edAdvNumDivide})
+        bindLeave(control, &TfrmMainForm::processCalculationsDiv);
+
+    for (QLineEdit* field : {ui->edtBasicRefFreq, ui->edtBasicChanFreq, ui->edtBasicOutputFreq,
+                             ui->edtBasicFastlockCount, ui->edtBasicFastLockTime})
+        bindKeys(field, &TfrmMainForm::keyPressAllowDecimalNumeric);
+    for (QLineEdit* field : {ui->edtAdvRefDivision, ui->edtAdvTotalDivide, ui->edAdvNumDivide})
+        bindKeys(field, &TfrmMainForm::keyPressNODecimalNumeric);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect placed = frameGeometry();
+        placed.moveCenter(screen->availableGeometry().center());
+        move(placed.topLeft());
+    }
+}
+
+TfrmMainForm::~TfrmMainForm() = default;
+
+template <typename Sender, typename Signal>
+void TfrmMainForm::bind(Sender* sender, Signal signal, Handler handler)
+{
+    connect(sender, signal, this,
+            [this, handler] { ErrorReport::guard(this, [this, handler] { (this->*handler)(); }); });
+}
+
+void TfrmMainForm::bindLeave(QWidget* control, Handler handler)
+{
+    leaveHandlers_.insert(control, handler);
+    control->installEventFilter(this);
+}
+
+void TfrmMainForm::bindKeys(QLineEdit* field, KeyFilter filter)
+{
+    keyFilters_.insert(field, filter);
+    field->installEventFilter(this);
+}
+
+bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusOut: {
+        // Leaving a control runs its handler. Another window taking the activation, or a
+        // popup such as the field's context menu, leaves the focus where it is.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const auto found = leaveHandlers_.constFind(watched);
+        if (found != leaveHandlers_.constEnd() && !lockingEntries_
+            && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const Handler handler = found.value();
+            ErrorReport::guard(this, [this, handler] { (this->*handler)(); });
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        const auto found = keyFilters_.constFind(watched);
+        if (found == keyFilters_.constEnd())
+            break;
+        if (const auto typed = typedCharacter(*static_cast<QKeyEvent*>(event))) {
+            QChar key = *typed;
+            (this->*found.value())(watched, key);
+            if (key.isNull())
+                return true;
+        }
+        break;
+    }
+    case QEvent::Resize:
+        if (watched == ui->pnlConfig || watched == ui->pnlStatus)
+            placeAnchoredControls(static_cast<QWidget*>(watched));
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+        activated_ = true;
+        ErrorReport::guard(this, [this] { FormActivate(); });
+    }
+}
+
+void TfrmMainForm::placeAnchoredControls(QWidget* panel)
+{
+    for (auto it = rightMargins_.constBegin(); it != rightMargins_.constEnd(); ++it) {
+        QWidget* control = it.key();
+        if (control->parentWidget() != panel)
+            continue;
+        const int right = panel->width() - it.value();
+        if (control == ui->cboChipSelect)
+            control->resize(std::max(0, right - control->x()), control->height());
+        else
+            control->move(right - control->width(), control->y());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state and chip families
+
+TfrmMainForm::Family TfrmMainForm::familyOf(int chip)
+{
+    if (chip == 0 || chip == 2)
+        return Family::ADF4110;
+    if (chip == 1)
+        return Family::LMX2326;
+    if (chip == 3)
+        return Family::Custom;
+    return Family::None;
+}
+
+void TfrmMainForm::FormActivate()
+{
+    setPrinterPorts(888);
+    chkBasicFastlockClick();
+    selectedChip_ = -1;
+    chipSelected();
+    lockEntries(true);
+    QTabWidget* pages = ui->pclPageInterface;
+    pages->setTabVisible(pages->indexOf(ui->tbsMultipleFreq), false);
+    pages->setTabVisible(pages->indexOf(ui->tbsCUSYNTHRegisters), false);
+    setWindowTitle(windowCaption);
+    QCoreApplication::setApplicationName(QStringLiteral("demoboard"));
+    ErrorReport::setApplicationTitle(windowTitle());
+    // The captions as the layout file gives them; the values of the fields and lists are
+    // not captions and stay as they are.
+    ui->retranslateUi(this);
+    selectVisibleTab(0);
+    fitTextsToControls();
+}
+
+void TfrmMainForm::lockEntries(bool lock)
+{
+    if (lock && !entriesLocked_)
+        focusBeforeLock_ = QApplication::focusWidget();
+    {
+        const QScopedValueRollback<bool> quiet(lockingEntries_, true);
+        const bool enable = !lock;
+        ui->jsbBasicFreqUpDown->setEnabled(enable);
+        ui->tbsPageBasic->setEnabled(enable);
+        ui->tbsPageAdvanced->setEnabled(enable);
+        ui->btnSendLatches->setEnabled(enable);
+        ui->btnUpdateFrequency->setEnabled(enable);
+        ui->btnShowMultiFreq->setEnabled(enable);
+    }
+    entriesLocked_ = lock;
+    if (!lock && focusBeforeLock_) {
+        QWidget* field = std::exchange(focusBeforeLock_, nullptr);
+        if (field->isEnabled() && field->isVisible() && QApplication::focusWidget() != field)
+            field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TfrmMainForm::chipSelected()
+{
+    QTabWidget* pages = ui->pclPageInterface;
+    pages->setTabVisible(pages->indexOf(ui->tbsCUSYNTHRegisters), false);
+    pages->setTabVisible(pages->indexOf(ui->tbsPageBasic), false);
+    pages->setTabVisible(pages->indexOf(ui->tbsPageAdvanced), false);
+    ui->chkBasicFastlock->setChecked(false);
+    applyFastlockState();
+    ui->edtBasicFastlockCount->setText(QStringLiteral("0"));
+    ui->cboAdvPresRatio->setCurrentIndex(1);
+    ui->edtBasicFastLockTime->show();
+    ui->lblBasicFastLockTime->show();
+    ui->btnShowMultiFreq->hide();
+    ui->btnUpdateFrequency->hide();
+    switch (familyOf(selectedChip_)) {
+    case Family::ADF4110:
+        setupADF4110();
+        break;
+    case Family::LMX2326:
+        setupLMX2326();
+        break;
+    case Family::Custom:
+        setupCustom();
+        break;
+    case Family::None:
+        break;
+    }
+}
+
+void TfrmMainForm::setupADF4110()
+{
+    applySynthSetup({{QStringLiteral("1"), QStringLiteral("2")}, -1, false, QStringLiteral("0"), true});
+}
+
+void TfrmMainForm::setupLMX2326()
+{
+    applySynthSetup({{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                      QStringLiteral("4")},
+                     2, true, QStringLiteral("63"), false});
+}
+
+void TfrmMainForm::setupCustom()
+{
+    QTabWidget* pages = ui->pclPageInterface;
+    pages->setTabVisible(pages->indexOf(ui->tbsCUSYNTHRegisters), true);
+    if (!pages->isTabVisible(pages->currentIndex()))
+        selectVisibleTab(0);
+}
+
+void TfrmMainForm::applySynthSetup(const SynthSetup& setup)
+{
+    QTabWidget* pages = ui->pclPageInterface;
+    pages->setTabVisible(pages->indexOf(ui->tbsPageBasic), true);
+    pages->setTabVisible(pages->indexOf(ui->tbsPageAdvanced), true);
+    if (!pages->isTabVisible(pages->currentIndex()))
+        selectVisibleTab(0);
+    ui->btnShowMultiFreq->show();
+    ui->btnUpdateFrequency->show();
+    ui->cboFastlockMode->clear();
+    ui->cboFastlockMode->addItems(setup.fastlockModes);
+    ui->cboFastlockMode->setCurrentIndex(0);
+    if (setup.prescalerIndex >= 0)
+        ui->cboAdvPresRatio->setCurrentIndex(setup.prescalerIndex);
+    ui->chkBasicFastlock->setChecked(setup.fastlockOn);
+    applyFastlockState();
+    ui->edtBasicFastlockCount->setText(setup.fastlockCount);
+    ui->edtBasicFastLockTime->setVisible(setup.fastlockTimeShown);
+    ui->lblBasicFastLockTime->setVisible(setup.fastlockTimeShown);
+    // The plan runs once, last, with the family's prescaler: the fields end as if it had
+    // run at each fastlock step, and a text that doesn't convert can't leave the window
+    // half set up for the family.
+    processCalculationsFreq();
+}
+
+void TfrmMainForm::cboChipSelectChange()
+{
+    lockEntries(true);
+    const Finally unlock([this] {
+        lockEntries(false);
+        ui->btnShowMultiFreq->setEnabled(false);
+        ui->btnUpdateFrequency->setEnabled(false);
+    });
+    ui->mmoBasicOutput->clear();
+    selectedChip_ = ui->cboChipSelect->currentIndex();
+    chipSelected();
+}
+
+void TfrmMainForm::applyFastlockState()
+{
+    const bool on = ui->chkBasicFastlock->isChecked();
+    ui->cboFastlockMode->setEnabled(on);
+    ui->edtBasicFastlockCount->setEnabled(on);
+    ui->edtBasicFastLockTime->setEnabled(on);
+}
+
+void TfrmMainForm::chkBasicFastlockClick()
+{
+    applyFastlockState();
+    processCalculationsFreq();
+}
+
+void TfrmMainForm::selectVisibleTab(int visibleIndex)
+{
+    QTabWidget* pages = ui->pclPageInterface;
+    for (int index = 0; index < pages->count(); ++index) {
+        if (pages->isTabVisible(index) && visibleIndex-- == 0) {
+            pages->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+void TfrmMainForm::fitTextsToControls()
+{
+    // The layout is drawn for Tahoma; a wider or taller substitute face widens a label into
+    // the free space on its right (both sides for a centred one) and heightens it about its
+    // middle.
+    const auto labels = findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->wordWrap() || label->parentWidget()->layout())
+            continue;
+        const QFontMetrics metrics = label->fontMetrics();
+        QRect place = label->geometry();
+        const int width = metrics.horizontalAdvance(label->text());
+        if (width > place.width()) {
+            if (label->alignment() & Qt::AlignHCenter)
+                place.adjust(-(width - place.width()) / 2, 0, 0, 0);
+            place.setWidth(width);
+        }
+        if (metrics.height() > place.height()) {
+            place.adjust(0, -(metrics.height() - place.height()) / 2, 0, 0);
+            place.setHeight(metrics.height());
+        }
+        label->setGeometry(place);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Board commands
+
+void TfrmMainForm::btnSendLatchesClick()
+{
+    const Family family = familyOf(selectedChip_);
+    if (family == Family::None)
+        return;
+    lockEntries(true);
+    const Finally unlock([this] { lockEntries(false); });
+    ui->mmoBasicOutput->clear();
+    switch (family) {
+    case Family::ADF4110:
+        sendADF4110Latches();
+        ui->btnShowMultiFreq->setEnabled(true);
+        ui->btnUpdateFrequency->setEnabled(true);
+        break;
+    case Family::LMX2326:
+        sendLMX2326Latches();
+        ui->btnShowMultiFreq->setEnabled(true);
+        ui->btnUpdateFrequency->setEnabled(true);
+        break;
+    case Family::Custom:
+        sendCustomLatches();
+        break;
+    case Family::None:
+        break;
+    }
+}
+
+void TfrmMainForm::updateJustFrequency()
+{
+    const Family family = familyOf(selectedChip_);
+    if (family == Family::None)
+        return;
+    lockEntries(true);
+    const Finally unlock([this] {
+        lockEntries(false);
+        if (multiFreqActive)
+            ui->btnUpdateFrequency->setEnabled(false);
+    });
+    ui->mmoBasicOutput->appendPlainText(newFrequencyHeader);
+    if (family == Family::ADF4110)
+        sendADF4110Frequency();
+    else if (family == Family::LMX2326)
+        sendLMX2326Frequency();
+}
+
+void TfrmMainForm::btnUpdateFrequencyClick()
+{
+    lockEntries(true);
+    const Finally unlock([this] { lockEntries(false); });
+    updateJustFrequency();
+}
+
+void TfrmMainForm::setPrinterPorts(std::int32_t address)
+{
+    if (address > 0)
+        portAddress_ = address;
+}
+
+std::function<void(const std::string&)> TfrmMainForm::outputLog()
+{
+    return [this](const std::string& line) {
+        ui->mmoBasicOutput->appendPlainText(QString::fromStdString(line));
+    };
+}
+
+// A fault of the port is not swallowed: it leaves the command at once, the words sent
+// before it stay in the log, the entries are unlocked on the way out, and the error report
+// says what went wrong.
+void TfrmMainForm::sendADF4110Latches()
+{
+    const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
+    TADF4110 driver(link_, portAddress_, outputLog());
+    driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
+}
+
+void TfrmMainForm::sendLMX2326Latches()
+{
+    const Latches latches = LMX2326::buildLMX2326Latches(readFields());
+    TLMX2326 driver(link_, portAddress_, outputLog());
+    driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
+}
+
+void TfrmMainForm::sendCustomLatches()
+{
+    TCUSYNTH driver(link_, portAddress_);
+    driver.sendCustomRegisters(customRegisterWords());
+}
+
+void TfrmMainForm::sendADF4110Frequency()
+{
+    const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
+    TADF4110 driver(link_, portAddress_, outputLog());
+    driver.sendLatches({}, {}, latches.nLatch);
+}
+
+void TfrmMainForm::sendLMX2326Frequency()
+{
+    const Latches latches = LMX2326::buildLMX2326Latches(readFields());
+    TLMX2326 driver(link_, portAddress_, outputLog());
+    driver.sendLatches({}, {}, latches.nLatch);
+}
+
+// ---------------------------------------------------------------------------------------
+// Menus and exit
+
+void TfrmMainForm::mnuPortToUseClick()
+{
+    TfrmSelectPort dialog(this);
+    dialog.currentPort = portAddress_;
+    const int result = dialog.exec();
+    if (result != 2)
+        setPrinterPorts(result);
+}
+
+void TfrmMainForm::mnuAboutClick()
+{
+    TAboutBox about(this);
+    about.exec();
+}
+
+void TfrmMainForm::mnuExitClick()
+{
+    close();
+}
+
+void TfrmMainForm::btnExitClick()
+{
+    close();
+}
+
+// ---------------------------------------------------------------------------------------
+// The frequency plan on the window
+
+SynthFields TfrmMainForm::readFields() const
+{
+    SynthFields fields;
+    fields.edtBasicRefFreq = textOf(ui->edtBasicRefFreq);
+    fields.edtBasicChanFreq = textOf(ui->edtBasicChanFreq);
+    fields.edtBasicOutputFreq = textOf(ui->edtBasicOutputFreq);
+    fields.cboBasicAntiBackSlash = ui->cboBasicAntiBackSlash->currentIndex();
+    fields.cboBasicCPCurrent1 = ui->cboBasicCPCurrent1->currentText().toStdString();
+    fields.cboBasicCPCurrent2 = ui->cboBasicCPCurrent2->currentText().toStdString();
+    fields.chkBasicFastlock = ui->chkBasicFastlock->isChecked();
+    fields.cboFastlockMode = ui->cboFastlockMode->currentText().toStdString();
+    fields.edtBasicFastlockCount = textOf(ui->edtBasicFastlockCount);
+    fields.edtAdvRefDivision = textOf(ui->edtAdvRefDivision);
+    fields.cboAdvPresRatio = ui->cboAdvPresRatio->currentText().toStdString();
+    fields.edtAdvTotalDivide = textOf(ui->edtAdvTotalDivide);
+    fields.edAdvNumDivide = textOf(ui->edAdvNumDivide);
+    return fields;
+}
+
+// The calculations write edit texts only; the lists and the check box are the user's.
+void TfrmMainForm::writeFields(const SynthFields& fields)
+{
+    setTextIfChanged(ui->edtBasicRefFreq, fields.edtBasicRefFreq);
+    setTextIfChanged(ui->edtBasicChanFreq, fields.edtBasicChanFreq);
+    setTextIfChanged(ui->edtBasicOutputFreq, fields.edtBasicOutputFreq);
+    setTextIfChanged(ui->edtBasicFastlockCount, fields.edtBasicFastlockCount);
+    setTextIfChanged(ui->edtAdvRefDivision, fields.edtAdvRefDivision);
+    setTextIfChanged(ui->edtAdvTotalDivide, fields.edtAdvTotalDivide);
+    setTextIfChanged(ui->edAdvNumDivide, fields.edAdvNumDivide);
+}
+
+void TfrmMainForm::runPlan(void (*calculation)(SynthFields&))
+{
+    SynthFields fields = readFields();
+    try {
+        calculation(fields);
+    } catch (...) {
+        writeFields(fields);
+        throw;
+    }
+    writeFields(fields);
+}
+
+void TfrmMainForm::processCalculationsFreq()
+{
+    switch (familyOf(selectedChip_)) {
+    case Family::ADF4110:
+        runPlan(&ADF4110_1_2_3::calcFromFrequency);
+        break;
+    case Family::LMX2326:
+        runPlan(&LMX2326::calcFromFrequency);
+        break;
+    case Family::Custom:
+    case Family::None:
+        break;
+    }
+}
+
+void TfrmMainForm::processCalculationsDiv()
+{
+    switch (familyOf(selectedChip_)) {
+    case Family::ADF4110:
+        runPlan(&ADF4110_1_2_3::calcFromDividers);
+        break;
+    case Family::LMX2326:
+        runPlan(&LMX2326::calcFromDividers);
+        break;
+    case Family::Custom:
+    case Family::None:
+        break;
+    }
+}
+
+void TfrmMainForm::edtBasicOutputFreqExit()
+{
+    processCalculationsFreq();
+    const QString output = ui->edtBasicOutputFreq->text();
+    ui->edtMultiFreq1->setText(output);
+    ui->edtMultiFreq2->setText(output);
+}
+
+void TfrmMainForm::increaseFreqBySpacing(bool up)
+{
+    lockEntries(true);
+    const Finally unlock([this] { lockEntries(false); });
+    ui->edtBasicOutputFreq->setText(QString::fromStdString(FrequencyPlan::steppedOutputFreq(
+        textOf(ui->edtBasicOutputFreq), textOf(ui->edtBasicChanFreq), up)));
+    processCalculationsFreq();
+    updateJustFrequency();
+}
+
+void TfrmMainForm::jsbBasicFreqUpDownTopClick()
+{
+    increaseFreqBySpacing(true);
+}
+
+void TfrmMainForm::jsbBasicFreqUpDownBottomClick()
+{
+    increaseFreqBySpacing(false);
+}
+
+void TfrmMainForm::keyPressAllowDecimalNumeric(QObject* sender, QChar& key)
+{
+    const auto* field = qobject_cast<QLineEdit*>(sender);
+    if (!field)
+        return;
+    if (isDigitOrBackspace(key))
+        return;
+    if (key == QLatin1Char('.') && !field->text().contains(QLatin1Char('.')))
+        return;
+    key = QChar();
+}
+
+void TfrmMainForm::keyPressNODecimalNumeric(QObject* sender, QChar& key)
+{
+    if (!qobject_cast<QLineEdit*>(sender))
+        return;
+    if (!isDigitOrBackspace(key))
+        key = QChar();
+}

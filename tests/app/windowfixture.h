@@ -1,0 +1,197 @@
+#pragma once
+
+// The main window on a recording port, and what the window tests do with it: find controls
+// by object name, choose a chip through the list's popup, type into fields, and close and
+// note every message box that opens.
+
+#include "app/mainform.h"
+#include "board/RecordingLink.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// A recording link that can look at the window when the next byte is written.
+class ProbeLink : public RecordingLink {
+public:
+    // Runs once, at the next write, before the write is recorded.
+    std::function<void()> atNextWrite;
+    // Writes asked of the link over its life, the failing one included: the index that
+    // failOnWrite counts.
+    std::size_t writesSeen = 0;
+
+    void writeByte(std::int32_t address, std::uint8_t value) override
+    {
+        if (auto probe = std::exchange(atNextWrite, nullptr))
+            probe();
+        ++writesSeen;
+        RecordingLink::writeByte(address, value);
+    }
+};
+
+// Closes every message box that opens while it lives, by its OK button, and notes it.
+class MessageBoxes {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    MessageBoxes()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == answered_)
+                return;
+            answered_ = box;
+            if (whenShown)
+                whenShown();
+            shown.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                box->reject();
+        });
+        timer_.start();
+    }
+
+    // The boxes noted so far, forgotten once taken.
+    std::vector<Shown> take() { return std::exchange(shown, {}); }
+
+    std::vector<Shown> shown;
+    // Runs when a box is noted, while it is still open.
+    std::function<void()> whenShown;
+
+private:
+    QTimer timer_;
+    QMessageBox* answered_ = nullptr;
+};
+
+struct WindowFixture {
+    ProbeLink link;
+    TfrmMainForm form{link};
+    MessageBoxes boxes;
+
+    // Shows the window and waits for its first activation.
+    bool start()
+    {
+        form.show();
+        return QTest::qWaitForWindowActive(&form);
+    }
+
+    // Waits until the window is the active one again, as after a popup or a box closed:
+    // focus moves and their leave handlers happen only in the active window.
+    bool active()
+    {
+        if (!form.isActiveWindow())
+            form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+
+    template <typename T = QWidget>
+    T* get(const char* name) const
+    {
+        T* control = form.findChild<T*>(QString::fromLatin1(name));
+        if (!control)
+            qFatal("no control named %s", name);
+        return control;
+    }
+
+    QLineEdit* field(const char* name) const { return get<QLineEdit>(name); }
+    QString text(const char* name) const { return field(name)->text(); }
+    QPushButton* button(const char* name) const { return get<QPushButton>(name); }
+    QTabWidget* pages() const { return get<QTabWidget>("pclPageInterface"); }
+
+    // The object names of the pages whose tabs are shown, in tab order.
+    QStringList visibleTabs() const
+    {
+        QStringList names;
+        for (int index = 0; index < pages()->count(); ++index)
+            if (pages()->isTabVisible(index))
+                names << pages()->widget(index)->objectName();
+        return names;
+    }
+
+    QStringList logLines() const
+    {
+        const QString log = get<QPlainTextEdit>("mmoBasicOutput")->toPlainText();
+        return log.isEmpty() ? QStringList() : log.split(QLatin1Char('\n'));
+    }
+
+    // Opens the chip list with the mouse, points at the entry and takes it with Enter.
+    bool chooseChip(int index)
+    {
+        auto* list = get<QComboBox>("cboChipSelect");
+        if (!active())
+            return false;
+        QTest::mouseClick(list, Qt::LeftButton);
+        QAbstractItemView* view = list->view();
+        if (!QTest::qWaitFor([view] { return view->isVisible(); }))
+            return false;
+        const QModelIndex entry = view->model()->index(index, 0);
+        QTest::mouseMove(view->viewport(), view->visualRect(entry).center());
+        view->setCurrentIndex(entry);
+        QTest::keyClick(view, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return list->currentIndex() == index && !view->isVisible(); })
+               && active();
+    }
+
+    // Shows a page by clicking its tab.
+    void showPage(const char* name)
+    {
+        QTabBar* bar = pages()->tabBar();
+        active();
+        const int index = pages()->indexOf(get(name));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+
+    // Clicks into a field, selects its text and types over it (keys go through the field's
+    // key filter). Stays in the field.
+    void typeInto(const char* name, const QString& keys)
+    {
+        QLineEdit* edit = field(name);
+        active();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        active();  // leaving the field before may have shown a box
+        edit->selectAll();
+        if (keys.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, keys);
+    }
+
+    // Leaves the focused control with the Tab key.
+    void leave()
+    {
+        active();
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : &form, Qt::Key_Tab);
+    }
+
+    void enter(const char* name, const QString& keys)
+    {
+        typeInto(name, keys);
+        leave();
+    }
+
+    void click(const char* name)
+    {
+        active();
+        QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton);
+    }
+};
