@@ -780,7 +780,7 @@ private slots:
             QVERIFY(dialog);
             shownPort = dialog->currentPort;
             owner = dialog->parent();
-            dialog->done(result);
+            dialog->QDialog::done(result);
         });
         QVERIFY(w->active());
         auto* bar = w->get<QMenuBar>("mmuMainMenu");
