@@ -8,6 +8,7 @@
 #include "chips/ADF4110_1_2_3.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -121,7 +122,10 @@ std::vector<RecordingLink::Event> portWrites(const Waveform& wave)
 
 class VcdCaptureTest : public testing::Test {
 protected:
-    std::string path = testing::TempDir() + "demoboard_capture_test.vcd";
+    // One file per test and process: CTest runs the cases of this file in parallel.
+    std::string path = testing::TempDir() + "demoboard_capture_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                       std::to_string(::getpid()) + ".vcd";
     RecordingLink port;
     // Time runs with the pauses the drivers ask for, as it would on a real port.
     VcdCapture::Clock clock = [this] {
