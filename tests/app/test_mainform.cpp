@@ -379,6 +379,11 @@ private slots:
         QVERIFY(w->button("btnShowMultiFreq")->isHidden());
         QVERIFY(w->get<QScrollArea>("sbxCustomRegisters")->widget()
                 == w->get("sbxCustomRegistersContents"));
+        // The notice across the top, the panel with the headings and the rows below it.
+        const QRect notice = w->get("lblCustomWarning")->geometry();
+        QCOMPARE(QRect(notice.topLeft(), QSize(notice.width(), 41)), notice);
+        QCOMPARE(notice.width(), w->get("tbsCUSYNTHRegisters")->width());
+        QCOMPARE(w->get("pnlCusRegisters")->y(), 41);
 
         // With no rows, a send clears the log and puts nothing on the port.
         w->link.clear();
