@@ -4,7 +4,9 @@
 #include <string>
 
 // Reads the version record that the build embeds in the program file: a VS_VERSIONINFO block
-// holding the fixed-file-info structure (signature 0xFEEF04BD).
+// holding the fixed-file-info structure (signature 0xFEEF04BD); its layout is in
+// versionrecord.h. The file is searched for the block, so any file that carries one (an
+// executable of ours, a Windows resource dump) can be read.
 namespace versioninfo {
 
 struct FixedFileInfo {
@@ -33,5 +35,10 @@ void freeVersionInfoBlock(VersionInfoBlock* block);
 // The fixed file information inside the block, valid as long as the block. Raises
 // std::runtime_error("Fixed file info not available") when there is none.
 const FixedFileInfo& getFixedFileInfo(const VersionInfoBlock* block);
+
+// The file version of the file as "%d.%d.%d.%d": the high and low halves of dwFileVersionMS,
+// then of dwFileVersionLS, each an unsigned 16-bit number. Raises the error of
+// getFixedFileInfo when the file has no record; the block is freed on every path.
+std::string fileVersionText(const std::string& fileName);
 
 } // namespace versioninfo
