@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -764,17 +765,19 @@ private slots:
 
     void portAddressMenu_data()
     {
-        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("customText");
         QTest::addColumn<int>("address");
-        QTest::newRow("a new address") << 632 << 632;
-        QTest::newRow("cancelled") << 2 << 888;
-        QTest::newRow("zero") << 0 << 888;
-        QTest::newRow("negative") << -5 << 888;
+        QTest::newRow("LPT2") << "rdoPort2" << "" << 0x278;
+        QTest::newRow("another address") << "rdoPortCustom" << "3BC" << 0x3BC;
+        QTest::newRow("cancelled") << "btnCancel" << "" << 888;
+        QTest::newRow("negative, left as it was") << "rdoPortCustom" << "FFFFFFFF" << 888;
     }
 
     void portAddressMenu()
     {
-        QFETCH(int, result);
+        QFETCH(QString, choice);
+        QFETCH(QString, customText);
         QFETCH(int, address);
         QVERIFY(w->chooseChip(adf4110));
 
@@ -782,10 +785,27 @@ private slots:
         QObject* owner = nullptr;
         answerNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<TfrmSelectPort*>(modal);
-            QVERIFY(dialog);
+            if (!dialog)
+                return;
             shownPort = dialog->currentPort;
             owner = dialog->parent();
-            dialog->done(result);
+            if (!QTest::qWaitForWindowActive(dialog))
+                qWarning("the port dialog never became active");
+            // On the radio button's circle, on the middle of a push button.
+            const auto click = [dialog](const QString& name) {
+                auto* button = dialog->findChild<QAbstractButton*>(name);
+                const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+                QTest::mouseClick(button, Qt::LeftButton, {},
+                                  radio ? QPoint(7, button->height() / 2) : button->rect().center());
+            };
+            click(choice);
+            if (!customText.isEmpty()) {
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("edtCustomPort"));
+                edit->selectAll();
+                QTest::keyClicks(edit, customText);
+            }
+            if (choice != "btnCancel")
+                click(QStringLiteral("btnOk"));
         });
         QVERIFY(w->active());
         auto* bar = w->get<QMenuBar>("mmuMainMenu");
@@ -798,6 +818,7 @@ private slots:
         QCOMPARE(shownPort, 888);
         QCOMPARE(owner, &w->form);
         QCOMPARE(w->form.portAddress(), address);
+        QVERIFY(w->form.findChildren<TfrmSelectPort*>().isEmpty());
         // Nothing is sent when the address changes, and nothing else changes.
         QVERIFY(w->link.events().empty());
         QCOMPARE(w->form.selectedChip(), adf4110);
@@ -814,7 +835,8 @@ private slots:
         answerNextModal([&](QWidget* modal) {
             isAboutBox = qobject_cast<TAboutBox*>(modal) != nullptr;
             owner = modal->parent();
-            qobject_cast<QDialog*>(modal)->reject();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
         });
         w->get<QAction>("mnuAbout")->trigger();
         QVERIFY(isAboutBox);
