@@ -137,13 +137,18 @@ std::string formatAddress(std::int32_t address)
     return "0x" + PortIO::intToHex(static_cast<std::uint32_t>(address), 3);
 }
 
+std::string describePort(const ParallelPort& port)
+{
+    return formatAddress(port.base) + " (" + port.name + ")";
+}
+
 std::string describePorts(const std::vector<ParallelPort>& ports)
 {
     std::string text;
     for (const ParallelPort& port : ports) {
         if (!text.empty())
             text += ", ";
-        text += formatAddress(port.base) + " (" + port.name + ")";
+        text += describePort(port);
     }
     return text;
 }

@@ -39,6 +39,8 @@ private:
 
 // An I/O address as the user sees it: "0x378".
 std::string formatAddress(std::int32_t address);
+// "0x378 (parport0)".
+std::string describePort(const ParallelPort& port);
 // "0x378 (parport0), 0x278 (parport1)".
 std::string describePorts(const std::vector<ParallelPort>& ports);
 // There is no parallel port at the address: names the ones that exist, or says there are none.

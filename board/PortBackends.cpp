@@ -22,7 +22,7 @@ std::string errorText(int errorNumber)
 
 std::string portTitle(const ParallelPort& port)
 {
-    return "the parallel port at " + formatAddress(port.base) + " (" + port.name + ")";
+    return "the parallel port at " + describePort(port);
 }
 
 class RealOsPortAccess : public OsPortAccess {
@@ -116,8 +116,8 @@ std::string busyMessage(const ParallelPort& port, const std::vector<std::string>
         names += (names.empty() ? "" : ", ") + device;
         printer = printer || device.compare(0, 2, "lp") == 0;
     }
-    std::string message = "The parallel port at " + formatAddress(port.base) + " (" + port.name +
-                          ") is in use by another driver or program";
+    std::string message =
+        "The parallel port at " + describePort(port) + " is in use by another driver or program";
     if (!names.empty())
         message += " (" + names + ")";
     if (printer)
@@ -146,6 +146,14 @@ private:
 };
 
 } // namespace
+
+bool PortBackend::lists(std::int32_t base) const
+{
+    for (const ParallelPort& port : ports())
+        if (port.base == base)
+            return true;
+    return false;
+}
 
 std::shared_ptr<OsPortAccess> makeRealOsPortAccess()
 {
@@ -213,6 +221,13 @@ std::vector<ParallelPort> DirectIoBackend::ports() const
 
 std::unique_ptr<PortChannel> DirectIoBackend::open(const ParallelPort& port)
 {
+    // The one guard between an address and the registers behind it: nothing that isn't a
+    // parallel port in the system's own list of I/O ranges is ever opened.
+    if (!lists(port.base))
+        throw PortUnavailable("Direct access to " + portTitle(port) +
+                                  " is refused: the system doesn't list that address as a "
+                                  "parallel port.",
+                              true);
     if (port.base < 0 || port.base > 0xFFFF - 2)
         throw PortUnavailable("Direct access can't reach " + portTitle(port) +
                                   ": I/O addresses end at 0xFFFF.",

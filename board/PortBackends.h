@@ -56,6 +56,8 @@ public:
     virtual ~PortBackend() = default;
     // The ports this backend can reach.
     virtual std::vector<ParallelPort> ports() const = 0;
+    // Whether ports() lists a port with this base address.
+    bool lists(std::int32_t base) const;
     // Opens and claims one of them. Raises PortUnavailable with a message that says what
     // went wrong and what to do.
     virtual std::unique_ptr<PortChannel> open(const ParallelPort& port) = 0;
@@ -77,6 +79,7 @@ private:
 
 // Direct I/O (ioperm, inb, outb): needs CAP_SYS_RAWIO, and reaches only ports that
 // /proc/ioports lists, so that an address never leads into another device's registers.
+// open() checks that itself, whoever calls it.
 class DirectIoBackend : public PortBackend {
 public:
     DirectIoBackend(ParportDirectory directory, std::shared_ptr<OsPortAccess> os);

@@ -128,14 +128,14 @@ std::int32_t strToInt(const std::string& text)
 
     std::uint64_t magnitude = 0;
     if (hexadecimal) {
-        // Up to 32 bits of value; leading zeros cost nothing.
+        // At most 8 digits, leading zeros included: 32 bits of value.
+        if (n - i > 8)
+            failInteger(text);
         for (; i < n; ++i) {
             const int digit = hexDigitValue(text[i]);
             if (digit < 0)
                 failInteger(text);
             magnitude = magnitude * 16 + static_cast<std::uint64_t>(digit);
-            if (magnitude > 0xFFFFFFFFu)
-                failInteger(text);
         }
         // A value with its top bit set is the two's-complement form of a negative number;
         // a sign in front negates that 32-bit value.

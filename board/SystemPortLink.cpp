@@ -71,10 +71,7 @@ PortChannel& ResolvingPortLink::openPort(const ParallelPort& port,
 {
     std::optional<PortUnavailable> firstError;
     for (const auto& backend : backends_) {
-        bool listed = false;
-        for (const ParallelPort& candidate : backend->ports())
-            listed = listed || candidate.base == port.base;
-        if (!listed)
+        if (!backend->lists(port.base))
             continue;
         try {
             auto channel = backend->open(port);

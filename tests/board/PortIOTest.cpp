@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"HexTopBitSetIsNegative", "$FFFFFFFF", -1},
         IntCase{"HexTopBitOnly", "$80000000", INT32_MIN},
         IntCase{"HexNineDigitsFail", "$100000000", std::nullopt},
-        IntCase{"HexLeadingZerosAllowed", "$000000001", 1},
+        IntCase{"HexEightDigitsWithLeadingZeros", "$0000000F", 15},
+        IntCase{"HexNineDigitsFailEvenAsLeadingZeros", "$000000001", std::nullopt},
         IntCase{"HexMarkerAloneFails", "$", std::nullopt},
         IntCase{"ZeroXAloneFails", "0x", std::nullopt},
         IntCase{"DollarThenZeroXFails", "$0x1F", std::nullopt},
@@ -390,6 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HexFailure{"ZeroXPrefix", "0x1F", "$0x1F"},
                     HexFailure{"Empty", "", "$"},
                     HexFailure{"NineDigits", "123456789", "$123456789"},
+                    HexFailure{"NineDigitsWithLeadingZero", "0FFFFFFFF", "$0FFFFFFFF"},
                     HexFailure{"LeadingBlank", " 1F", "$ 1F"}),
     [](const testing::TestParamInfo<HexFailure>& info) { return std::string(info.param.name); });
 

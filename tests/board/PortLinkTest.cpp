@@ -419,4 +419,25 @@ TEST(DirectIo, ReachesOnlyTheParallelPortsOfIoports)
     EXPECT_EQ(os->calls, (std::vector<std::string>{"ioperm 956 3", "inb 956"}));
 }
 
+// The backend guards itself: whoever asks it, it never grants access to an address that
+// /proc/ioports doesn't list as a parallel port.
+TEST(DirectIo, RefusesAPortOutsideTheListEvenWhenAskedDirectly)
+{
+    FakeTree tree;
+    tree.setIoports("  0378-037a : parport0\n  03f8-03ff : serial\n");
+    auto os = std::make_shared<FakeOs>();
+    DirectIoBackend backend(tree.directory(), os);
+    try {
+        backend.open({"parport1", 1, 0x3F8});
+        FAIL() << "opened an address that isn't a parallel port";
+    } catch (const PortUnavailable& error) {
+        EXPECT_NE(std::string(error.what()).find("doesn't list that address as a parallel port"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(os->calls.empty());
+    EXPECT_NE(backend.open({"parport0", 0, 0x378}), nullptr);
+    EXPECT_EQ(os->calls, (std::vector<std::string>{"ioperm 888 3"}));
+}
+
 } // namespace
