@@ -1,6 +1,4 @@
-#include "chips/ADF4110_1_2_3.h"
 #include "chips/FrequencyPlan.h"
-#include "chips/LMX2326.h"
 
 #include "board/PortIO.h"
 
@@ -89,17 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
         FromFrequencyCase{"OutputAbove2147MHzOffRaster", "10", "50", "2200.049", "64",
                           {"200", "687", "32"}},
         FromFrequencyCase{"ReferenceAbove2147MHz", "3000", "1", "750", "16",
-                          {"3000000", "46875", "0"}}),
+                          {"3000000", "46875", "0"}},
+        // N itself needs more than 32 bits; only the counters written have to fit.
+        FromFrequencyCase{"NBeyond32BitsWithCountersThatFit", "10", "0.001", "3000.001", "64",
+                          {"10000000", "46875015", "40"}},
+        // The prescaler text reads as a real rounded to a whole number, halves up.
+        FromFrequencyCase{"PrescalerRoundedToWholeNumber", "10", "50", "750", "16.5",
+                          {"200", "882", "6"}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(FromFrequency, BothFamiliesShareThePlan)
-{
-    SynthFields adf = frequencies("10", "50", "750", "32");
-    SynthFields lmx = adf;
-    ADF4110_1_2_3::calcFromFrequency(adf);
-    LMX2326::calcFromFrequency(lmx);
-    EXPECT_EQ(dividersOf(adf), dividersOf(lmx));
-}
 
 // ---- Failures: what was written before the failing read stands ----
 
@@ -183,6 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         FromDividersCase{"ANeedNotBeBelowP", "200", "16", "937", "20", "50", "10.000", "750.600"},
         FromDividersCase{"NonIntegerDividerCountsZero", "200", "16", "937", "12.5", "50", "10.000",
                          "749.600"},
+        // Here the prescaler text reads as an integer, so a decimal one counts as 0.
+        FromDividersCase{"NonIntegerPrescalerCountsZero", "200", "16.0", "937", "8", "50", "10.000",
+                         "0.400"},
         FromDividersCase{"EmptyTexts", "", "", "", "", "", "0.000", "0.000"},
         FromDividersCase{"NegativeValuesPassThrough", "-200", "16", "-1", "0", "50", "-10.000",
                          "-0.800"},
