@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CustomRow;
 class PortLink;
 class QLineEdit;
 class QPushButton;
@@ -146,4 +147,14 @@ private:
     bool multiFreqActive = false;
     std::int32_t savedOutputFreq = 0;
     int hopPhase = 0;
+
+    // ---- Custom register rows (mainform_custom.cpp) ----
+    // Handlers of one row's controls: each acts on that row alone.
+    void cusChangeBin(CustomRow& row);
+    void cusChangeHex(CustomRow& row);
+    void buttonRemoveCustomLine(CustomRow& row);
+    int getLastObjectTop() const;
+    void fitCustomRowArea();
+    // The rows that are there, in creation order: top to bottom, and the order of sending.
+    std::vector<CustomRow*> customRows_;
 };

@@ -156,9 +156,9 @@ Latch latchOf(std::uint32_t control)
 
 std::string controlMeaning(std::uint32_t v)
 {
-    std::string name = latchName(latchOf(v));
-    name[0] = static_cast<char>(name[0] - 'A' + 'a');
-    return name;
+    static constexpr std::array<const char*, 4> texts{"reference latch", "N counter latch",
+                                                      "function latch", "initialization latch"};
+    return texts[v & 3];
 }
 
 using Layout = std::span<const FieldLayout>;
@@ -298,9 +298,9 @@ Synthesis synthesize(const ChipRegisters& registers, double referenceMHz)
         const std::int64_t minimum = std::int64_t{*result.P} * *result.P - *result.P;
         if (*result.N < minimum)
             result.warnings.push_back("N = " + std::to_string(*result.N) + " is below P² − P = " +
-                                      std::to_string(minimum) + " for the " +
+                                      std::to_string(minimum) + ", the smallest N the " +
                                       adfPrescaler(*registers.function->value(Prescaler)) +
-                                      " prescaler: the chip can't divide by this N.");
+                                      " prescaler allows.");
     }
     if (result.R && *result.R == 0)
         result.warnings.push_back("R counter is 0: the chip can't divide the reference by 0.");

@@ -2,9 +2,6 @@
 
 #include "board/PortIO.h"
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 std::string addressText(std::int32_t address)
@@ -17,10 +14,6 @@ std::string addressText(std::int32_t address)
 VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
     : decoder_(baseAddress), sleeper_(std::move(sleeper))
 {
-    if (!sleeper_)
-        sleeper_ = [](int milliseconds) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        };
     sinceLatch_.push_back(levels());
 }
 
@@ -84,7 +77,10 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
 void VirtualBoard::pause(int milliseconds)
 {
     pendingPauseMs_ += milliseconds;
-    sleeper_(milliseconds);
+    if (sleeper_)
+        sleeper_(milliseconds);
+    else
+        pacer_.pause(milliseconds);
 }
 
 RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const

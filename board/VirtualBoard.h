@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
 #include "board/RegisterDecode.h"
 #include "board/WireDecoder.h"
@@ -31,7 +32,8 @@ public:
 
     static constexpr std::int32_t defaultBaseAddress = 0x378;
 
-    // The board sits on the port at baseAddress; an empty sleeper really sleeps.
+    // The board sits on the port at baseAddress. Without a sleeper, pauses are the real sleep
+    // of the port links (DeadlinePacer), so a send takes as long as on a real board.
     explicit VirtualBoard(std::int32_t baseAddress = defaultBaseAddress, Sleeper sleeper = {});
 
     // Reads of the data and control registers give the last byte written (0 before any);
@@ -64,6 +66,7 @@ private:
 
     WireDecoder decoder_;
     Sleeper sleeper_;
+    DeadlinePacer pacer_;
     WordListener listener_;
     std::vector<std::string> words_;
     RegisterDecode::ChipRegisters registers_;

@@ -56,11 +56,14 @@ void TAboutBox::FormActivate()
     // The notice doesn't depend on the version: it stands even when the version can't be
     // read, and so does the box, which closes with OK as usual.
     ui->lblCopyright->setText(QString::fromUtf8(notice));
+    // Unknown until it has been read: an error reading it ends the activation here, is
+    // reported, and leaves the label saying so.
     ui->lblVersion->setText(QStringLiteral("Version unknown"));
     ui->lblVersion->setText(getVersionDetails());
 }
 
 QString TAboutBox::getVersionDetails() const
 {
-    return QString::fromStdString(versioninfo::fileVersionText(QFile::encodeName(programFile).toStdString()));
+    const std::string fileName = QFile::encodeName(programFile).toStdString();
+    return QString::fromStdString(versioninfo::fileVersionText(fileName));
 }

@@ -772,6 +772,7 @@ private slots:
         QTest::newRow("another address") << "rdoPortCustom" << "3BC" << 0x3BC;
         QTest::newRow("cancelled") << "btnCancel" << "" << 888;
         QTest::newRow("negative, left as it was") << "rdoPortCustom" << "FFFFFFFF" << 888;
+        QTest::newRow("zero, left as it was") << "result 0" << "" << 888;
     }
 
     void portAddressMenu()
@@ -798,6 +799,11 @@ private slots:
                 QTest::mouseClick(button, Qt::LeftButton, {},
                                   radio ? QPoint(7, button->height() / 2) : button->rect().center());
             };
+            if (choice.startsWith("result ")) {
+                // A result the dialog's own controls can't give: past its refusal of 0.
+                dialog->QDialog::done(choice.mid(7).toInt());
+                return;
+            }
             click(choice);
             if (!customText.isEmpty()) {
                 auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("edtCustomPort"));

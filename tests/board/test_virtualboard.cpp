@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SynthesisCase{"AdfFirstWorkedExample", {adfInit16, adfRef500, word(0x200301, 24)}, 10.0,
                       500, 3, 0, 16, 48, 0.02, 0.96,
-                      {"N = 48 is below P² − P = 240 for the 16/17 prescaler"}},
+                      {"N = 48 is below P² − P = 240, the smallest N the 16/17 prescaler allows."}},
         SynthesisCase{"AdfSecondWorkedExample",
                       {word(0x0C7E93, 24), word(0x010004, 24), word(0x2064FD, 24)}, 10.0, 1, 100,
                       63, 8, 863, 10.0, 8630.0, {}},

@@ -92,14 +92,17 @@ TEST(WireDecoder, ShiftsOnlyOnRisingClockWhileFramed)
     decoder.write(base + 2, 0x01); // clock high before the frame: no bit
     decoder.write(base, 0x21);     // frame opens with data high
     decoder.write(base + 2, 0x01); // clock stays high: no edge
-    decoder.write(base + 2, 0x00);
+    decoder.write(base, 0x20);
+    decoder.write(base + 2, 0x00); // falling edge with data low: no bit
+    decoder.write(base, 0x21);
     decoder.write(base + 2, 0x01); // rising edge: shifts 1
     decoder.write(base, 0x20);
     decoder.write(base + 2, 0x00);
     decoder.write(base + 2, 0x01); // rising edge: shifts 0
+    decoder.write(base + 1, 0x00); // the status register plays no part
     EXPECT_EQ(decoder.pendingBits(), "10");
 
-    EXPECT_EQ(decoder.write(base, 0x00), std::optional<std::string>("10"));
+    EXPECT_EQ(decoder.write(base, 0x01), std::optional<std::string>("10"));
     EXPECT_EQ(decoder.write(base + 2, 0x00), std::nullopt);
     EXPECT_EQ(decoder.write(base + 2, 0x01), std::nullopt); // clock outside a frame
     EXPECT_EQ(decoder.pendingBits(), "");

@@ -1,0 +1,102 @@
+// The two-frequency toggle: the "Multi-Frequency" page and the hop timer.
+
+#include "app/mainform.h"
+
+#include "board/PortIO.h"
+#include "ui_mainform.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+void setTabShown(QTabWidget* pages, QWidget* page, bool shown)
+{
+    pages->setTabVisible(pages->indexOf(page), shown);
+}
+
+} // namespace
+
+// Enters the mode, or leaves it. Entering needs a whole number of MHz in the output field:
+// any other text raises the integer conversion error before anything changes. Leaving puts
+// that number back and sends nothing; the chip keeps the last hop's frequency.
+void TfrmMainForm::btnShowMultiFreqClick()
+{
+    QTabWidget* pages = ui->pclPageInterface;
+    if (!multiFreqActive) {
+        savedOutputFreq = PortIO::strToInt(ui->edtBasicOutputFreq->text().toStdString());
+        ui->cboChipSelect->setEnabled(false);
+        ui->btnMultiStart->setEnabled(true);
+        ui->btnMultiEnd->setEnabled(false);
+        multiFreqActive = true;
+        setTabShown(pages, ui->tbsMultipleFreq, true);
+        ui->btnSendLatches->setEnabled(false);
+        ui->btnUpdateFrequency->setEnabled(false);
+        pages->setCurrentWidget(ui->tbsMultipleFreq);
+        setTabShown(pages, ui->tbsPageBasic, false);
+        setTabShown(pages, ui->tbsPageAdvanced, false);
+        processCalculationsFreq();
+    } else {
+        ui->edtBasicOutputFreq->setText(QString::number(savedOutputFreq));
+        ui->cboChipSelect->setEnabled(true);
+        multiFreqActive = false;
+        ui->btnSendLatches->setEnabled(true);
+        ui->btnUpdateFrequency->setEnabled(true);
+        setTabShown(pages, ui->tbsMultipleFreq, false);
+        btnMultiEndClick();
+        setTabShown(pages, ui->tbsPageBasic, true);
+        setTabShown(pages, ui->tbsPageAdvanced, true);
+        pages->setCurrentWidget(ui->tbsPageBasic);
+        processCalculationsFreq();
+    }
+}
+
+// "Start": hops at the spacing of "Hop Space [msec]", the first at the first tick. A text that
+// isn't a whole number, or a spacing of 0 or less, hops every millisecond: as fast as the
+// sends allow, since each tick runs to its end before the next can come.
+void TfrmMainForm::btnMultiStartClick()
+{
+    const int interval = std::max(1, PortIO::safeStrToInt(ui->edtMultiTimer->text().toStdString()));
+    // The spacing is a lower bound that the hops should keep closely, not within the few
+    // percent a coarse timer allows itself.
+    tmrMultiFreq->setTimerType(Qt::PreciseTimer);
+    tmrMultiFreq->start(interval);
+    ui->btnMultiStart->setEnabled(false);
+    ui->btnMultiEnd->setEnabled(true);
+}
+
+// "End": no more hops; the output field and the chip keep the last hop's frequency.
+void TfrmMainForm::btnMultiEndClick()
+{
+    tmrMultiFreq->stop();
+    ui->btnMultiStart->setEnabled(true);
+    ui->btnMultiEnd->setEnabled(false);
+}
+
+// One hop: the next of the two frequencies goes into the output field, the plan follows it and
+// the N latch alone is sent. A frequency text that doesn't convert fails the recalculation
+// before anything is sent; the hopping then stops, as "End" would, before the error is
+// reported, so the report is shown once and no tick comes while it is open. The phase has
+// moved on by then: the next Start takes the other frequency.
+void TfrmMainForm::tmrMultiFreqTimer()
+{
+    try {
+        if (hopPhase == 0) {
+            hopPhase = 1;
+            ui->edtBasicOutputFreq->setText(ui->edtMultiFreq1->text());
+        } else {
+            hopPhase = 0;
+            ui->edtBasicOutputFreq->setText(ui->edtMultiFreq2->text());
+        }
+        processCalculationsFreq();
+        updateJustFrequency();
+        // The update's unlocking enabled "&Send Lock Details", which this mode keeps disabled;
+        // the toggle button stays usable as the way out.
+        ui->btnSendLatches->setEnabled(false);
+        ui->btnShowMultiFreq->setEnabled(true);
+    } catch (...) {
+        btnMultiEndClick();
+        throw;
+    }
+}
