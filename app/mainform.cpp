@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -246,6 +247,16 @@ void TfrmMainForm::changeEvent(QEvent* event)
         activated_ = true;
         ErrorReport::guard(this, [this] { FormActivate(); });
     }
+}
+
+// Shown for the first time, the window asks to become the active one, as a program's main
+// window does at start; the activation then runs FormActivate. Without this a display with
+// no window manager would never activate it.
+void TfrmMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!activated_ && !event->spontaneous())
+        activateWindow();
 }
 
 void TfrmMainForm::placeAnchoredControls(QWidget* panel)

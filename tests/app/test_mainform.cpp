@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -379,6 +380,11 @@ private slots:
         QVERIFY(w->button("btnShowMultiFreq")->isHidden());
         QVERIFY(w->get<QScrollArea>("sbxCustomRegisters")->widget()
                 == w->get("sbxCustomRegistersContents"));
+        // The notice across the top, the panel with the headings and the rows below it.
+        const QRect notice = w->get("lblCustomWarning")->geometry();
+        QCOMPARE(QRect(notice.topLeft(), QSize(notice.width(), 41)), notice);
+        QCOMPARE(notice.width(), w->get("tbsCUSYNTHRegisters")->width());
+        QCOMPARE(w->get("pnlCusRegisters")->y(), 41);
 
         // With no rows, a send clears the log and puts nothing on the port.
         w->link.clear();
@@ -759,17 +765,20 @@ private slots:
 
     void portAddressMenu_data()
     {
-        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("customText");
         QTest::addColumn<int>("address");
-        QTest::newRow("a new address") << 632 << 632;
-        QTest::newRow("cancelled") << 2 << 888;
-        QTest::newRow("zero") << 0 << 888;
-        QTest::newRow("negative") << -5 << 888;
+        QTest::newRow("LPT2") << "rdoPort2" << "" << 0x278;
+        QTest::newRow("another address") << "rdoPortCustom" << "3BC" << 0x3BC;
+        QTest::newRow("cancelled") << "btnCancel" << "" << 888;
+        QTest::newRow("negative, left as it was") << "rdoPortCustom" << "FFFFFFFF" << 888;
+        QTest::newRow("zero, left as it was") << "result 0" << "" << 888;
     }
 
     void portAddressMenu()
     {
-        QFETCH(int, result);
+        QFETCH(QString, choice);
+        QFETCH(QString, customText);
         QFETCH(int, address);
         QVERIFY(w->chooseChip(adf4110));
 
@@ -777,10 +786,32 @@ private slots:
         QObject* owner = nullptr;
         answerNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<TfrmSelectPort*>(modal);
-            QVERIFY(dialog);
+            if (!dialog)
+                return;
             shownPort = dialog->currentPort;
             owner = dialog->parent();
-            dialog->QDialog::done(result);
+            if (!QTest::qWaitForWindowActive(dialog))
+                qWarning("the port dialog never became active");
+            // On the radio button's circle, on the middle of a push button.
+            const auto click = [dialog](const QString& name) {
+                auto* button = dialog->findChild<QAbstractButton*>(name);
+                const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+                QTest::mouseClick(button, Qt::LeftButton, {},
+                                  radio ? QPoint(7, button->height() / 2) : button->rect().center());
+            };
+            if (choice.startsWith("result ")) {
+                // A result the dialog's own controls can't give: past its refusal of 0.
+                dialog->QDialog::done(choice.mid(7).toInt());
+                return;
+            }
+            click(choice);
+            if (!customText.isEmpty()) {
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("edtCustomPort"));
+                edit->selectAll();
+                QTest::keyClicks(edit, customText);
+            }
+            if (choice != "btnCancel")
+                click(QStringLiteral("btnOk"));
         });
         QVERIFY(w->active());
         auto* bar = w->get<QMenuBar>("mmuMainMenu");
@@ -793,6 +824,7 @@ private slots:
         QCOMPARE(shownPort, 888);
         QCOMPARE(owner, &w->form);
         QCOMPARE(w->form.portAddress(), address);
+        QVERIFY(w->form.findChildren<TfrmSelectPort*>().isEmpty());
         // Nothing is sent when the address changes, and nothing else changes.
         QVERIFY(w->link.events().empty());
         QCOMPARE(w->form.selectedChip(), adf4110);
@@ -809,7 +841,8 @@ private slots:
         answerNextModal([&](QWidget* modal) {
             isAboutBox = qobject_cast<TAboutBox*>(modal) != nullptr;
             owner = modal->parent();
-            qobject_cast<QDialog*>(modal)->reject();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
         });
         w->get<QAction>("mnuAbout")->trigger();
         QVERIFY(isAboutBox);
