@@ -144,6 +144,7 @@ private:
     QTimer* tmrMultiFreq = nullptr;
 
     // Two-frequency toggle state
+    void keepHopModeButtons();
     bool multiFreqActive = false;
     std::int32_t savedOutputFreq = 0;
     int hopPhase = 0;

@@ -91,12 +91,19 @@ void TfrmMainForm::tmrMultiFreqTimer()
         }
         processCalculationsFreq();
         updateJustFrequency();
-        // The update's unlocking enabled "&Send Lock Details", which this mode keeps disabled;
-        // the toggle button stays usable as the way out.
-        ui->btnSendLatches->setEnabled(false);
-        ui->btnShowMultiFreq->setEnabled(true);
+        keepHopModeButtons();
     } catch (...) {
+        // The update unlocks the entries also when the port fails in the middle of the word.
+        keepHopModeButtons();
         btnMultiEndClick();
         throw;
     }
+}
+
+// The update's unlocking enabled "&Send Lock Details", which this mode keeps disabled; the
+// toggle button stays usable as the way out.
+void TfrmMainForm::keepHopModeButtons()
+{
+    ui->btnSendLatches->setEnabled(false);
+    ui->btnShowMultiFreq->setEnabled(true);
 }

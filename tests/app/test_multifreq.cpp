@@ -38,6 +38,7 @@ private slots:
     void enteringNeedsAWholeNumber_data();
     void enteringNeedsAWholeNumber();
     void tickErrorStopsHoppingBeforeItIsReported();
+    void portFaultDuringATickKeepsTheModesButtons();
     void hopSpacing_data();
     void hopSpacing();
 
@@ -288,6 +289,23 @@ void MultiFreqTest::tickErrorStopsHoppingBeforeItIsReported()
     tick();
     QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("750"));
     QCOMPARE(sentWords(), QStringList{nLatch(937, 8)});
+}
+
+// A port that fails while a hop sends: the hopping stops, one report, and the mode keeps
+// "&Send Lock Details" and "&Update Freq" disabled although the update unlocked the entries.
+void MultiFreqTest::portFaultDuringATickKeepsTheModesButtons()
+{
+    click("btnShowMultiFreq");
+    click("btnMultiStart");
+    w->link.failOnWrite(w->link.writesSeen + 10, "No parallel port answers at 0x378");
+    tick();
+    QCoreApplication::processEvents();
+
+    const auto shown = w->boxes.take();
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].text, QStringLiteral("No parallel port answers at 0x378."));
+    checkOnState(false);
+    QCOMPARE(logLines().back(), QStringLiteral("--- Setting New Freq ---"));
 }
 
 void MultiFreqTest::hopSpacing_data()
