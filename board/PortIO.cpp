@@ -29,6 +29,17 @@ bool isDecimalDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Both number conversions start alike: leading blanks, then an optional '-' or '+'.
+// Advances i past them and tells whether the sign was '-'.
+bool skipBlanksAndSign(const std::string& text, std::size_t& i)
+{
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        return text[i++] == '-';
+    return false;
+}
+
 int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -108,13 +119,7 @@ std::int32_t strToInt(const std::string& text)
 {
     const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = skipBlanksAndSign(text, i);
     bool hexadecimal = false;
     if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         hexadecimal = true;
@@ -175,13 +180,7 @@ double strToFloat(const std::string& text)
 {
     const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = skipBlanksAndSign(text, i);
     std::string integerDigits;
     while (i < n && isDecimalDigit(text[i]))
         integerDigits += text[i++];
