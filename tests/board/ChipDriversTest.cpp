@@ -1,5 +1,6 @@
 #include "board/ChipDrivers.h"
 #include "board/RecordingLink.h"
+#include "board/WireDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +41,6 @@ std::string notation(const std::vector<Event>& events)
         }
     }
     return out.str();
-}
-
-// The bits a recording clocked in, word by word: each word starts at its read of the data
-// register, and a bit is the data bit set up just before the pause that opens a clock pulse.
-std::vector<std::string> bitsPerWord(const std::vector<Event>& events)
-{
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (events[i].kind == Kind::Read)
-            words.emplace_back();
-        const bool opensPulse = events[i].kind == Kind::Write && events[i].address == data &&
-                                i + 1 < events.size() && events[i + 1].kind == Kind::Pause;
-        if (opensPulse && !words.empty())
-            words.back() += (events[i].value & 1) ? '1' : '0';
-    }
-    return words;
 }
 
 // ---- one word ----
@@ -120,7 +105,7 @@ TEST(ShiftLatch, TwentyFourBitWordCountsAndValues)
     EXPECT_EQ(reads, 1u);
     EXPECT_EQ(writes, 3 * word.size() + 4);
     EXPECT_EQ(pauses, 2 * word.size());
-    EXPECT_EQ(bitsPerWord(link.events()), std::vector<std::string>{word});
+    EXPECT_EQ(decodeWords(link.events(), base), std::vector<std::string>{word});
     // The data register ends on the last bit with the framing bit down; the clock stays up.
     const auto& events = link.events();
     EXPECT_EQ(notation({events.end() - 2, events.end()}), "D01 C01");
@@ -155,7 +140,7 @@ TEST_P(SendLatchesTest, SendsAndLogsTheNonEmptyWords)
     std::vector<std::string> log;
     TADF4110 driver(link, base, [&](const std::string& line) { log.push_back(line); });
     driver.sendLatches(c.first, c.second, c.third);
-    EXPECT_EQ(bitsPerWord(link.events()), c.sent);
+    EXPECT_EQ(decodeWords(link.events(), base), c.sent);
     EXPECT_EQ(log, c.sent);
 }
 
@@ -187,7 +172,7 @@ TEST(SendCustomRegisters, SendsEachNonEmptyWordOnceInOrder)
     RecordingLink link;
     TCUSYNTH driver(link, base);
     driver.sendCustomRegisters({"101", "", "0011"});
-    EXPECT_EQ(bitsPerWord(link.events()), (std::vector<std::string>{"101", "0011"}));
+    EXPECT_EQ(decodeWords(link.events(), base), (std::vector<std::string>{"101", "0011"}));
 }
 
 // ---- a port fault in the middle ----
@@ -196,7 +181,7 @@ struct FaultCase {
     const char* name;
     std::size_t failingWrite; // 0-based over the whole send
     std::vector<std::string> logged;
-    std::size_t wordsStarted;
+    std::vector<std::string> latched; // what the chip took in before the fault
 };
 
 class PortFaultTest : public testing::TestWithParam<FaultCase> {};
@@ -217,7 +202,7 @@ TEST_P(PortFaultTest, PropagatesAndKeepsWhatWasSent)
         EXPECT_STREQ(error.what(), "the port is gone");
     }
     EXPECT_EQ(log, c.logged);
-    EXPECT_EQ(bitsPerWord(link.events()).size(), c.wordsStarted);
+    EXPECT_EQ(decodeWords(link.events(), base), c.latched);
     std::size_t writes = 0;
     for (const Event& e : link.events())
         writes += e.kind == Kind::Write;
@@ -226,10 +211,12 @@ TEST_P(PortFaultTest, PropagatesAndKeepsWhatWasSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PortFaultTest,
-    testing::Values(FaultCase{"FirstWrite", 0, {}, 1},
-                    FaultCase{"MiddleOfSecondWord", 18, {"011"}, 2},
-                    FaultCase{"ClosingWriteOfSecondWord", 25, {"011"}, 2},
-                    FaultCase{"OpeningOfThirdWord", 26, {"011", "100"}, 3}),
+    testing::Values(FaultCase{"FirstWrite", 0, {}, {}},
+                    FaultCase{"MiddleOfSecondWord", 18, {"011"}, {"011"}},
+                    // The framing fell before the fault, so the chip has the word, but the
+                    // driver never finished it and so didn't log it.
+                    FaultCase{"ClosingWriteOfSecondWord", 25, {"011"}, {"011", "100"}},
+                    FaultCase{"OpeningOfThirdWord", 26, {"011", "100"}, {"011", "100"}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST(SendCustomRegisters, FaultStopsTheRemainingWords)
@@ -238,7 +225,7 @@ TEST(SendCustomRegisters, FaultStopsTheRemainingWords)
     link.failOnWrite(13 + 2, "the port is gone"); // inside the second 3-bit word
     TCUSYNTH driver(link, base);
     EXPECT_THROW(driver.sendCustomRegisters({"101", "010", "111"}), PortError);
-    EXPECT_EQ(bitsPerWord(link.events()).size(), 2u);
+    EXPECT_EQ(decodeWords(link.events(), base), std::vector<std::string>{"101"});
 }
 
 } // namespace
