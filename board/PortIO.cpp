@@ -382,6 +382,27 @@ std::string intToHex(std::uint32_t value, int minDigits)
     return text;
 }
 
+std::string binToHex(const std::string& bits)
+{
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::string text;
+    unsigned digit = 0;
+    int filled = 0; // bits of the digit being read, from its lowest
+    for (auto it = bits.rbegin(); it != bits.rend(); ++it) {
+        if (*it != '0' && *it != '1')
+            continue;
+        digit |= (*it == '1' ? 1u : 0u) << filled;
+        if (++filled == 4) {
+            text.insert(text.begin(), hexDigits[digit]);
+            digit = 0;
+            filled = 0;
+        }
+    }
+    if (filled > 0)
+        text.insert(text.begin(), hexDigits[digit]);
+    return text;
+}
+
 std::string readPortBits(PortLink& link, std::int32_t port)
 {
     return intToBin(link.readByte(port) & 0xFF, 8);

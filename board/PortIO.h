@@ -51,6 +51,11 @@ std::string hexToBin(const std::string& text, int topBit);
 std::int32_t binToInt(const std::string& bits);
 // Upper-case hexadecimal, zero-padded to at least minDigits, no prefix.
 std::string intToHex(std::uint32_t value, int minDigits);
+// The binary digits of the text, however many, as upper-case hexadecimal with no prefix: one
+// digit for every four bits counted from the last, leading zeros kept, so that the length
+// shows the word's width; empty when the text has no binary digits. Characters other than
+// '0' and '1' are skipped, as in binToInt.
+std::string binToHex(const std::string& bits);
 
 // intToBin of the low 8 bits of the byte read, with topBit 8: nine characters.
 std::string readPortBits(PortLink& link, std::int32_t port);

@@ -404,6 +404,33 @@ TEST(IntToHex, UpperCaseZeroPadded)
     EXPECT_EQ(intToHex(0, 0), "0");
 }
 
+struct BinToHexCase {
+    const char* name;
+    std::string bits;
+    std::string hex;
+};
+
+class BinToHex : public testing::TestWithParam<BinToHexCase> {};
+
+TEST_P(BinToHex, OneDigitPerFourBitsFromTheRight)
+{
+    EXPECT_EQ(binToHex(GetParam().bits), GetParam().hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BinToHex,
+    testing::Values(
+        BinToHexCase{"Empty", "", ""},
+        BinToHexCase{"OneBit", "1", "1"},
+        BinToHexCase{"PartialTopDigit", "10011", "13"},
+        BinToHexCase{"LeadingZerosKeepTheWidth", "000000000000000000000001", "000001"},
+        BinToHexCase{"TwentyOneBitsTakeSixDigits", "100000000000000000001", "100001"},
+        BinToHexCase{"BeyondThirtyTwoBits", "1111111111111111111111111111111111111110", "FFFFFFFFFE"},
+        BinToHexCase{"TopBitOfFortyKept", "1000000000000000000000000000000000000000", "8000000000"},
+        BinToHexCase{"OtherCharactersSkipped", "1 0x1-0", "A"},
+        BinToHexCase{"NoBinaryDigits", "abc", ""}),
+    [](const testing::TestParamInfo<BinToHexCase>& info) { return std::string(info.param.name); });
+
 // ---- port access ----
 
 TEST(PortBits, ReadGivesNineCharacters)

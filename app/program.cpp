@@ -1,0 +1,136 @@
+#include "app/program.h"
+
+#include "app/mainform.h"
+#include "app/virtualboardwindow.h"
+#include "board/SystemPortLink.h"
+#include "board/VcdCapture.h"
+#include "dialogs/errorreport.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+// The capture follows the port the main window starts with, LPT1.
+constexpr std::int32_t capturedPortAddress = 0x378;
+
+constexpr int windowGap = 16; // room for the window frames between the two windows
+constexpr int boardMinimumWidth = 640; // the board's window still shows its lists usefully
+
+// Puts the two windows side by side, the main window on the left, centred together on the
+// main window's screen. On a narrow screen the board's window gives up width, down to
+// boardMinimumWidth, and then covers the main window's right part rather than leave the screen.
+// Sizes count the window frames where the platform already knows them.
+void placeSideBySide(QWidget& mainWindow, QWidget& boardWindow)
+{
+    const QScreen* screen = mainWindow.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize mainFrame = mainWindow.frameGeometry().size();
+    const QSize boardBorders = boardWindow.frameGeometry().size() - boardWindow.size();
+
+    const int besideMain = area.width() - mainFrame.width() - windowGap;
+    const int boardFrameWidth =
+        std::min(boardWindow.width() + boardBorders.width(),
+                 std::max(besideMain, std::min(boardMinimumWidth, area.width())));
+    const int boardFrameHeight =
+        std::min(boardWindow.height() + boardBorders.height(), area.height());
+    boardWindow.resize(boardFrameWidth - boardBorders.width(),
+                       boardFrameHeight - boardBorders.height());
+
+    const int width = mainFrame.width() + windowGap + boardFrameWidth;
+    const int left = area.left() + std::max(0, (area.width() - width) / 2);
+    const int height = std::max(mainFrame.height(), boardFrameHeight);
+    const int top = std::clamp(mainWindow.frameGeometry().top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - height));
+    mainWindow.move(left, top);
+    const int boardLeft =
+        std::min(left + mainFrame.width() + windowGap, area.right() + 1 - boardFrameWidth);
+    boardWindow.move(std::max(area.left(), boardLeft), top);
+}
+
+} // namespace
+
+DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
+{
+    PortLink* link = nullptr;
+    if (options.virtualBoard) {
+        board_ = std::make_unique<VirtualBoard>(VirtualBoard::defaultBaseAddress,
+                                                std::move(parts.boardSleeper));
+        link = board_.get();
+    } else {
+        systemLink_ = parts.systemLink ? parts.systemLink() : makeSystemPortLink();
+        link = systemLink_.get();
+    }
+    if (!options.capturePath.empty()) {
+        capture_ = std::make_unique<VcdCapture>(*link, capturedPortAddress, options.capturePath);
+        link = capture_.get();
+    }
+
+    mainWindow_ = std::make_unique<TfrmMainForm>(*link);
+    if (board_) {
+        boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
+        boardWindow_->setWindowIcon(mainWindow_->windowIcon());
+    }
+    if (capture_) {
+        // Told in the middle of a send: the report waits for the send to end, so that no
+        // word is held half sent while the box is open.
+        QPointer<TfrmMainForm> window = mainWindow_.get();
+        capture_->setFailureListener([window](const std::string& message) {
+            QTimer::singleShot(0, window, [window, message] {
+                ErrorReport::show(window, QString::fromStdString(message) +
+                                              QStringLiteral(" The capture has stopped; the "
+                                                             "board is still being programmed."));
+            });
+        });
+    }
+}
+
+DemoBoardProgram::~DemoBoardProgram() = default;
+
+VirtualBoardWindow* DemoBoardProgram::boardWindow() const
+{
+    return boardWindow_;
+}
+
+void DemoBoardProgram::show()
+{
+    if (boardWindow_) {
+        // The main window starts its work when it first becomes active: it takes the
+        // activation, not the board's window.
+        boardWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
+        boardWindow_->show();
+    }
+    mainWindow_->show();
+    if (boardWindow_)
+        placeSideBySide(*mainWindow_, *boardWindow_);
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
+std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& arguments,
+                                               std::ostream& out, std::ostream& err,
+                                               int& exitStatus, DemoBoardProgram::Parts parts)
+{
+    const OptionsResult parsed = parseOptions(arguments);
+    if (!parsed.run) {
+        (parsed.exitStatus == 0 ? out : err) << parsed.message;
+        exitStatus = parsed.exitStatus;
+        return nullptr;
+    }
+    try {
+        auto program = std::make_unique<DemoBoardProgram>(parsed.options, std::move(parts));
+        program->show();
+        exitStatus = 0;
+        return program;
+    } catch (const CaptureError& error) {
+        err << "demoboard: " << error.what() << '\n';
+        exitStatus = 1;
+        return nullptr;
+    }
+}

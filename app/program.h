@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/options.h"
+#include "board/VirtualBoard.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PortLink;
+class TfrmMainForm;
+class VcdCapture;
+class VirtualBoardWindow;
+
+// The program as its command line sets it up: the port link (the system's parallel ports, or
+// a virtual demo board), the waveform capture around it when asked for, the main window on
+// that link, and with the virtual board the board's window beside the main window.
+class DemoBoardProgram {
+public:
+    // What tests put in place of the real pieces.
+    struct Parts {
+        // The link to the system's parallel ports; by default makeSystemPortLink.
+        std::function<std::unique_ptr<PortLink>()> systemLink;
+        // The virtual board's pauses; by default real ones.
+        VirtualBoard::Sleeper boardSleeper;
+    };
+
+    // Builds the links and the windows, shows nothing yet. Raises CaptureError when the
+    // capture file can't be created; no window exists then.
+    explicit DemoBoardProgram(const Options& options, Parts parts = {});
+    ~DemoBoardProgram();
+    DemoBoardProgram(const DemoBoardProgram&) = delete;
+    DemoBoardProgram& operator=(const DemoBoardProgram&) = delete;
+
+    // Shows the board's window (when there is one) and the main window side by side, the
+    // main window active.
+    void show();
+
+    TfrmMainForm& mainWindow() { return *mainWindow_; }
+    // Null without --virtual-board.
+    VirtualBoard* virtualBoard() { return board_.get(); }
+    VirtualBoardWindow* boardWindow() const;
+    // Null without --capture.
+    VcdCapture* capture() { return capture_.get(); }
+
+private:
+    std::unique_ptr<PortLink> systemLink_;
+    std::unique_ptr<VirtualBoard> board_;
+    std::unique_ptr<VcdCapture> capture_;
+    std::unique_ptr<TfrmMainForm> mainWindow_;
+    QPointer<VirtualBoardWindow> boardWindow_; // a window of the main window's, deleted with it
+};
+
+// What the program does with the arguments that follow its name, before the event loop:
+// returns the program, built and shown, or nothing when it must end at once. Then the message
+// (usage, help, or why the capture file can't be written) has gone to `out` for status 0 and
+// to `err` otherwise, and exitStatus holds the status.
+std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& arguments,
+                                               std::ostream& out, std::ostream& err,
+                                               int& exitStatus,
+                                               DemoBoardProgram::Parts parts = {});

@@ -1,0 +1,248 @@
+// How the command line sets up the program: the port link it uses, the virtual board's window,
+// the waveform capture, and the command lines that end the program before any window opens.
+
+#include "app/mainform.h"
+#include "app/program.h"
+#include "app/virtualboardwindow.h"
+#include "app/windowfixture.h"
+#include "board/RecordingLink.h"
+#include "board/VcdCapture.h"
+#include "board/WireDecoder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// Notes every window that is shown while it lives.
+class WindowsShown : public QObject {
+public:
+    WindowsShown() { qApp->installEventFilter(this); }
+    ~WindowsShown() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow())
+            ++count;
+        return false;
+    }
+};
+
+// Limits the size of the files this process writes, for as long as it lives: writing past
+// the limit fails with "File too large" instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+// Chooses the ADF4110 family and sends its latches with the mouse.
+bool sendADF4110Defaults(TfrmMainForm& window)
+{
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(0);
+    auto* send = window.findChild<QPushButton*>("btnSendLatches");
+    if (!send->isEnabled())
+        return false;
+    QTest::mouseClick(send, Qt::LeftButton);
+    return true;
+}
+
+} // namespace
+
+class TestVirtualBoardProgram : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = -1;
+
+    DemoBoardProgram::Parts parts;
+    RecordingLink* systemLink = nullptr; // the link parts.systemLink made, when it was asked
+
+    std::unique_ptr<DemoBoardProgram> start(const QStringList& arguments)
+    {
+        std::vector<std::string> args;
+        for (const QString& argument : arguments)
+            args.push_back(argument.toStdString());
+        return startProgram(args, out, err, status, parts);
+    }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void init()
+    {
+        out.str({});
+        err.str({});
+        status = -1;
+        systemLink = nullptr;
+        parts = {};
+        parts.systemLink = [this] {
+            auto link = std::make_unique<RecordingLink>();
+            systemLink = link.get();
+            return link;
+        };
+        parts.boardSleeper = [](int) {};
+    }
+
+    void commandLinesThatEndTheProgramAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("expectedStatus");
+        QTest::addColumn<bool>("onStandardOutput");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("help, on standard output")
+            << QStringList{"--help"} << 0 << true << "Usage: demoboard [--virtual-board]";
+        QTest::newRow("unknown option")
+            << QStringList{"--virtual"} << 2 << false << "demoboard: unknown option '--virtual'\nUsage:";
+        QTest::newRow("capture without a file name")
+            << QStringList{"--virtual-board", "--capture"} << 2 << false
+            << "demoboard: --capture needs a file name\nUsage:";
+        QTest::newRow("capture file that can't be created, virtual board")
+            << QStringList{"--virtual-board", "--capture", path("missing/wires.vcd")} << 1 << false
+            << "demoboard: Can't create the waveform capture file '" + path("missing/wires.vcd") +
+                   "': No such file or directory.\n";
+        QTest::newRow("capture file that can't be created, parallel port")
+            << QStringList{"--capture", dir.path()} << 1 << false
+            << "demoboard: Can't create the waveform capture file '" + dir.path() +
+                   "': Is a directory.\n";
+    }
+
+    void commandLinesThatEndTheProgramAtOnce()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, expectedStatus);
+        QFETCH(bool, onStandardOutput);
+        QFETCH(QString, message);
+
+        WindowsShown windows;
+        const auto program = start(arguments);
+        QVERIFY(!program);
+        QCOMPARE(status, expectedStatus);
+        const std::string& shown = onStandardOutput ? out.str() : err.str();
+        const std::string& other = onStandardOutput ? err.str() : out.str();
+        QVERIFY2(QString::fromStdString(shown).startsWith(message), shown.c_str());
+        QVERIFY2(other.empty(), other.c_str());
+        QCOMPARE(windows.count, 0);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void withoutOptionsTheMainWindowDrivesTheParallelPort()
+    {
+        WindowsShown windows;
+        const auto program = start({});
+        QVERIFY(program);
+        QCOMPARE(status, 0);
+        QVERIFY(systemLink);
+        QVERIFY(!program->virtualBoard());
+        QVERIFY(!program->boardWindow());
+        QVERIFY(!program->capture());
+        QCOMPARE(windows.count, 1);
+
+        QVERIFY(sendADF4110Defaults(program->mainWindow()));
+        QCOMPARE(decodeWords(systemLink->events(), 0x378).size(), std::size_t{3});
+    }
+
+    void theVirtualBoardOpensBesideTheMainWindow()
+    {
+        const auto program = start({"--virtual-board"});
+        QVERIFY(program);
+        QVERIFY(!systemLink); // the parallel port isn't touched
+        VirtualBoardWindow* boardWindow = program->boardWindow();
+        QVERIFY(boardWindow);
+        QVERIFY(boardWindow->isVisible());
+        // The main window takes the activation, which starts it.
+        QVERIFY(QTest::qWaitForWindowActive(&program->mainWindow()));
+        QCOMPARE(program->mainWindow().windowTitle(),
+                 QStringLiteral("Corvane Demo Board Configuration"));
+        // Right of the main window's left edge, within the screen.
+        const QRect screen = program->mainWindow().screen()->availableGeometry();
+        QVERIFY(boardWindow->x() > program->mainWindow().x());
+        QVERIFY(screen.contains(boardWindow->frameGeometry()));
+
+        QVERIFY(sendADF4110Defaults(program->mainWindow()));
+        QCOMPARE(program->virtualBoard()->words().size(), std::size_t{3});
+    }
+
+    void theCaptureRecordsWhatTheBoardReceives()
+    {
+        const QString file = path("send.vcd");
+        {
+            const auto program = start({"--virtual-board", "--capture", file});
+            QVERIFY(program);
+            QVERIFY(program->capture());
+            QVERIFY(sendADF4110Defaults(program->mainWindow()));
+            QCOMPARE(program->virtualBoard()->words().size(), std::size_t{3});
+        }
+        QFile vcd(file);
+        QVERIFY(vcd.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = vcd.readAll().split('\n');
+        QCOMPARE(lines.count("1#"), 3); // le rises once for each word
+        QCOMPARE(lines.count("0#"), 1 + 3); // its initial value, and each word's latch
+    }
+
+    void aCaptureThatFailsLaterIsReportedOnceAfterTheSend()
+    {
+        const QString file = path("full.vcd");
+        bool boxDuringSend = false;
+        parts.boardSleeper = [&](int) { boxDuringSend |= QApplication::activeModalWidget() != nullptr; };
+        const auto program = start({"--virtual-board", "--capture", file});
+        QVERIFY(program);
+        MessageBoxes boxes;
+        {
+            // Room for a few changes after the header: the file fills up in the first word.
+            const FileSizeLimit limit(static_cast<rlim_t>(QFileInfo(file).size() + 100));
+            QVERIFY(sendADF4110Defaults(program->mainWindow()));
+        }
+        QVERIFY(!boxDuringSend);
+        // The port goes on working: every word reached the board.
+        QCOMPARE(program->virtualBoard()->words().size(), std::size_t{3});
+        QTRY_COMPARE(boxes.shown.size(), std::size_t{1});
+        QCOMPARE(boxes.shown.front().icon, QMessageBox::Critical);
+        QCOMPARE(boxes.shown.front().text,
+                 "Can't write the waveform capture file '" + file +
+                     "': File too large. The capture has stopped; the board is still being "
+                     "programmed.");
+
+        QVERIFY(sendADF4110Defaults(program->mainWindow()));
+        QTest::qWait(50);
+        QCOMPARE(boxes.shown.size(), std::size_t{1});
+        QCOMPARE(program->virtualBoard()->words().size(), std::size_t{6});
+    }
+};
+
+QTEST_MAIN(TestVirtualBoardProgram)
+#include "test_virtualboard_program.moc"

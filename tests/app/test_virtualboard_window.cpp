@@ -1,0 +1,288 @@
+// The window "Virtual Demo Board" beside the main window: after a send from the main window
+// it shows the words, the chip's registers, the frequencies for its reference field, the
+// warnings and the timing of the last word.
+
+#include "app/mainform.h"
+#include "app/options.h"
+#include "app/program.h"
+#include "app/virtualboardwindow.h"
+#include "app/waveformview.h"
+#include "board/ChipDrivers.h"
+#include "board/PortIO.h"
+#include "board/VirtualBoard.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int adf4110 = 0;
+
+QString text(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+QStringList column(const QTreeWidget* tree, int index)
+{
+    QStringList texts;
+    for (int row = 0; row < tree->topLevelItemCount(); ++row)
+        texts << tree->topLevelItem(row)->text(index);
+    return texts;
+}
+
+// The value and meaning shown for a field of the register whose line starts with `latch`.
+struct Shown {
+    QString value;
+    QString meaning;
+};
+std::optional<Shown> fieldShown(const QTreeWidget* tree, const QString& latch, const QString& field)
+{
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* reg = tree->topLevelItem(row);
+        if (!reg->text(0).startsWith(latch + QLatin1Char(':')))
+            continue;
+        for (int i = 0; i < reg->childCount(); ++i)
+            if (reg->child(i)->text(0) == field)
+                return Shown{reg->child(i)->text(2), reg->child(i)->text(3)};
+    }
+    return std::nullopt;
+}
+
+// An ADF4110-family N counter latch: reserved, CP gain, B (13 bits), A (6 bits), control 01.
+std::string adfNLatch(int b, int a)
+{
+    return "000" + PortIO::intToBin(b, 12) + PortIO::intToBin(a, 5) + "01";
+}
+
+} // namespace
+
+class TestVirtualBoardWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DemoBoardProgram> program;
+    std::function<void()> atPause; // runs at each pause of the board, in the middle of a send
+
+    VirtualBoard& board() { return *program->virtualBoard(); }
+    TfrmMainForm& mainWindow() { return program->mainWindow(); }
+
+    template <typename T = QWidget>
+    T* get(const char* name)
+    {
+        T* control = program->boardWindow()->findChild<T*>(QString::fromLatin1(name));
+        if (!control)
+            qFatal("no control named %s", name);
+        return control;
+    }
+    QString label(const char* name) { return get<QLabel>(name)->text(); }
+
+    QStringList warnings()
+    {
+        QStringList texts;
+        auto* list = get<QListWidget>("lstWarnings");
+        for (int row = 0; row < list->count(); ++row)
+            texts << list->item(row)->text();
+        return texts;
+    }
+
+    // Chooses the ADF4110 family in the main window and sends its latches with the mouse.
+    bool sendADF4110Defaults()
+    {
+        mainWindow().activateWindow();
+        if (!QTest::qWaitForWindowActive(&mainWindow()))
+            return false;
+        mainWindow().findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(adf4110);
+        auto* send = mainWindow().findChild<QPushButton*>("btnSendLatches");
+        if (!send->isEnabled())
+            return false;
+        QTest::mouseClick(send, Qt::LeftButton);
+        return true;
+    }
+
+    void setReference(const QString& keys)
+    {
+        auto* field = get<QDoubleSpinBox>("spnBoardRefFreq");
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, keys);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // A locale with a decimal comma: the program's numbers use the point all the same.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+
+    void init()
+    {
+        Options options;
+        options.virtualBoard = true;
+        DemoBoardProgram::Parts parts;
+        parts.boardSleeper = [this](int) {
+            if (atPause)
+                atPause();
+        };
+        program = std::make_unique<DemoBoardProgram>(options, std::move(parts));
+        program->show();
+        QVERIFY(program->boardWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(program->boardWindow()));
+    }
+
+    void cleanup()
+    {
+        atPause = nullptr;
+        program.reset();
+    }
+
+    void startsEmptyWithATenMegahertzReference()
+    {
+        QCOMPARE(program->boardWindow()->windowTitle(), QStringLiteral("Virtual Demo Board"));
+        QCOMPARE(get<QDoubleSpinBox>("spnBoardRefFreq")->text(), QStringLiteral("10.000 MHz"));
+        QCOMPARE(get<QTreeWidget>("tvwWords")->topLevelItemCount(), 0);
+        QCOMPARE(get<QTreeWidget>("tvwRegisters")->topLevelItemCount(), 0);
+        QCOMPARE(label("lblOutputFreq"), QStringLiteral("—"));
+        QVERIFY(get<WaveformView>("wavLastWord")->samples().empty());
+    }
+
+    void showsTheSendOfTheMainWindow()
+    {
+        QVERIFY(sendADF4110Defaults());
+
+        // The words, newest last, as the main window logged them.
+        auto* words = get<QTreeWidget>("tvwWords");
+        const QString log = mainWindow().findChild<QPlainTextEdit*>("mmoBasicOutput")->toPlainText();
+        QCOMPARE(column(words, 1), log.split(QLatin1Char('\n')));
+        QCOMPARE(column(words, 0), QStringList({"1", "2", "3"}));
+        QStringList hex;
+        for (const std::string& word : board().words())
+            hex << text(PortIO::binToHex(word));
+        QCOMPARE(column(words, 2), hex);
+        QCOMPARE(column(words, 3),
+                 QStringList({"Initialization latch", "Reference latch", "N counter latch"}));
+
+        // The dividers and frequencies for the 10 MHz reference.
+        QCOMPARE(label("lblBoardChip"), QStringLiteral("ADF4110 family"));
+        QCOMPARE(label("lblR"), QStringLiteral("200"));
+        QCOMPARE(label("lblB"), QStringLiteral("937"));
+        QCOMPARE(label("lblA"), QStringLiteral("8"));
+        QCOMPARE(label("lblP"), QStringLiteral("16"));
+        QCOMPARE(label("lblN"), QStringLiteral("15000"));
+        QCOMPARE(label("lblPhaseDetectorFreq"), QStringLiteral("0.050 MHz"));
+        QCOMPARE(label("lblOutputFreq"), QStringLiteral("750.000 MHz"));
+        QCOMPARE(warnings(), QStringList({"None"}));
+
+        // The registers by their datasheet names, the counters first.
+        auto* registers = get<QTreeWidget>("tvwRegisters");
+        QCOMPARE(registers->topLevelItemCount(), 3);
+        QVERIFY(registers->topLevelItem(0)->text(0).startsWith("Reference latch:  " +
+                                                               text(board().words()[1])));
+        QCOMPARE(fieldShown(registers, "Reference latch", "R counter")->value, QStringLiteral("200"));
+        QCOMPARE(fieldShown(registers, "N counter latch", "B counter")->value, QStringLiteral("937"));
+        QCOMPARE(fieldShown(registers, "N counter latch", "A counter")->value, QStringLiteral("8"));
+        QCOMPARE(fieldShown(registers, "Initialization latch", "Prescaler")->meaning,
+                 QStringLiteral("16/17"));
+        QVERIFY(fieldShown(registers, "Initialization latch", "Muxout control"));
+        QVERIFY(fieldShown(registers, "Initialization latch", "Current setting 1"));
+        QVERIFY(fieldShown(registers, "Reference latch", "Anti-backlash width"));
+
+        // The timing diagram holds the last word's waveform.
+        QVERIFY(!get<WaveformView>("wavLastWord")->samples().empty());
+        // Whole once the event loop has run: the clock rises again after the latch.
+        QTRY_VERIFY(get<WaveformView>("wavLastWord")->samples() == board().lastWaveform());
+        QVERIFY2(label("lblLastWord").startsWith("Word 3: 24 bits, hex " + hex.back()),
+                 qPrintable(label("lblLastWord")));
+    }
+
+    void changingTheReferenceRecomputes_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("phaseDetector");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("20 MHz doubles both") << "20" << "0.100 MHz" << "1500.000 MHz";
+        QTest::newRow("decimal point whatever the locale") << "12.8" << "0.064 MHz" << "960.000 MHz";
+    }
+
+    void changingTheReferenceRecomputes()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, phaseDetector);
+        QFETCH(QString, output);
+        QVERIFY(sendADF4110Defaults());
+        program->boardWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(program->boardWindow()));
+        setReference(keys);
+
+        QCOMPARE(program->boardWindow()->referenceMHz(), keys.toDouble());
+        QCOMPARE(label("lblPhaseDetectorFreq"), phaseDetector);
+        QCOMPARE(label("lblOutputFreq"), output);
+        QCOMPARE(label("lblR"), QStringLiteral("200"));
+        QCOMPARE(label("lblN"), QStringLiteral("15000"));
+    }
+
+    void showsWhereTheChipWouldNotLock()
+    {
+        QVERIFY(sendADF4110Defaults());
+        // An N counter latch with B = 2 and A = 5, as an update of the frequency would send it.
+        ShiftDriver(board(), board().baseAddress()).shiftLatch(adfNLatch(2, 5));
+        QCOMPARE(label("lblN"), QStringLiteral("37"));
+        QStringList expected;
+        for (const std::string& warning : board().synthesis().warnings)
+            expected << text(warning);
+        QCOMPARE(expected.size(), 3); // B below 3, A above B, N below P² − P
+        QCOMPARE(warnings(), expected);
+
+        // A good word clears them.
+        ShiftDriver(board(), board().baseAddress()).shiftLatch(adfNLatch(937, 8));
+        QCOMPARE(warnings(), QStringList({"None"}));
+        QCOMPARE(label("lblOutputFreq"), QStringLiteral("750.000 MHz"));
+    }
+
+    void wordsOfOtherLengthsStayRaw()
+    {
+        QVERIFY(sendADF4110Defaults());
+        const std::string wide(39, '1');
+        ShiftDriver(board(), board().baseAddress()).shiftLatch(wide + "0");
+
+        auto* words = get<QTreeWidget>("tvwWords");
+        QCOMPARE(words->topLevelItemCount(), 4);
+        QTreeWidgetItem* last = words->topLevelItem(3);
+        QCOMPARE(last->text(1), text(wide + "0"));
+        QCOMPARE(last->text(2), QStringLiteral("FFFFFFFFFE"));
+        QCOMPARE(last->text(3), QStringLiteral("not a register of either chip"));
+        // The chip keeps its registers.
+        QCOMPARE(get<QTreeWidget>("tvwRegisters")->topLevelItemCount(), 3);
+        QCOMPARE(label("lblOutputFreq"), QStringLiteral("750.000 MHz"));
+        QVERIFY(label("lblLastWord").startsWith("Word 4: 40 bits, hex FFFFFFFFFE"));
+        QTRY_VERIFY(get<WaveformView>("wavLastWord")->samples() == board().lastWaveform());
+    }
+
+    void followsEachWordWhileTheSendHoldsTheEventLoop()
+    {
+        // At every pause of the send, how many words the window lists.
+        QList<int> listed;
+        atPause = [&] { listed << get<QTreeWidget>("tvwWords")->topLevelItemCount(); };
+        QVERIFY(sendADF4110Defaults());
+        atPause = nullptr;
+
+        QVERIFY(!listed.isEmpty());
+        QCOMPARE(listed.front(), 0);
+        QVERIFY(listed.contains(1));
+        QCOMPARE(listed.back(), 2); // the pauses of the last word, before it latched
+        QVERIFY(std::is_sorted(listed.begin(), listed.end()));
+    }
+};
+
+QTEST_MAIN(TestVirtualBoardWindow)
+#include "test_virtualboard_window.moc"
