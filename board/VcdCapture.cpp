@@ -57,7 +57,11 @@ VcdCapture::~VcdCapture() = default;
 
 std::uint8_t VcdCapture::readByte(std::int32_t address)
 {
-    return inner_.readByte(address);
+    const std::uint8_t value = inner_.readByte(address);
+    // Every word begins with a read of the data register, so the capture follows the port
+    // the user has chosen, also after a change of the base address.
+    base_ = address;
+    return value;
 }
 
 void VcdCapture::writeByte(std::int32_t address, std::uint8_t value)

@@ -28,6 +28,8 @@ public:
     // Told once when writing the file fails during the capture.
     using FailureListener = std::function<void(const std::string& message)>;
 
+    // baseAddress is the port recorded until the first read: a word's opening read of the
+    // data register moves the capture to that word's port.
     // Creates (or empties) the file and writes the header and the initial values.
     // Raises CaptureError when the file can't be created or written.
     VcdCapture(PortLink& inner, std::int32_t baseAddress, const std::string& path,

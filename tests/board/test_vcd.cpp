@@ -193,6 +193,18 @@ TEST_F(VcdCaptureTest, PassesEveryCallThrough)
     EXPECT_EQ(port.events(), direct.events());
 }
 
+TEST_F(VcdCaptureTest, FollowsTheUsersChangeOfPort)
+{
+    constexpr std::int32_t lpt2 = 0x278;
+    {
+        VcdCapture capture(port, base, path, clock);
+        ShiftDriver(capture, base).shiftLatch("101");
+        ShiftDriver(capture, lpt2).shiftLatch("0110");
+    }
+    EXPECT_EQ(decodeWords(portWrites(readVcd(path)), base),
+              (std::vector<std::string>{"101", "0110"}));
+}
+
 TEST_F(VcdCaptureTest, BackToBackEdgesStayApart)
 {
     {
