@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QtTest>
@@ -41,7 +42,10 @@ Shown shown(QWidget* box)
 int runAbout(const std::function<void(TAboutBox*)>& prepare,
              const std::function<void(TAboutBox*)>& use)
 {
+    // The owner lies away from the middle of the screen, so that a box centred over it
+    // instead shows.
     QWidget owner;
+    owner.setGeometry(20, 30, 200, 150);
     owner.show();
     TAboutBox box(&owner);
     prepare(&box);
@@ -83,6 +87,14 @@ void AboutTest::showsTitleIconVersionAndNotice()
     runAbout([](TAboutBox*) {}, [&](TAboutBox* b) {
         second = shown(b);
         QCOMPARE(b->size(), QSize(298, 218));
+        // Centred on the screen. The box is placed before the window system adds its
+        // frame, which may shift it by the frame's top and left edges.
+        const QPoint offset =
+            b->geometry().center() - b->screen()->availableGeometry().center();
+        const QPoint frame = b->geometry().topLeft() - b->frameGeometry().topLeft();
+        QVERIFY2(offset.manhattanLength() <= frame.manhattanLength() + 2,
+                 qPrintable(QStringLiteral("%1 px from the screen's centre")
+                                .arg(offset.manhattanLength())));
         QCOMPARE(QApplication::focusWidget(), okButton(b));
     });
 

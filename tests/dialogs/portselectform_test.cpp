@@ -47,7 +47,7 @@ void chooseCustom(QWidget* d, const QString& text)
 int runDialog(std::int32_t currentPort, const std::function<void(TfrmSelectPort*)>& use)
 {
     QWidget owner;
-    owner.resize(400, 300);
+    owner.setGeometry(20, 30, 400, 300);
     owner.show();
     TfrmSelectPort dialog(&owner);
     dialog.currentPort = currentPort;
@@ -72,7 +72,7 @@ private slots:
     void activationShowsTheCurrentPort_data();
     void activationShowsTheCurrentPort();
     void activationSetsEveryText();
-    void windowIsAToolWindowOnTopWithoutCloseBox();
+    void windowIsAToolWindowOnTopCentredOverItsOwner();
     void radioChoicesEnableTheEditForTheThirdOnly();
     void okGivesTheChosenAddress_data();
     void okGivesTheChosenAddress();
@@ -130,15 +130,23 @@ void PortSelectFormTest::activationSetsEveryText()
     });
 }
 
-void PortSelectFormTest::windowIsAToolWindowOnTopWithoutCloseBox()
+void PortSelectFormTest::windowIsAToolWindowOnTopCentredOverItsOwner()
 {
-    TfrmSelectPort d(nullptr);
-    const Qt::WindowFlags flags = d.windowFlags();
-    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
-    QVERIFY(flags & Qt::WindowStaysOnTopHint);
-    QVERIFY(flags & Qt::WindowTitleHint);
-    QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint
-                       | Qt::WindowMinMaxButtonsHint)));
+    runDialog(0x378, [](TfrmSelectPort* d) {
+        const Qt::WindowFlags flags = d->windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+        QVERIFY(flags & Qt::WindowStaysOnTopHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinMaxButtonsHint)));
+        // The owner lies away from the middle of the screen, so that a dialog centred on
+        // the screen instead shows here.
+        const QPoint offset =
+            d->frameGeometry().center() - d->parentWidget()->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1 px from the owner's centre")
+                                .arg(offset.manhattanLength())));
+    });
 }
 
 void PortSelectFormTest::radioChoicesEnableTheEditForTheThirdOnly()

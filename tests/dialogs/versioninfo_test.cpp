@@ -166,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"across_the_64KiB_read_boundary", junk(65536 - 41) + Record{}.bytes() + junk(10)},
         FoundCase{"across_the_1MiB_read_boundary", junk((1 << 20) - 17) + Record{}.bytes()},
         FoundCase{"with_children_after_its_value", junk(8) + Record{.childBytes = 200}.bytes()},
+        // The header lies whole in the third read, its children run into the fourth: the
+        // block is read again from its place in the file.
+        FoundCase{"with_children_across_a_later_read_boundary",
+                  junk(3 * 65536 - 100) + Record{.childBytes = 200}.bytes() + junk(10)},
         FoundCase{"after_the_key_alone", keyOnly + junk(50) + Record{}.bytes()},
         FoundCase{"after_a_header_with_a_wrong_signature",
                   badSignature().bytes() + Record{}.bytes()},
