@@ -5,6 +5,8 @@
 
 #include "board/WireDecoder.h"
 
+#include <QLabel>
+
 #include <algorithm>
 #include <memory>
 
@@ -32,6 +34,7 @@ private slots:
     void init();
     void cleanup();
 
+    void noticeText();
     void rowPositions_data();
     void rowPositions();
     void rowControls();
@@ -136,6 +139,16 @@ QStringList CustomEditorTest::sentWords() const
     for (const std::string& word : decodeWords(w->link.events(), w->form.portAddress()))
         words.append(QString::fromStdString(word));
     return words;
+}
+
+// The page's notice is the system's own text, double spaces and misspelling included.
+void CustomEditorTest::noticeText()
+{
+    QCOMPARE(w->get<QLabel>("lblCustomWarning")->text(),
+             QStringLiteral("Custom Register.  Fill in registers required, using Hex or Binary. "
+                            "Empty register entries will not be sent.  This functionality only "
+                            "works for regsiters that are set in the same way as the ADF4110.  "
+                            "Register count does not make an impact, and can be changed."));
 }
 
 void CustomEditorTest::rowPositions_data()

@@ -37,6 +37,7 @@ private slots:
     void phaseCarriesOver();
     void enteringNeedsAWholeNumber_data();
     void enteringNeedsAWholeNumber();
+    void recalculationErrorLeavesTheModeChanged();
     void tickErrorStopsHoppingBeforeItIsReported();
     void portFaultDuringATickKeepsTheModesButtons();
     void hopSpacing_data();
@@ -161,6 +162,8 @@ void MultiFreqTest::hopSequence()
 // sent: the chip stays at the last hop.
 void MultiFreqTest::leavingRestoresTheOutputAndSendsNothing()
 {
+    // The number read at entry comes back as plain decimal, not as the text it was read from.
+    setText("edtBasicOutputFreq", QStringLiteral("0750"));
     setText("edtMultiFreq1", QStringLiteral("770"));
     click("btnShowMultiFreq");
     click("btnMultiStart");
@@ -241,12 +244,39 @@ void MultiFreqTest::enteringNeedsAWholeNumber()
     QVERIFY(get("cboChipSelect")->isEnabled());
     QVERIFY(get("btnSendLatches")->isEnabled());
     QVERIFY(get("btnUpdateFrequency")->isEnabled());
+    QVERIFY(get("btnMultiEnd")->isEnabled()); // as at start: entering would have disabled it
     QCOMPARE(w->link.events().size(), std::size_t{0});
 
     // Still off: with a whole number the next click enters the mode.
     setText("edtBasicOutputFreq", QStringLiteral("750"));
     click("btnShowMultiFreq");
     checkOnState(false);
+}
+
+// The plan is recomputed as the last step of entering and of leaving: a reference text that
+// doesn't convert (pasted through the field's context menu) is reported once, and the change
+// of mode has been made by then and stands.
+void MultiFreqTest::recalculationErrorLeavesTheModeChanged()
+{
+    setText("edtBasicRefFreq", QStringLiteral("abc"));
+    const QString error = QStringLiteral("'abc' is not a valid floating point value.");
+
+    click("btnShowMultiFreq");
+    auto shown = w->boxes.take();
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].text, error);
+    checkOnState(false);
+
+    click("btnShowMultiFreq");
+    shown = w->boxes.take();
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].text, error);
+    QCOMPARE(w->visibleTabs(), (QStringList{"tbsPageBasic", "tbsPageAdvanced"}));
+    QCOMPARE(w->pages()->currentWidget(), get("tbsPageBasic"));
+    QVERIFY(get("cboChipSelect")->isEnabled());
+    QVERIFY(get("btnSendLatches")->isEnabled());
+    QVERIFY(get("btnUpdateFrequency")->isEnabled());
+    QCOMPARE(w->link.events().size(), std::size_t{0});
 }
 
 void MultiFreqTest::tickErrorStopsHoppingBeforeItIsReported()

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -79,7 +80,9 @@ public:
 
 private:
     QTimer timer_;
-    QMessageBox* answered_ = nullptr;
+    // Cleared when the box goes: the next box may be built at the same address (the error
+    // report keeps its box on the stack), and must not pass for the one already answered.
+    QPointer<QMessageBox> answered_;
 };
 
 struct WindowFixture {
