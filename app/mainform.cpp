@@ -2,6 +2,7 @@
 
 #include "ui_mainform.h"
 
+#include "app/leavingfocus.h"
 #include "board/ChipDrivers.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/FrequencyPlan.h"
@@ -11,7 +12,6 @@
 #include "dialogs/portselectform.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -207,12 +207,9 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FocusOut: {
-        // Leaving a control runs its handler. Another window taking the activation, or a
-        // popup such as the field's context menu, leaves the focus where it is.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Leaving a control runs its handler.
         const auto found = leaveHandlers_.constFind(watched);
-        if (found != leaveHandlers_.constEnd() && !lockingEntries_
-            && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        if (found != leaveHandlers_.constEnd() && !lockingEntries_ && isLeavingFocus(*event)) {
             const Handler handler = found.value();
             ErrorReport::guard(this, [this, handler] { (this->*handler)(); });
         }

@@ -556,6 +556,74 @@ private slots:
         QCOMPARE(w->text("edtBasicOutputFreq"), QStringLiteral("750"));
     }
 
+    // Another window taking the activation, or a popup, takes the focus for a while and
+    // gives it back: that is no leaving, for the plan's fields and the custom hex entries
+    // alike. Leaving afterwards still is.
+    void focusMovesThatAreNoLeaving_data()
+    {
+        QTest::addColumn<bool>("hexEntry");
+        QTest::addColumn<bool>("popup");
+        QTest::newRow("plan field, another window") << false << false;
+        QTest::newRow("plan field, a popup") << false << true;
+        QTest::newRow("custom hex entry, another window") << true << false;
+        QTest::newRow("custom hex entry, a popup") << true << true;
+    }
+
+    void focusMovesThatAreNoLeaving()
+    {
+        QFETCH(bool, hexEntry);
+        QFETCH(bool, popup);
+
+        QLineEdit* entry = nullptr;
+        // What leaving the entry would rewrite, and how it reads until then.
+        QLineEdit* follower = nullptr;
+        QString untouched;
+        QString afterLeaving;
+        if (hexEntry) {
+            QVERIFY(w->chooseChip(custom));
+            w->click("SpeedButton2");
+            QWidget* area = w->get("sbxCustomRegistersContents");
+            entry = qobject_cast<QLineEdit*>(area->childAt(342, 9));
+            follower = qobject_cast<QLineEdit*>(area->childAt(4, 9));
+            QVERIFY(entry && follower);
+            QTest::mouseClick(entry, Qt::LeftButton);
+            QTest::keyClicks(entry, "FF");
+            untouched = follower->text();
+            afterLeaving = QStringLiteral("000000000000000011111111");
+        } else {
+            QVERIFY(w->chooseChip(adf4110));
+            entry = w->field("edtBasicRefFreq");
+            follower = w->field("edtAdvRefDivision");
+            QTest::mouseClick(entry, Qt::LeftButton);
+            untouched = QStringLiteral("1");
+            follower->setText(untouched);
+            afterLeaving = QStringLiteral("200");
+        }
+        QVERIFY(entry->hasFocus());
+
+        if (popup) {
+            // The entry's own context menu, opened and closed again.
+            const std::unique_ptr<QMenu> menu(entry->createStandardContextMenu());
+            menu->popup(entry->mapToGlobal(QPoint(4, 4)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+            QTest::keyClick(menu.get(), Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            // The offscreen platform leaves no focus window behind a closed popup.
+            w->form.activateWindow();
+        } else {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        }
+        QVERIFY(w->active());
+        QTRY_COMPARE(QApplication::focusWidget(), entry);
+        QCOMPARE(follower->text(), untouched);
+
+        w->leave();
+        QCOMPARE(follower->text(), afterLeaving);
+    }
+
     void noChipComputesNothing()
     {
         // The pages are hidden at start; the handlers themselves do nothing without a chip.
