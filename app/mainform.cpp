@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -136,6 +138,10 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
         rightMargins_.insert(control, designPanelWidth - control->geometry().right() - 1);
     ui->pnlConfig->installEventFilter(this);
     ui->pnlStatus->installEventFilter(this);
+    // "&Send Lock Details" and the menu "&Settings" share Alt+S; see eventFilter.
+    ui->mmuMainMenu->installEventFilter(this);
+    for (QPushButton* button : statusBarButtons())
+        button->installEventFilter(this);
 
     bind(ui->cboChipSelect, &QComboBox::currentIndexChanged, &TfrmMainForm::cboChipSelectChange);
     bind(ui->chkBasicFastlock, &QCheckBox::clicked, &TfrmMainForm::chkBasicFastlockClick);
@@ -227,6 +233,22 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::Shortcut: {
+        // An accelerator that a status-bar button shares with a menu of the menu bar would
+        // otherwise alternate between the two, pressing neither the button nor opening the
+        // menu reliably. The button takes it while it can be used; when it is disabled or
+        // hidden the accelerator is the menu's alone.
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous())
+            break;
+        for (QPushButton* button : statusBarButtons()) {
+            if (button->shortcut() == shortcut->key() && button->isVisible() && button->isEnabled()) {
+                button->animateClick();
+                return true;
+            }
+        }
+        break;
+    }
     case QEvent::Resize:
         if (watched == ui->pnlConfig || watched == ui->pnlStatus)
             placeAnchoredControls(static_cast<QWidget*>(watched));
@@ -235,6 +257,11 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+std::array<QPushButton*, 4> TfrmMainForm::statusBarButtons() const
+{
+    return {ui->btnShowMultiFreq, ui->btnUpdateFrequency, ui->btnSendLatches, ui->btnExit};
 }
 
 void TfrmMainForm::changeEvent(QEvent* event)

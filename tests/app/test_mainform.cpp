@@ -624,6 +624,28 @@ private slots:
         QCOMPARE(follower->text(), afterLeaving);
     }
 
+    // "&Send Lock Details" and the menu "&Settings" share Alt+S: the button takes it while it
+    // can be used, every time; without it the menu opens.
+    void altSPressesSendWhileItCanBeUsed()
+    {
+        auto* settings = w->get<QMenu>("mnuSettings");
+        QVERIFY(w->active());
+        QTest::keyClick(&w->form, Qt::Key_S, Qt::AltModifier);
+        QVERIFY(QTest::qWaitFor([settings] { return settings->isVisible(); }));
+        settings->close();
+        QVERIFY(w->link.events().empty());
+
+        QVERIFY(w->chooseChip(adf4110));
+        const QStringList words = lines({expectedLatches(adf4110, fieldsAfterChoice(adf4110)).initLatch});
+        for (int press = 1; press <= 2; ++press) {
+            w->link.clear();
+            QTest::keyClick(&w->form, Qt::Key_S, Qt::AltModifier);
+            QTRY_COMPARE(decodedWords().size(), 3);
+            QCOMPARE(decodedWords().front(), words.front());
+            QVERIFY(!settings->isVisible());
+        }
+    }
+
     void noChipComputesNothing()
     {
         // The pages are hidden at start; the handlers themselves do nothing without a chip.
