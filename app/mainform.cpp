@@ -53,14 +53,14 @@ private:
 };
 
 // The character that a keystroke types into a field, as a key-press handler sees it, or
-// nothing for keys that type none (arrows, Home, End, Delete, Tab, function keys, Alt
-// combinations). Backspace, Enter and Escape are characters, and so are Ctrl with a letter
-// (the control characters of the clipboard shortcuts among them).
+// nothing for keys that type none (arrows, Home, End, Delete, Tab, function keys).
+// Backspace, Enter and Escape are characters, and so are Ctrl with a letter (the control
+// characters of the clipboard shortcuts among them). An Alt or Meta combination that is no
+// accelerator reaches the field, which would type its character: that is a typed character
+// too.
 std::optional<QChar> typedCharacter(const QKeyEvent& event)
 {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
-        return std::nullopt;
     const int key = event.key();
     const bool control = modifiers & Qt::ControlModifier;
     switch (key) {

@@ -728,6 +728,20 @@ private slots:
         QCOMPARE(w->text(qPrintable(field)), expected);
     }
 
+    // The field would type the character of an Alt or Meta combination that is no
+    // accelerator; the filter sees it like any other typed character.
+    void altAndMetaCombinationsAreFiltered()
+    {
+        QVERIFY(w->chooseChip(adf4110));
+        QLineEdit* edit = w->field("edtBasicOutputFreq");
+        w->typeInto("edtBasicOutputFreq", "7.5");
+        QTest::keyClick(edit, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_Minus, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_Period, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_Q, Qt::MetaModifier);
+        QCOMPARE(edit->text(), QStringLiteral("7.5"));
+    }
+
     void shortcutsEnterAndEscapeAreDiscarded()
     {
         QVERIFY(w->chooseChip(adf4110));
