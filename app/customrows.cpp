@@ -1,6 +1,7 @@
 #include "app/customrows.h"
 
-#include <QFocusEvent>
+#include "app/leavingfocus.h"
+
 #include <QFont>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,12 +58,7 @@ void CustomRow::discard()
 
 bool CustomRow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == hex_ && event->type() == QEvent::FocusOut) {
-        // Switching to another program, or opening the edit's own context menu, doesn't
-        // leave the entry: the focus comes back to it.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            emit hexLeft();
-    }
+    if (watched == hex_ && isLeavingFocus(*event))
+        emit hexLeft();
     return QObject::eventFilter(watched, event);
 }

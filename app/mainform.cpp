@@ -2,6 +2,7 @@
 
 #include "ui_mainform.h"
 
+#include "app/leavingfocus.h"
 #include "board/ChipDrivers.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/FrequencyPlan.h"
@@ -11,14 +12,15 @@
 #include "dialogs/portselectform.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -51,14 +53,14 @@ private:
 };
 
 // The character that a keystroke types into a field, as a key-press handler sees it, or
-// nothing for keys that type none (arrows, Home, End, Delete, Tab, function keys, Alt
-// combinations). Backspace, Enter and Escape are characters, and so are Ctrl with a letter
-// (the control characters of the clipboard shortcuts among them).
+// nothing for keys that type none (arrows, Home, End, Delete, Tab, function keys).
+// Backspace, Enter and Escape are characters, and so are Ctrl with a letter (the control
+// characters of the clipboard shortcuts among them). An Alt or Meta combination that is no
+// accelerator reaches the field, which would type its character: that is a typed character
+// too.
 std::optional<QChar> typedCharacter(const QKeyEvent& event)
 {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
-        return std::nullopt;
     const int key = event.key();
     const bool control = modifiers & Qt::ControlModifier;
     switch (key) {
@@ -136,6 +138,10 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
         rightMargins_.insert(control, designPanelWidth - control->geometry().right() - 1);
     ui->pnlConfig->installEventFilter(this);
     ui->pnlStatus->installEventFilter(this);
+    // "&Send Lock Details" and the menu "&Settings" share Alt+S; see eventFilter.
+    ui->mmuMainMenu->installEventFilter(this);
+    for (QPushButton* button : statusBarButtons())
+        button->installEventFilter(this);
 
     bind(ui->cboChipSelect, &QComboBox::currentIndexChanged, &TfrmMainForm::cboChipSelectChange);
     bind(ui->chkBasicFastlock, &QCheckBox::clicked, &TfrmMainForm::chkBasicFastlockClick);
@@ -207,12 +213,9 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FocusOut: {
-        // Leaving a control runs its handler. Another window taking the activation, or a
-        // popup such as the field's context menu, leaves the focus where it is.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Leaving a control runs its handler.
         const auto found = leaveHandlers_.constFind(watched);
-        if (found != leaveHandlers_.constEnd() && !lockingEntries_
-            && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        if (found != leaveHandlers_.constEnd() && !lockingEntries_ && isLeavingFocus(*event)) {
             const Handler handler = found.value();
             ErrorReport::guard(this, [this, handler] { (this->*handler)(); });
         }
@@ -230,6 +233,22 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::Shortcut: {
+        // An accelerator that a status-bar button shares with a menu of the menu bar would
+        // otherwise alternate between the two, pressing neither the button nor opening the
+        // menu reliably. The button takes it while it can be used; when it is disabled or
+        // hidden the accelerator is the menu's alone.
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous())
+            break;
+        for (QPushButton* button : statusBarButtons()) {
+            if (button->shortcut() == shortcut->key() && button->isVisible() && button->isEnabled()) {
+                button->animateClick();
+                return true;
+            }
+        }
+        break;
+    }
     case QEvent::Resize:
         if (watched == ui->pnlConfig || watched == ui->pnlStatus)
             placeAnchoredControls(static_cast<QWidget*>(watched));
@@ -238,6 +257,11 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+std::array<QPushButton*, 4> TfrmMainForm::statusBarButtons() const
+{
+    return {ui->btnShowMultiFreq, ui->btnUpdateFrequency, ui->btnSendLatches, ui->btnExit};
 }
 
 void TfrmMainForm::changeEvent(QEvent* event)

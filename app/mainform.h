@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,6 +106,9 @@ private:
     // window also when it fails.
     void runPlan(void (*calculation)(SynthFields&));
     std::function<void(const std::string&)> outputLog();
+
+    // The four buttons of the status bar, left to right.
+    std::array<QPushButton*, 4> statusBarButtons() const;
 
     void applyFastlockState();
     void applySynthSetup(const SynthSetup& setup);

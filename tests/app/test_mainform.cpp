@@ -121,6 +121,7 @@ private slots:
         QCOMPARE(items(chips), QStringList({"ADF4110/ADF4111/ADF4112/ADF4113", "LMX2326",
                                             "TRF3270", "Custom [Define own registers]"}));
         QVERIFY(chips->isEnabled());
+        QVERIFY(!chips->isEditable());
 
         QCOMPARE(w->visibleTabs(), QStringList());
         for (const char* page : {"tbsPageBasic", "tbsPageAdvanced", "tbsCUSYNTHRegisters",
@@ -135,6 +136,10 @@ private slots:
         QVERIFY(w->button("btnExit")->isEnabled());
         QVERIFY(w->get<QMenuBar>("mmuMainMenu")->isEnabled());
         QVERIFY(w->logLines().isEmpty());
+        auto* log = w->get<QPlainTextEdit>("mmoBasicOutput");
+        QVERIFY(log->isReadOnly());
+        QCOMPARE(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
         auto* timer = w->form.findChild<QTimer*>(QStringLiteral("tmrMultiFreq"));
         QVERIFY(timer);
@@ -224,29 +229,44 @@ private slots:
         row("cboChipSelect", {144, 3, 422, 21}, 8);
         row("lblBasicRefFreq", {8, 24, 137, 13}, 8);
         row("edtBasicRefFreq", {186, 21, 137, 22}, 9);
+        row("lblBasicChanFreq", {8, 48, 137, 13}, 8);
         row("edtBasicChanFreq", {186, 45, 137, 22}, 9);
+        row("lblBasicOutputFreq", {8, 72, 137, 13}, 8);
         row("edtBasicOutputFreq", {186, 69, 120, 22}, 9);
         row("jsbBasicFreqUpDown", {306, 70, 17, 22}, 8);
+        row("lblBasicAntiBackSet", {8, 96, 137, 13}, 8);
         row("cboBasicAntiBackSlash", {186, 94, 137, 22}, 9);
+        row("lblBasicChargePump", {8, 120, 137, 13}, 8);
         row("lblBasicCPCurr1", {80, 137, 65, 13}, 8);
         row("cboBasicCPCurrent1", {186, 134, 137, 22}, 9);
+        row("lblBasicCPCurr2", {80, 161, 65, 13}, 8);
         row("cboBasicCPCurrent2", {186, 158, 137, 22}, 9);
         row("chkBasicFastlock", {8, 184, 190, 17}, 8);
+        row("lblBasicFastLockMode", {80, 209, 65, 13}, 8);
         row("cboFastlockMode", {186, 206, 137, 22}, 9);
+        row("lblBasicFastLockCount", {80, 233, 65, 13}, 8);
         row("edtBasicFastlockCount", {186, 230, 137, 22}, 9);
         row("lblBasicFastLockTime", {80, 257, 65, 13}, 8);
         row("edtBasicFastLockTime", {186, 254, 137, 22}, 9);
         row("mmoBasicOutput", {344, 45, 209, 231}, 9);
+        row("lblAdvRefDivision", {8, 24, 137, 13}, 8);
         row("edtAdvRefDivision", {186, 21, 137, 22}, 9);
+        row("lblAdvPrescRatio", {8, 48, 137, 13}, 8);
         row("cboAdvPresRatio", {186, 45, 139, 22}, 9);
+        row("lblAdvTotalDivide", {8, 72, 137, 13}, 8);
         row("edtAdvTotalDivide", {186, 69, 137, 22}, 9);
+        row("lblAdvNumDevide", {8, 96, 137, 13}, 8);
         row("edAdvNumDivide", {186, 93, 137, 22}, 9);
         row("lblCusBinary", {3, 16, 337, 13}, 8);
         row("lblCusHex", {341, 16, 121, 13}, 8);
         row("lblCustomLen", {463, 16, 60, 13}, 8);
         row("SpeedButton2", {528, 13, 17, 17}, 8);
         row("sbxCustomRegisters", {0, 32, 553, 249}, 8);
+        row("lblMultiFreq1", {8, 24, 137, 13}, 8);
         row("edtMultiFreq1", {186, 21, 137, 22}, 9);
+        row("lblMultiFreq2", {8, 48, 137, 13}, 8);
+        row("edtMultiFreq2", {186, 45, 137, 22}, 9);
+        row("lblMultiTimer", {8, 72, 137, 13}, 8);
         row("edtMultiTimer", {186, 69, 137, 22}, 9);
         row("btnMultiStart", {330, 20, 75, 25}, 8);
         row("btnMultiEnd", {330, 48, 75, 25}, 8);
@@ -265,6 +285,51 @@ private slots:
         QCOMPARE(control->geometry(), place);
         QCOMPARE(QFontInfo(control->font()).family(), QStringLiteral("Tahoma"));
         QCOMPARE(control->font().pointSize(), points);
+    }
+
+    // The values the fields and lists start with. The activation has run the plan for chip
+    // index 0 by now, so R, B and A are checked in startState instead.
+    void initialValues_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("items");  // empty for an edit field
+        QTest::addColumn<QString>("value");      // the text, or the chosen item
+
+        const QStringList currents = {"0", "1", "2", "3", "4", "5", "6", "7"};
+        const auto edit = [](const char* name, const char* text) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QStringList() << QString::fromLatin1(text);
+        };
+        edit("edtBasicRefFreq", "10");
+        edit("edtBasicChanFreq", "50");
+        edit("edtBasicOutputFreq", "750");
+        edit("edtBasicFastlockCount", "0");
+        edit("edtBasicFastLockTime", "0");
+        edit("edtMultiFreq1", "750");
+        edit("edtMultiFreq2", "750");
+        edit("edtMultiTimer", "1");
+        QTest::newRow("cboBasicAntiBackSlash")
+            << "cboBasicAntiBackSlash"
+            << QStringList({"3.0ns [0]", "1.5ns [1]", "6.0ns [2]", "3.0ns [3]"}) << "3.0ns [0]";
+        QTest::newRow("cboBasicCPCurrent1") << "cboBasicCPCurrent1" << currents << "7";
+        QTest::newRow("cboBasicCPCurrent2") << "cboBasicCPCurrent2" << currents << "7";
+        QTest::newRow("cboFastlockMode") << "cboFastlockMode" << QStringList({"1", "2"}) << "1";
+        QTest::newRow("cboAdvPresRatio")
+            << "cboAdvPresRatio" << QStringList({"8", "16", "32", "64"}) << "16";
+    }
+
+    void initialValues()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, items);
+        QFETCH(QString, value);
+        if (items.isEmpty()) {
+            QCOMPARE(w->text(qPrintable(name)), value);
+        } else {
+            auto* list = w->get<QComboBox>(qPrintable(name));
+            QVERIFY(!list->isEditable());
+            QCOMPARE(::items(list), items);
+            QCOMPARE(list->currentText(), value);
+        }
     }
 
     void regionsAndPictures()
@@ -556,18 +621,126 @@ private slots:
         QCOMPARE(w->text("edtBasicOutputFreq"), QStringLiteral("750"));
     }
 
-    void noChipComputesNothing()
+    // Another window taking the activation, or a popup, takes the focus for a while and
+    // gives it back: that is no leaving, for the plan's fields and the custom hex entries
+    // alike. Leaving afterwards still is.
+    void focusMovesThatAreNoLeaving_data()
     {
-        // The pages are hidden at start; the handlers themselves do nothing without a chip.
+        QTest::addColumn<bool>("hexEntry");
+        QTest::addColumn<bool>("popup");
+        QTest::newRow("plan field, another window") << false << false;
+        QTest::newRow("plan field, a popup") << false << true;
+        QTest::newRow("custom hex entry, another window") << true << false;
+        QTest::newRow("custom hex entry, a popup") << true << true;
+    }
+
+    void focusMovesThatAreNoLeaving()
+    {
+        QFETCH(bool, hexEntry);
+        QFETCH(bool, popup);
+
+        QLineEdit* entry = nullptr;
+        // What leaving the entry would rewrite, and how it reads until then.
+        QLineEdit* follower = nullptr;
+        QString untouched;
+        QString afterLeaving;
+        if (hexEntry) {
+            QVERIFY(w->chooseChip(custom));
+            w->click("SpeedButton2");
+            QWidget* area = w->get("sbxCustomRegistersContents");
+            entry = qobject_cast<QLineEdit*>(area->childAt(342, 9));
+            follower = qobject_cast<QLineEdit*>(area->childAt(4, 9));
+            QVERIFY(entry && follower);
+            QTest::mouseClick(entry, Qt::LeftButton);
+            QTest::keyClicks(entry, "FF");
+            untouched = follower->text();
+            afterLeaving = QStringLiteral("000000000000000011111111");
+        } else {
+            QVERIFY(w->chooseChip(adf4110));
+            entry = w->field("edtBasicRefFreq");
+            follower = w->field("edtAdvRefDivision");
+            QTest::mouseClick(entry, Qt::LeftButton);
+            untouched = QStringLiteral("1");
+            follower->setText(untouched);
+            afterLeaving = QStringLiteral("200");
+        }
+        QVERIFY(entry->hasFocus());
+
+        if (popup) {
+            // The entry's own context menu, opened and closed again.
+            const std::unique_ptr<QMenu> menu(entry->createStandardContextMenu());
+            menu->popup(entry->mapToGlobal(QPoint(4, 4)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+            QTest::keyClick(menu.get(), Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            // The offscreen platform leaves no focus window behind a closed popup.
+            w->form.activateWindow();
+        } else {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        }
+        QVERIFY(w->active());
+        QTRY_COMPARE(QApplication::focusWidget(), entry);
+        QCOMPARE(follower->text(), untouched);
+
+        w->leave();
+        QCOMPARE(follower->text(), afterLeaving);
+    }
+
+    // "&Send Lock Details" and the menu "&Settings" share Alt+S: the button takes it while it
+    // can be used, every time; without it the menu opens.
+    void altSPressesSendWhileItCanBeUsed()
+    {
+        auto* settings = w->get<QMenu>("mnuSettings");
+        QVERIFY(w->active());
+        QTest::keyClick(&w->form, Qt::Key_S, Qt::AltModifier);
+        QVERIFY(QTest::qWaitFor([settings] { return settings->isVisible(); }));
+        settings->close();
+        QVERIFY(w->link.events().empty());
+
+        QVERIFY(w->chooseChip(adf4110));
+        const QStringList words = lines({expectedLatches(adf4110, fieldsAfterChoice(adf4110)).initLatch});
+        for (int press = 1; press <= 2; ++press) {
+            w->link.clear();
+            QTest::keyClick(&w->form, Qt::Key_S, Qt::AltModifier);
+            QTRY_COMPARE(decodedWords().size(), 3);
+            QCOMPARE(decodedWords().front(), words.front());
+            QVERIFY(!settings->isVisible());
+        }
+    }
+
+    void noSynthesizerComputesNothing_data()
+    {
+        QTest::addColumn<int>("chip");
+        QTest::addColumn<QStringList>("log");  // after an update
+        QTest::newRow("no chip: the update does nothing") << -1 << QStringList();
+        QTest::newRow("Custom: the update logs its header and sends nothing")
+            << custom << QStringList({"--- Setting New Freq ---"});
+    }
+
+    void noSynthesizerComputesNothing()
+    {
+        QFETCH(int, chip);
+        QFETCH(QStringList, log);
+        // The synthesizer pages are hidden; the handlers themselves must not touch them.
+        if (chip >= 0)
+            QVERIFY(w->chooseChip(chip));
         w->field("edtBasicOutputFreq")->setText("760");
+        w->field("edtAdvRefDivision")->setText("400");
         w->form.processCalculationsFreq();
         w->form.processCalculationsDiv();
-        w->form.updateJustFrequency();
-        w->form.btnSendLatchesClick();
+        w->form.edtBasicOutputFreqExit();
         QCOMPARE(w->text("edtAdvTotalDivide"), QStringLiteral("937"));
+        QCOMPARE(w->text("edtAdvRefDivision"), QStringLiteral("400"));
         QCOMPARE(w->text("edtBasicRefFreq"), QStringLiteral("10"));
+        QCOMPARE(w->text("edtBasicOutputFreq"), QStringLiteral("760"));
+
+        w->form.updateJustFrequency();
+        QCOMPARE(w->logLines(), log);
+        w->form.btnSendLatchesClick();
         QVERIFY(w->link.events().empty());
-        QVERIFY(w->logLines().isEmpty());
     }
 
     void spinButtonStepsOneChannel_data()
@@ -613,29 +786,82 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w->get("edtBasicOutputFreq"));
     }
 
+    void aStepWhoseRecalculationFailsSendsNothing()
+    {
+        QVERIFY(w->chooseChip(adf4110));
+        QApplication::clipboard()->setText("5O");
+        QLineEdit* channel = w->field("edtBasicChanFreq");
+        QTest::mouseClick(channel, Qt::LeftButton);
+        channel->selectAll();
+        channel->paste();
+        w->link.clear();
+        QStringList lockedAtReport;
+        w->boxes.whenShown = [&] {
+            for (const char* name : {"btnSendLatches", "btnUpdateFrequency", "btnShowMultiFreq",
+                                     "jsbBasicFreqUpDown", "tbsPageBasic", "tbsPageAdvanced"})
+                if (!w->get(name)->isEnabled())
+                    lockedAtReport << name;
+        };
+
+        auto* spin = w->get<SpinButton>("jsbBasicFreqUpDown");
+        QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, 3));
+
+        // The step's own reading gave up quietly at the channel: the output is rewritten
+        // unchanged. The plan then meets the channel text and nothing goes to the port.
+        QCOMPARE(w->text("edtBasicOutputFreq"), QStringLiteral("750.000"));
+        const auto boxes = w->boxes.take();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].text, QStringLiteral("'5O' is not a valid floating point value."));
+        QCOMPARE(lockedAtReport, QStringList());
+        QVERIFY(w->link.events().empty());
+        QVERIFY(w->logLines().isEmpty());
+        QVERIFY(w->active());
+        QTRY_COMPARE(QApplication::focusWidget(), channel);
+    }
+
     void keyFilters_data()
     {
         QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("before");  // the text that is selected and typed over
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one point in a decimal field") << "edtBasicRefFreq" << "1.2.3" << "1.23";
+        QTest::newRow("one point in a decimal field") << "edtBasicRefFreq" << "" << "1.2.3" << "1.23";
+        QTest::newRow("a point can't replace a selected point")
+            << "edtBasicOutputFreq" << "7.5" << "." << "7.5";
         QTest::newRow("signs, blanks and letters discarded")
-            << "edtBasicChanFreq" << "-1+2 x5E" << "125";
-        QTest::newRow("backspace kept") << "edtBasicOutputFreq" << "123\b4" << "124";
-        QTest::newRow("fastlock fields are decimal") << "edtBasicFastlockCount" << "6.3" << "6.3";
-        QTest::newRow("no point in an integer field") << "edtAdvRefDivision" << "1.5" << "15";
-        QTest::newRow("integer field discards letters") << "edAdvNumDivide" << "a7-" << "7";
+            << "edtBasicChanFreq" << "" << "-1+2 x5E" << "125";
+        QTest::newRow("backspace kept") << "edtBasicOutputFreq" << "" << "123\b4" << "124";
+        QTest::newRow("fastlock fields are decimal") << "edtBasicFastlockCount" << "" << "6.3" << "6.3";
+        QTest::newRow("no point in an integer field") << "edtAdvRefDivision" << "" << "1.5" << "15";
+        QTest::newRow("integer field discards letters") << "edAdvNumDivide" << "" << "a7-" << "7";
     }
 
     void keyFilters()
     {
         QFETCH(QString, field);
+        QFETCH(QString, before);
         QFETCH(QString, keys);
         QFETCH(QString, expected);
         QVERIFY(w->chooseChip(lmx2326));
         w->showPage(field.startsWith("edtBasic") ? "tbsPageBasic" : "tbsPageAdvanced");
+        if (!before.isEmpty())
+            w->field(qPrintable(field))->setText(before);
         w->typeInto(qPrintable(field), keys);
         QCOMPARE(w->text(qPrintable(field)), expected);
+    }
+
+    // The field would type the character of an Alt or Meta combination that is no
+    // accelerator; the filter sees it like any other typed character.
+    void altAndMetaCombinationsAreFiltered()
+    {
+        QVERIFY(w->chooseChip(adf4110));
+        QLineEdit* edit = w->field("edtBasicOutputFreq");
+        w->typeInto("edtBasicOutputFreq", "7.5");
+        QTest::keyClick(edit, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_Minus, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_Period, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_Q, Qt::MetaModifier);
+        QCOMPARE(edit->text(), QStringLiteral("7.5"));
     }
 
     void shortcutsEnterAndEscapeAreDiscarded()
@@ -722,9 +948,18 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("failingWrite");
         QTest::addColumn<int>("loggedLines");
-        QTest::newRow("send, in the second word") << "btnSendLatches" << adf4110WordWrites + 10 << 1;
-        QTest::newRow("send, at the first write") << "btnSendLatches" << 0 << 0;
-        QTest::newRow("update, at the first write") << "btnUpdateFrequency" << 0 << 1;
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const QString noPort = "No parallel port answers at 0x378";
+        const QString permission = "No permission for /dev/parport0. Join the group lp.";
+        QTest::newRow("send, in the second word")
+            << "btnSendLatches" << adf4110WordWrites + 10 << 1 << noPort << noPort + ".";
+        QTest::newRow("send, at the first write")
+            << "btnSendLatches" << 0 << 0 << noPort << noPort + ".";
+        QTest::newRow("update, at the first write")
+            << "btnUpdateFrequency" << 0 << 1 << noPort << noPort + ".";
+        QTest::newRow("a message ending in a point gets no second one")
+            << "btnSendLatches" << 0 << 0 << permission << permission;
     }
 
     void aFailingPortIsReportedAfterUnlocking()
@@ -732,13 +967,14 @@ private slots:
         QFETCH(QString, command);
         QFETCH(int, failingWrite);
         QFETCH(int, loggedLines);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
 
         QVERIFY(w->chooseChip(adf4110));
         if (command == "btnUpdateFrequency")
             w->click("btnSendLatches");
         w->get<QPlainTextEdit>("mmoBasicOutput")->clear();
-        w->link.failOnWrite(w->link.writesSeen + failingWrite,
-                            "No parallel port answers at 0x378");
+        w->link.failOnWrite(w->link.writesSeen + failingWrite, message.toStdString());
         QStringList lockedAtReport;
         w->boxes.whenShown = [&] {
             for (const char* name : {"btnSendLatches", "btnUpdateFrequency", "btnShowMultiFreq",
@@ -751,7 +987,8 @@ private slots:
 
         const auto boxes = w->boxes.take();
         QCOMPARE(boxes.size(), size_t(1));
-        QCOMPARE(boxes[0].text, QStringLiteral("No parallel port answers at 0x378."));
+        QCOMPARE(boxes[0].text, shown);
+        QCOMPARE(boxes[0].title, windowCaption);
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(lockedAtReport, QStringList());
         QCOMPARE(w->logLines().size(), loggedLines);
