@@ -621,23 +621,23 @@ private slots:
         QCOMPARE(w->text("edtBasicOutputFreq"), QStringLiteral("750"));
     }
 
-    // Another window taking the activation, or a popup, takes the focus for a while and
-    // gives it back: that is no leaving, for the plan's fields and the custom hex entries
+    // Another window taking the activation, a popup, or the menu bar (Alt alone) takes the
+    // focus for a while and gives it back: that is no leaving, for the plan's fields and the custom hex entries
     // alike. Leaving afterwards still is.
     void focusMovesThatAreNoLeaving_data()
     {
         QTest::addColumn<bool>("hexEntry");
-        QTest::addColumn<bool>("popup");
-        QTest::newRow("plan field, another window") << false << false;
-        QTest::newRow("plan field, a popup") << false << true;
-        QTest::newRow("custom hex entry, another window") << true << false;
-        QTest::newRow("custom hex entry, a popup") << true << true;
+        QTest::addColumn<QString>("away");
+        for (const bool hexEntry : {false, true})
+            for (const char* away : {"another window", "a popup", "the menu bar"})
+                QTest::addRow("%s, %s", hexEntry ? "custom hex entry" : "plan field", away)
+                    << hexEntry << QString::fromLatin1(away);
     }
 
     void focusMovesThatAreNoLeaving()
     {
         QFETCH(bool, hexEntry);
-        QFETCH(bool, popup);
+        QFETCH(QString, away);
 
         QLineEdit* entry = nullptr;
         // What leaving the entry would rewrite, and how it reads until then.
@@ -666,7 +666,13 @@ private slots:
         }
         QVERIFY(entry->hasFocus());
 
-        if (popup) {
+        if (away == "the menu bar") {
+            // Alt pressed and released alone puts the focus on the menu bar; Escape gives it
+            // back.
+            QTest::keyClick(entry, Qt::Key_Alt);
+            QTRY_VERIFY(!entry->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (away == "a popup") {
             // The entry's own context menu, opened and closed again.
             const std::unique_ptr<QMenu> menu(entry->createStandardContextMenu());
             menu->popup(entry->mapToGlobal(QPoint(4, 4)));
