@@ -34,6 +34,8 @@ struct Waveform {
     };
     std::vector<Change> changes;
     bool timesIncrease = true;
+    // The declaration and dump keywords in the order they came, up to the first change.
+    std::vector<std::string> sections;
 };
 
 Waveform readVcd(const std::string& path)
@@ -54,6 +56,8 @@ Waveform readVcd(const std::string& path)
     long long time = -1;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string& t = tokens[i];
+        if (t[0] == '$' && t != "$end" && wave.changes.empty())
+            wave.sections.push_back(t);
         if (t == "$timescale") {
             wave.timescale = untilEnd(i);
         } else if (t == "$scope") {
@@ -153,6 +157,11 @@ TEST_F(VcdCaptureTest, OneAdfSendReadsBackAsItsThreeWords)
     const Waveform wave = readVcd(path);
     EXPECT_EQ(wave.timescale, "1 us");
     EXPECT_EQ(wave.scopes, 1);
+    // A viewer takes the changes only after the definitions are closed, and wants the scope
+    // closed around its wires.
+    EXPECT_EQ(wave.sections,
+              (std::vector<std::string>{"$version", "$timescale", "$scope", "$var", "$var", "$var",
+                                        "$upscope", "$enddefinitions", "$dumpvars"}));
     std::vector<std::string> names;
     for (const auto& [id, name] : wave.wires)
         names.push_back(name);
