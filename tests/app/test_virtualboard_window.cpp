@@ -12,6 +12,10 @@
 #include "board/VirtualBoard.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <cstdlib>
 
 namespace {
 
@@ -281,6 +286,51 @@ private slots:
         QVERIFY(listed.contains(1));
         QCOMPARE(listed.back(), 2); // the pauses of the last word, before it latched
         QVERIFY(std::is_sorted(listed.begin(), listed.end()));
+    }
+
+    // A picture of both windows after a send, for a person to look at: the whole screen on a
+    // real display (an X server such as Xvfb, with the windows' frames), or the two windows
+    // drawn side by side where there is no screen to grab. It is saved where DEMOBOARD_SCREENSHOT
+    // names a file.
+    void screenshotOfBothWindowsAfterASend()
+    {
+        QVERIFY(sendADF4110Defaults());
+        QTRY_COMPARE(label("lblOutputFreq"), QStringLiteral("750.000 MHz"));
+        QTRY_VERIFY(get<WaveformView>("wavLastWord")->samples() == board().lastWaveform());
+        QTest::qWait(100); // let the window system draw what the last events changed
+
+        QWidget& main = mainWindow();
+        QWidget& boardWindow = *program->boardWindow();
+        QImage picture;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            picture = main.screen()->grabWindow(0).toImage();
+            const QRect both = main.frameGeometry().united(boardWindow.frameGeometry());
+            QVERIFY2(QRect(QPoint(0, 0), picture.size()).contains(both),
+                     "the two windows lie off the screen grabbed");
+        } else {
+            const QImage left = main.grab().toImage();
+            const QImage right = boardWindow.grab().toImage();
+            picture = QImage(left.width() + right.width(), std::max(left.height(), right.height()),
+                             QImage::Format_RGB32);
+            picture.fill(Qt::darkGray);
+            QPainter painter(&picture);
+            painter.drawImage(0, 0, left);
+            painter.drawImage(left.width(), 0, right);
+        }
+        // A picture of one colour means nothing was drawn.
+        QVERIFY(!picture.isNull());
+        const QRgb corner = picture.pixel(0, 0);
+        bool drawn = false;
+        for (int y = 0; y < picture.height() && !drawn; y += 7)
+            for (int x = 0; x < picture.width() && !drawn; x += 7)
+                drawn = picture.pixel(x, y) != corner;
+        QVERIFY(drawn);
+
+        const char* name = std::getenv("DEMOBOARD_SCREENSHOT");
+        if (!name || !*name)
+            return;
+        const QString file = QString::fromLocal8Bit(name);
+        QVERIFY2(picture.save(file), qPrintable("can't save " + file));
     }
 };
 
