@@ -30,6 +30,9 @@ public:
     // Makes the write with this 0-based index (counted over the link's life) raise
     // PortError(message) instead of being recorded.
     void failOnWrite(std::size_t writeIndex, std::string message);
+    // Writes asked of the link over its life, a failing one included: the index that
+    // failOnWrite counts from.
+    std::size_t writesSeen() const { return writes_; }
 
     const std::vector<Event>& events() const { return events_; }
     void clear() { events_.clear(); }

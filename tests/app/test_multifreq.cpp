@@ -327,7 +327,7 @@ void MultiFreqTest::portFaultDuringATickKeepsTheModesButtons()
 {
     click("btnShowMultiFreq");
     click("btnMultiStart");
-    w->link.failOnWrite(w->link.writesSeen + 10, "No parallel port answers at 0x378");
+    w->link.failOnWrite(w->link.writesSeen() + 10, "No parallel port answers at 0x378");
     tick();
     QCoreApplication::processEvents();
 

@@ -29,15 +29,11 @@ class ProbeLink : public RecordingLink {
 public:
     // Runs once, at the next write, before the write is recorded.
     std::function<void()> atNextWrite;
-    // Writes asked of the link over its life, the failing one included: the index that
-    // failOnWrite counts.
-    std::size_t writesSeen = 0;
 
     void writeByte(std::int32_t address, std::uint8_t value) override
     {
         if (auto probe = std::exchange(atNextWrite, nullptr))
             probe();
-        ++writesSeen;
         RecordingLink::writeByte(address, value);
     }
 };
