@@ -22,8 +22,9 @@ void CaptionLeftCheckBox::paintEvent(QPaintEvent*)
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
-        focus.rect = option.fontMetrics.boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                                                     text()).adjusted(-1, 0, 1, 0);
+        focus.rect =
+            option.fontMetrics.boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter, text())
+                .adjusted(-1, 0, 1, 0);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
 }

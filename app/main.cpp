@@ -15,8 +15,8 @@ int main(int argc, char* argv[])
     ErrorReport::setApplicationTitle(QStringLiteral("Corvane Demo Board Programmer"));
 
     int exitStatus = 0;
-    const auto program =
-        startProgram(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, exitStatus);
+    const auto program = startProgram(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                      std::cerr, exitStatus);
     if (!program)
         return exitStatus;
     application.setWindowIcon(program->mainWindow().windowIcon());

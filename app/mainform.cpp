@@ -13,11 +13,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <array>
@@ -111,7 +111,7 @@ void setTextIfChanged(QLineEdit* field, const std::string& text)
 // What a family's set-up leaves on the "Program Chip" pages.
 struct TfrmMainForm::SynthSetup {
     QStringList fastlockModes;
-    int prescalerIndex;  // -1: keeps the "16" that chipSelected chose
+    int prescalerIndex; // -1: keeps the "16" that chipSelected chose
     bool fastlockOn;
     QString fastlockCount;
     bool fastlockTimeShown;
@@ -130,11 +130,10 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     tmrMultiFreq->setObjectName(QStringLiteral("tmrMultiFreq"));
     tmrMultiFreq->setInterval(1000);
 
-    for (QWidget* control : {static_cast<QWidget*>(ui->cboChipSelect),
-                             static_cast<QWidget*>(ui->btnShowMultiFreq),
-                             static_cast<QWidget*>(ui->btnUpdateFrequency),
-                             static_cast<QWidget*>(ui->btnSendLatches),
-                             static_cast<QWidget*>(ui->btnExit)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui->cboChipSelect), static_cast<QWidget*>(ui->btnShowMultiFreq),
+          static_cast<QWidget*>(ui->btnUpdateFrequency), static_cast<QWidget*>(ui->btnSendLatches),
+          static_cast<QWidget*>(ui->btnExit)})
         rightMargins_.insert(control, designPanelWidth - control->geometry().right() - 1);
     ui->pnlConfig->installEventFilter(this);
     ui->pnlStatus->installEventFilter(this);
@@ -161,15 +160,14 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     bind(ui->mnuAbout, &QAction::triggered, &TfrmMainForm::mnuAboutClick);
     bind(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
 
-    for (QWidget* control : {static_cast<QWidget*>(ui->edtBasicRefFreq),
-                             static_cast<QWidget*>(ui->edtBasicChanFreq),
-                             static_cast<QWidget*>(ui->edtBasicFastlockCount),
-                             static_cast<QWidget*>(ui->edtBasicFastLockTime),
-                             static_cast<QWidget*>(ui->cboBasicAntiBackSlash),
-                             static_cast<QWidget*>(ui->cboBasicCPCurrent1),
-                             static_cast<QWidget*>(ui->cboBasicCPCurrent2),
-                             static_cast<QWidget*>(ui->cboFastlockMode),
-                             static_cast<QWidget*>(ui->cboAdvPresRatio)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui->edtBasicRefFreq), static_cast<QWidget*>(ui->edtBasicChanFreq),
+          static_cast<QWidget*>(ui->edtBasicFastlockCount),
+          static_cast<QWidget*>(ui->edtBasicFastLockTime),
+          static_cast<QWidget*>(ui->cboBasicAntiBackSlash),
+          static_cast<QWidget*>(ui->cboBasicCPCurrent1),
+          static_cast<QWidget*>(ui->cboBasicCPCurrent2), static_cast<QWidget*>(ui->cboFastlockMode),
+          static_cast<QWidget*>(ui->cboAdvPresRatio)})
         bindLeave(control, &TfrmMainForm::processCalculationsFreq);
     bindLeave(ui->edtBasicOutputFreq, &TfrmMainForm::edtBasicOutputFreqExit);
     for (QWidget* control : {ui->edtAdvRefDivision, ui->edtAdvTotalDivide, ui->edAdvNumDivide})
@@ -242,7 +240,8 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
         if (!shortcut->isAmbiguous())
             break;
         for (QPushButton* button : statusBarButtons()) {
-            if (button->shortcut() == shortcut->key() && button->isVisible() && button->isEnabled()) {
+            if (button->shortcut() == shortcut->key() && button->isVisible() &&
+                button->isEnabled()) {
                 button->animateClick();
                 return true;
             }
@@ -384,14 +383,18 @@ void TfrmMainForm::chipSelected()
 
 void TfrmMainForm::setupADF4110()
 {
-    applySynthSetup({{QStringLiteral("1"), QStringLiteral("2")}, -1, false, QStringLiteral("0"), true});
+    applySynthSetup(
+        {{QStringLiteral("1"), QStringLiteral("2")}, -1, false, QStringLiteral("0"), true});
 }
 
 void TfrmMainForm::setupLMX2326()
 {
-    applySynthSetup({{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                      QStringLiteral("4")},
-                     2, true, QStringLiteral("63"), false});
+    applySynthSetup(
+        {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+         2,
+         true,
+         QStringLiteral("63"),
+         false});
 }
 
 void TfrmMainForm::setupCustom()

@@ -36,7 +36,8 @@ void TfrmMainForm::SpeedButton2Click()
 // The top for the next row: below the last row that is still there, in creation order.
 int TfrmMainForm::getLastObjectTop() const
 {
-    return customRows_.empty() ? CustomRow::firstTop : customRows_.back()->top() + CustomRow::rowPitch;
+    return customRows_.empty() ? CustomRow::firstTop
+                               : customRows_.back()->top() + CustomRow::rowPitch;
 }
 
 // The row area is as tall as its rows, so the scroll area can reach the last of them.
@@ -61,7 +62,7 @@ void TfrmMainForm::cusChangeBin(CustomRow& row)
 void TfrmMainForm::cusChangeHex(CustomRow& row)
 {
     const auto binary = CustomSynth::cusUpdateBinary(row.hexEdit()->text().toStdString(),
-                                                      row.lengthEdit()->text().toStdString());
+                                                     row.lengthEdit()->text().toStdString());
     if (binary)
         row.binaryEdit()->setText(QString::fromStdString(*binary));
 }

@@ -18,7 +18,7 @@ namespace {
 // The capture follows the port the main window starts with, LPT1.
 constexpr std::int32_t capturedPortAddress = 0x378;
 
-constexpr int windowGap = 16; // room for the window frames between the two windows
+constexpr int windowGap = 16;          // room for the window frames between the two windows
 constexpr int boardMinimumWidth = 640; // the board's window still shows its lists usefully
 
 // Puts the two windows side by side, the main window on the left, centred together on the

@@ -61,5 +61,4 @@ private:
 // to `err` otherwise, and exitStatus holds the status.
 std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& arguments,
                                                std::ostream& out, std::ostream& err,
-                                               int& exitStatus,
-                                               DemoBoardProgram::Parts parts = {});
+                                               int& exitStatus, DemoBoardProgram::Parts parts = {});

@@ -190,8 +190,9 @@ void VirtualBoardWindow::showLastWord()
         ui->lblLastWord->clear();
         return;
     }
-    const int pauses = std::accumulate(samples.begin(), samples.end(), 0,
-                                       [](int sum, const WireSample& s) { return sum + s.pauseBeforeMs; });
+    const int pauses =
+        std::accumulate(samples.begin(), samples.end(), 0,
+                        [](int sum, const WireSample& s) { return sum + s.pauseBeforeMs; });
     ui->lblLastWord->setText(
         QStringLiteral("Word %1: %2 bits, hex %3. %4 writes to the port with %5 ms of pauses "
                        "between them, drawn one step per write.")

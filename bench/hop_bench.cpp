@@ -97,8 +97,8 @@ bool measure(int hopSpace)
     for (const auto& word : words)
         sendTotal += milliseconds(word.end - word.start);
     const double send = sendTotal / static_cast<double>(words.size());
-    const double period =
-        milliseconds(words.back().start - words.front().start) / static_cast<double>(words.size() - 1);
+    const double period = milliseconds(words.back().start - words.front().start) /
+                          static_cast<double>(words.size() - 1);
     const double expected = std::max(static_cast<double>(hopSpace), send);
     const double deviation = period / expected - 1.0;
     const bool met = std::abs(deviation) <= tolerance;

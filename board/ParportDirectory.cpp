@@ -64,14 +64,16 @@ bool parseIoportsLine(const std::string& line, unsigned long& start, unsigned lo
 
 } // namespace
 
-ParportDirectory::ParportDirectory(fs::path root) : root_(std::move(root)) {}
+ParportDirectory::ParportDirectory(fs::path root) : root_(std::move(root))
+{
+}
 
 std::vector<ParallelPort> ParportDirectory::kernelPorts() const
 {
     std::vector<ParallelPort> ports;
     std::error_code error;
-    for (fs::directory_iterator it(root_ / "proc/sys/dev/parport", error), end;
-         !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(root_ / "proc/sys/dev/parport", error), end; !error && it != end;
+         it.increment(error)) {
         const std::string name = it->path().filename().string();
         const int number = portNumber(name);
         long long base = 0;
@@ -122,8 +124,7 @@ std::vector<std::string> ParportDirectory::devicesOn(const ParallelPort& port) c
     std::vector<std::string> names;
     std::error_code error;
     const fs::path devices = root_ / "proc/sys/dev/parport" / port.name / "devices";
-    for (fs::directory_iterator it(devices, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(devices, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name != "active") // the file naming the device that holds the port now
             names.push_back(name);

@@ -7,9 +7,9 @@
 
 // A parallel port as the kernel reports it.
 struct ParallelPort {
-    std::string name;        // "parport0"
-    int number = -1;         // 0 for parport0: the N of /dev/parportN
-    std::int32_t base = 0;   // the I/O address of its data register
+    std::string name;      // "parport0"
+    int number = -1;       // 0 for parport0: the N of /dev/parportN
+    std::int32_t base = 0; // the I/O address of its data register
     bool operator==(const ParallelPort&) const = default;
 };
 

@@ -42,12 +42,26 @@ public:
     {
         return ::ioperm(first, count, 1) < 0 ? -errno : 0;
     }
-    std::uint8_t inb(std::uint16_t address) override { return ::inb(address); }
-    void outb(std::uint16_t address, std::uint8_t value) override { ::outb(value, address); }
+    std::uint8_t inb(std::uint16_t address) override
+    {
+        return ::inb(address);
+    }
+    void outb(std::uint16_t address, std::uint8_t value) override
+    {
+        ::outb(value, address);
+    }
 #else
-    int ioperm(unsigned long, unsigned long) override { return -ENOSYS; }
-    std::uint8_t inb(std::uint16_t) override { return 0; }
-    void outb(std::uint16_t, std::uint8_t) override {}
+    int ioperm(unsigned long, unsigned long) override
+    {
+        return -ENOSYS;
+    }
+    std::uint8_t inb(std::uint16_t) override
+    {
+        return 0;
+    }
+    void outb(std::uint16_t, std::uint8_t) override
+    {
+    }
 #endif
 };
 

@@ -35,7 +35,9 @@ std::shared_ptr<OsPortAccess> makeRealOsPortAccess();
 class PortUnavailable : public PortError {
 public:
     PortUnavailable(const std::string& message, bool anotherMayServe)
-        : PortError(message), anotherMayServe(anotherMayServe) {}
+        : PortError(message), anotherMayServe(anotherMayServe)
+    {
+    }
     bool anotherMayServe;
 };
 

@@ -223,8 +223,8 @@ double strToFloat(const std::string& text)
         // first significant digit tells the two apart.
         const std::string digits = integerDigits + fractionDigits;
         const std::size_t first = digits.find_first_not_of('0');
-        long long power = static_cast<long long>(integerDigits.size()) - 1 -
-                          static_cast<long long>(first);
+        long long power =
+            static_cast<long long>(integerDigits.size()) - 1 - static_cast<long long>(first);
         long long exponent = 0;
         bool exponentNegative = false;
         for (char c : exponentText) {
@@ -298,7 +298,8 @@ std::string formatFloat(double value, const std::string& mask)
     const std::size_t significantInteger =
         firstNonZero == std::string::npos ? 0 : integerPart.size() - firstNonZero;
     const std::size_t keepInteger = std::max(significantInteger, layout.minIntegerDigits);
-    integerPart = integerPart.substr(integerPart.size() - std::min(keepInteger, integerPart.size()));
+    integerPart =
+        integerPart.substr(integerPart.size() - std::min(keepInteger, integerPart.size()));
     if (integerPart.size() < keepInteger)
         integerPart.insert(0, keepInteger - integerPart.size(), '0');
     while (fractionPart.size() > layout.minDecimals && fractionPart.back() == '0')

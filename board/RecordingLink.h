@@ -15,9 +15,9 @@ public:
     struct Event {
         enum class Kind { Read, Write, Pause };
         Kind kind;
-        std::int32_t address = 0;   // Read and Write
-        std::uint8_t value = 0;     // the byte read or written
-        int milliseconds = 0;       // Pause
+        std::int32_t address = 0; // Read and Write
+        std::uint8_t value = 0;   // the byte read or written
+        int milliseconds = 0;     // Pause
         bool operator==(const Event&) const = default;
     };
 

@@ -18,10 +18,22 @@ struct FieldLayout {
     Meaning meaning = nullptr;
 };
 
-std::string offOn(std::uint32_t v) { return v ? "on" : "off"; }
-std::string normalOrPowerDown(std::uint32_t v) { return v ? "power-down" : "normal operation"; }
-std::string counterReset(std::uint32_t v) { return v ? "counters held in reset" : "normal"; }
-std::string polarity(std::uint32_t v) { return v ? "positive" : "negative"; }
+std::string offOn(std::uint32_t v)
+{
+    return v ? "on" : "off";
+}
+std::string normalOrPowerDown(std::uint32_t v)
+{
+    return v ? "power-down" : "normal operation";
+}
+std::string counterReset(std::uint32_t v)
+{
+    return v ? "counters held in reset" : "normal";
+}
+std::string polarity(std::uint32_t v)
+{
+    return v ? "positive" : "negative";
+}
 
 std::string adfPrescaler(std::uint32_t v)
 {
@@ -32,15 +44,25 @@ std::string adfPowerDown2(std::uint32_t v)
 {
     return v ? "synchronous power-down" : "asynchronous power-down";
 }
-std::string adfTimerCounter(std::uint32_t v) { return std::to_string(4 * v + 3) + " PFD cycles"; }
-std::string adfFastlockMode(std::uint32_t v) { return v ? "mode 2" : "mode 1"; }
-std::string adfThreeState(std::uint32_t v) { return v ? "three-state" : "normal"; }
+std::string adfTimerCounter(std::uint32_t v)
+{
+    return std::to_string(4 * v + 3) + " PFD cycles";
+}
+std::string adfFastlockMode(std::uint32_t v)
+{
+    return v ? "mode 2" : "mode 1";
+}
+std::string adfThreeState(std::uint32_t v)
+{
+    return v ? "three-state" : "normal";
+}
 std::string adfMuxout(std::uint32_t v)
 {
     static constexpr std::array<const char*, 8> texts{
-        "three-state output",  "digital lock detect", "N divider output",
-        "DVDD",                "R divider output",    "analog lock detect (N-channel open-drain)",
-        "serial data output",  "DGND"};
+        "three-state output", "digital lock detect",
+        "N divider output",   "DVDD",
+        "R divider output",   "analog lock detect (N-channel open-drain)",
+        "serial data output", "DGND"};
     return texts[v & 7];
 }
 std::string adfLockDetectPrecision(std::uint32_t v)
@@ -52,7 +74,10 @@ std::string adfAntiBacklash(std::uint32_t v)
     static constexpr std::array<const char*, 4> texts{"3.0 ns", "1.5 ns", "6.0 ns", "3.0 ns"};
     return texts[v & 3];
 }
-std::string adfCpGain(std::uint32_t v) { return v ? "current setting 2" : "current setting 1"; }
+std::string adfCpGain(std::uint32_t v)
+{
+    return v ? "current setting 2" : "current setting 1";
+}
 
 std::string lmxTimeoutCounter(std::uint32_t v)
 {
@@ -65,13 +90,16 @@ std::string lmxFastlockModes(std::uint32_t v)
         return "off";
     return (v & 4) ? "on, time-out counter enabled" : "on";
 }
-std::string lmxTriState(std::uint32_t v) { return v ? "tri-state" : "normal"; }
+std::string lmxTriState(std::uint32_t v)
+{
+    return v ? "tri-state" : "normal";
+}
 // Bits 6-4 are F5, F4, F3.
 std::string lmxFoLd(std::uint32_t v)
 {
     static constexpr std::array<const char*, 8> texts{
-        "tri-state",        "digital lock detect", "N divider output",
-        "active high",      "R divider output",    "N-channel open-drain lock detect",
+        "tri-state",          "digital lock detect", "N divider output",
+        "active high",        "R divider output",    "N-channel open-drain lock detect",
         "serial data output", "active low"};
     return texts[v & 7];
 }
@@ -100,21 +128,14 @@ const FieldLayout adfFunction[] = {
     {Control, 2, controlMeaning},
 };
 const FieldLayout adfReference[] = {
-    {"Reserved", 1},
-    {"Delay", 1},
-    {"Sync", 1},
-    {"Lock detect precision", 1, adfLockDetectPrecision},
-    {"Test mode bits", 2},
-    {"Anti-backlash width", 2, adfAntiBacklash},
-    {RCounter, 14},
-    {Control, 2, controlMeaning},
+    {"Reserved", 1},       {"Delay", 1},
+    {"Sync", 1},           {"Lock detect precision", 1, adfLockDetectPrecision},
+    {"Test mode bits", 2}, {"Anti-backlash width", 2, adfAntiBacklash},
+    {RCounter, 14},        {Control, 2, controlMeaning},
 };
 const FieldLayout adfNCounter[] = {
-    {"Reserved", 2},
-    {"CP gain", 1, adfCpGain},
-    {BCounter, 13},
-    {ACounter, 6},
-    {Control, 2, controlMeaning},
+    {"Reserved", 2}, {"CP gain", 1, adfCpGain},    {BCounter, 13},
+    {ACounter, 6},   {Control, 2, controlMeaning},
 };
 
 const FieldLayout lmxFunction[] = {
@@ -147,10 +168,14 @@ const FieldLayout lmxNCounter[] = {
 Latch latchOf(std::uint32_t control)
 {
     switch (control & 3) {
-    case 0: return Latch::Reference;
-    case 1: return Latch::NCounter;
-    case 2: return Latch::Function;
-    default: return Latch::Initialization;
+    case 0:
+        return Latch::Reference;
+    case 1:
+        return Latch::NCounter;
+    case 2:
+        return Latch::Function;
+    default:
+        return Latch::Initialization;
     }
 }
 
@@ -167,9 +192,12 @@ Layout layoutOf(Chip chip, Latch latch)
 {
     const bool adf = chip == Chip::ADF4110Family;
     switch (latch) {
-    case Latch::Reference: return adf ? Layout(adfReference) : Layout(lmxReference);
-    case Latch::NCounter: return adf ? Layout(adfNCounter) : Layout(lmxNCounter);
-    default: return adf ? Layout(adfFunction) : Layout(lmxFunction);
+    case Latch::Reference:
+        return adf ? Layout(adfReference) : Layout(lmxReference);
+    case Latch::NCounter:
+        return adf ? Layout(adfNCounter) : Layout(lmxNCounter);
+    default:
+        return adf ? Layout(adfFunction) : Layout(lmxFunction);
     }
 }
 
@@ -204,8 +232,8 @@ Register decodeRegister(const std::string& word)
 {
     Register reg;
     reg.word = word;
-    const bool binary = std::all_of(word.begin(), word.end(),
-                                    [](char c) { return c == '0' || c == '1'; });
+    const bool binary =
+        std::all_of(word.begin(), word.end(), [](char c) { return c == '0' || c == '1'; });
     if (!binary)
         return reg;
     if (word.size() == 24)
@@ -222,8 +250,8 @@ Register decodeRegister(const std::string& word)
         field.name = layout.name;
         field.width = layout.width;
         field.topBit = static_cast<int>(word.size()) - 1 - position;
-        field.value = bitsValue(std::string_view(word).substr(static_cast<std::size_t>(position),
-                                                              static_cast<std::size_t>(layout.width)));
+        field.value = bitsValue(std::string_view(word).substr(
+            static_cast<std::size_t>(position), static_cast<std::size_t>(layout.width)));
         if (layout.meaning)
             field.meaning = layout.meaning(field.value);
         reg.fields.push_back(std::move(field));
@@ -235,20 +263,28 @@ Register decodeRegister(const std::string& word)
 std::string chipName(Chip chip)
 {
     switch (chip) {
-    case Chip::ADF4110Family: return "ADF4110 family";
-    case Chip::LMX2326: return "LMX2326";
-    default: return "";
+    case Chip::ADF4110Family:
+        return "ADF4110 family";
+    case Chip::LMX2326:
+        return "LMX2326";
+    default:
+        return "";
     }
 }
 
 std::string latchName(Latch latch)
 {
     switch (latch) {
-    case Latch::Reference: return "Reference latch";
-    case Latch::NCounter: return "N counter latch";
-    case Latch::Function: return "Function latch";
-    case Latch::Initialization: return "Initialization latch";
-    default: return "";
+    case Latch::Reference:
+        return "Reference latch";
+    case Latch::NCounter:
+        return "N counter latch";
+    case Latch::Function:
+        return "Function latch";
+    case Latch::Initialization:
+        return "Initialization latch";
+    default:
+        return "";
     }
 }
 
@@ -261,9 +297,15 @@ void ChipRegisters::apply(const Register& reg)
         chip = reg.chip;
     }
     switch (reg.latch) {
-    case Latch::Reference: reference = reg; break;
-    case Latch::NCounter: nCounter = reg; break;
-    default: function = reg; break;
+    case Latch::Reference:
+        reference = reg;
+        break;
+    case Latch::NCounter:
+        nCounter = reg;
+        break;
+    default:
+        function = reg;
+        break;
     }
 }
 
@@ -297,10 +339,10 @@ Synthesis synthesize(const ChipRegisters& registers, double referenceMHz)
     if (registers.chip == Chip::ADF4110Family && result.N && result.P) {
         const std::int64_t minimum = std::int64_t{*result.P} * *result.P - *result.P;
         if (*result.N < minimum)
-            result.warnings.push_back("N = " + std::to_string(*result.N) + " is below P² − P = " +
-                                      std::to_string(minimum) + ", the smallest N the " +
-                                      adfPrescaler(*registers.function->value(Prescaler)) +
-                                      " prescaler allows.");
+            result.warnings.push_back(
+                "N = " + std::to_string(*result.N) +
+                " is below P² − P = " + std::to_string(minimum) + ", the smallest N the " +
+                adfPrescaler(*registers.function->value(Prescaler)) + " prescaler allows.");
     }
     if (result.R && *result.R == 0)
         result.warnings.push_back("R counter is 0: the chip can't divide the reference by 0.");

@@ -79,7 +79,7 @@ struct Synthesis {
     std::optional<std::uint32_t> B;
     std::optional<std::uint32_t> A;
     std::optional<std::uint32_t> P;
-    std::optional<std::int64_t> N;         // B * P + A
+    std::optional<std::int64_t> N;          // B * P + A
     std::optional<double> phaseDetectorMHz; // reference / R
     std::optional<double> outputMHz;        // N * reference / R
     // Where a real chip would not lock or would not take the setting, in words for the user.

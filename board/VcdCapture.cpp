@@ -26,7 +26,10 @@ std::string change(bool level, char id)
 
 VcdCapture::VcdCapture(PortLink& inner, std::int32_t baseAddress, const std::string& path,
                        Clock clock)
-    : inner_(inner), base_(baseAddress), path_(path), clock_(std::move(clock)),
+    : inner_(inner),
+      base_(baseAddress),
+      path_(path),
+      clock_(std::move(clock)),
       file_(nullptr, &std::fclose)
 {
     if (!clock_)
@@ -34,8 +37,8 @@ VcdCapture::VcdCapture(PortLink& inner, std::int32_t baseAddress, const std::str
     errno = 0;
     file_.reset(std::fopen(path_.c_str(), "w"));
     if (!file_)
-        throw CaptureError("Can't create the waveform capture file '" + path_ + "': " +
-                           std::strerror(errno ? errno : EINVAL) + ".");
+        throw CaptureError("Can't create the waveform capture file '" + path_ +
+                           "': " + std::strerror(errno ? errno : EINVAL) + ".");
     start_ = clock_();
 
     put("$version demoboard serial link capture $end\n"

@@ -91,6 +91,6 @@ RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const
 WireSample VirtualBoard::levels() const
 {
     return WireSample{(decoder_.controlRegister() & 0x01) != 0,
-                      (decoder_.dataRegister() & 0x01) != 0,
-                      (decoder_.dataRegister() & 0x20) != 0, 0};
+                      (decoder_.dataRegister() & 0x01) != 0, (decoder_.dataRegister() & 0x20) != 0,
+                      0};
 }

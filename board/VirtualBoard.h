@@ -52,7 +52,8 @@ public:
     // The registers the chip holds now.
     const RegisterDecode::ChipRegisters& registers() const { return registers_; }
     // The frequencies and warnings for the chip's registers and a reference oscillator.
-    RegisterDecode::Synthesis synthesis(double referenceMHz = RegisterDecode::defaultReferenceMHz) const;
+    RegisterDecode::Synthesis synthesis(
+        double referenceMHz = RegisterDecode::defaultReferenceMHz) const;
 
     // The wires around the last word, one sample per write: from the levels the word before
     // left (clock high, frame closed), through the word's writes and its latch, to the clock
@@ -70,7 +71,7 @@ private:
     WordListener listener_;
     std::vector<std::string> words_;
     RegisterDecode::ChipRegisters registers_;
-    std::vector<WireSample> sinceLatch_;   // the next word's waveform so far
+    std::vector<WireSample> sinceLatch_; // the next word's waveform so far
     std::vector<WireSample> lastWaveform_;
     bool lastWaveformOpen_ = false; // writes after the last latch still belong to its waveform
     int pendingPauseMs_ = 0;

@@ -8,7 +8,9 @@ constexpr std::uint8_t clockBit = 0x01;   // control register bit 0: the clock
 
 } // namespace
 
-WireDecoder::WireDecoder(std::int32_t baseAddress) : base_(baseAddress) {}
+WireDecoder::WireDecoder(std::int32_t baseAddress) : base_(baseAddress)
+{
+}
 
 std::optional<std::string> WireDecoder::write(std::int32_t address, std::uint8_t value)
 {

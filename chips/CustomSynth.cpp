@@ -32,9 +32,9 @@ std::optional<std::string> cusUpdateBinary(const std::string& hex, const std::st
     if (hex.empty())
         return std::string{};
     if (len > kMaxRegisterLength)
-        throw std::length_error("A register length of " + std::to_string(len)
-                                + " bits is too long: the most is "
-                                + std::to_string(kMaxRegisterLength) + " bits");
+        throw std::length_error("A register length of " + std::to_string(len) +
+                                " bits is too long: the most is " +
+                                std::to_string(kMaxRegisterLength) + " bits");
     return PortIO::hexToBin(hex, len - 1);
 }
 

@@ -10,17 +10,17 @@ std::string compose(std::initializer_list<Field> fields, int wordWidth)
     word.reserve(static_cast<std::size_t>(wordWidth > 0 ? wordWidth : 0));
     for (const Field& field : fields) {
         if (field.width < 0 || field.bits.size() != static_cast<std::size_t>(field.width))
-            throw std::logic_error("Latch field '" + std::string(field.name) + "' holds "
-                                   + std::to_string(field.bits.size()) + " bits instead of "
-                                   + std::to_string(field.width));
+            throw std::logic_error("Latch field '" + std::string(field.name) + "' holds " +
+                                   std::to_string(field.bits.size()) + " bits instead of " +
+                                   std::to_string(field.width));
         if (field.bits.find_first_not_of("01") != std::string::npos)
-            throw std::logic_error("Latch field '" + std::string(field.name)
-                                   + "' holds a character other than 0 and 1");
+            throw std::logic_error("Latch field '" + std::string(field.name) +
+                                   "' holds a character other than 0 and 1");
         word += field.bits;
     }
     if (word.size() != static_cast<std::size_t>(wordWidth))
-        throw std::logic_error("Latch fields add up to " + std::to_string(word.size())
-                               + " bits instead of " + std::to_string(wordWidth));
+        throw std::logic_error("Latch fields add up to " + std::to_string(word.size()) +
+                               " bits instead of " + std::to_string(wordWidth));
     return word;
 }
 

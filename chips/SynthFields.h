@@ -19,10 +19,10 @@ struct SynthFields {
     std::string edtBasicFastlockCount = "0"; // fastlock count
 
     // "Program Chip - Division" page
-    std::string edtAdvRefDivision = "500";   // reference counter R
-    std::string cboAdvPresRatio = "16";      // prescaler item text, "" for none
-    std::string edtAdvTotalDivide = "0";     // B counter
-    std::string edAdvNumDivide = "0";        // A counter
+    std::string edtAdvRefDivision = "500"; // reference counter R
+    std::string cboAdvPresRatio = "16";    // prescaler item text, "" for none
+    std::string edtAdvTotalDivide = "0";   // B counter
+    std::string edAdvNumDivide = "0";      // A counter
 };
 
 // The three words of one programming, in the order they are sent.

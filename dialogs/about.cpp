@@ -27,8 +27,8 @@ TAboutBox::TAboutBox(QWidget* owner)
 {
     ui->setupUi(this);
     // A dialog frame: title bar and close box, no minimize or maximize box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(298, 218);
     QPalette black = palette();
     black.setColor(QPalette::WindowText, Qt::black);

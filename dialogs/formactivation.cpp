@@ -9,8 +9,7 @@ FormActivation::FormActivation(QWidget* form, std::function<void()> activate)
     : QObject(form), form_(form), activate_(std::move(activate))
 {
     form_->installEventFilter(this);
-    connect(qApp, &QGuiApplication::focusWindowChanged, this,
-            &FormActivation::focusWindowChanged);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormActivation::focusWindowChanged);
 }
 
 void FormActivation::focusWindowChanged(QWindow* window)

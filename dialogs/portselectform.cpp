@@ -18,8 +18,8 @@ TfrmSelectPort::TfrmSelectPort(QWidget* owner)
     ui->setupUi(this);
     // A tool window with a title bar only: no system menu, no minimize, maximize or close
     // box. Being a dialog with an owner, it is centred over the owner when shown.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowStaysOnTopHint);
     setFixedSize(236, 159);
 
     // Checking a choice that wasn't checked runs its handler, whether the user clicked it or
@@ -50,8 +50,8 @@ void TfrmSelectPort::FormActivate()
         ui->rdoPort2->setChecked(true);
     } else {
         ui->rdoPortCustom->setChecked(true);
-        ui->edtCustomPort->setText(QString::fromStdString(
-            PortIO::intToHex(static_cast<std::uint32_t>(currentPort), 3)));
+        ui->edtCustomPort->setText(
+            QString::fromStdString(PortIO::intToHex(static_cast<std::uint32_t>(currentPort), 3)));
     }
 
     setWindowTitle(QStringLiteral("Select Port to use: "));

@@ -33,16 +33,15 @@ std::uint32_t get32(const unsigned char* at)
 // code and constants, and any other data in the file, may hold the same characters.
 bool isRecordHeader(const unsigned char* at)
 {
-    if (get16(at + rec::lengthOffset) < rec::size
-        || get16(at + rec::valueLengthOffset) != rec::fixedFileInfoSize
-        || get16(at + rec::typeOffset) != 0)
+    if (get16(at + rec::lengthOffset) < rec::size ||
+        get16(at + rec::valueLengthOffset) != rec::fixedFileInfoSize ||
+        get16(at + rec::typeOffset) != 0)
         return false;
     for (std::size_t i = 0; i < rec::keyUnits; ++i)
         if (get16(at + rec::keyOffset + 2 * i) != static_cast<unsigned char>(rec::key[i]))
             return false;
-    return get16(at + rec::padding1Offset) == 0
-        && get32(at + rec::valueOffset) == rec::signature
-        && get32(at + rec::valueOffset + 4) == rec::structureVersion;
+    return get16(at + rec::padding1Offset) == 0 && get32(at + rec::valueOffset) == rec::signature &&
+           get32(at + rec::valueOffset + 4) == rec::structureVersion;
 }
 
 VersionInfoBlock* makeBlock(std::vector<unsigned char> bytes)
@@ -109,7 +108,8 @@ VersionInfoBlock* getVersionInfoBlock(const std::string& fileName)
 
         for (std::size_t h = 0; h + rec::size <= window.size(); ++h) {
             const unsigned char* at = window.data() + h;
-            if (at[rec::keyOffset] != static_cast<unsigned char>(rec::key[0]) || !isRecordHeader(at))
+            if (at[rec::keyOffset] != static_cast<unsigned char>(rec::key[0]) ||
+                !isRecordHeader(at))
                 continue;
             const std::size_t length = get16(at + rec::lengthOffset);
             std::vector<unsigned char> bytes;
@@ -148,8 +148,8 @@ std::string fileVersionText(const std::string& fileName)
         getVersionInfoBlock(fileName), &freeVersionInfoBlock);
     const FixedFileInfo& info = getFixedFileInfo(block.get());
     auto part = [](std::uint32_t half) { return std::to_string(half & 0xFFFF); };
-    return part(info.dwFileVersionMS >> 16) + '.' + part(info.dwFileVersionMS) + '.'
-        + part(info.dwFileVersionLS >> 16) + '.' + part(info.dwFileVersionLS);
+    return part(info.dwFileVersionMS >> 16) + '.' + part(info.dwFileVersionMS) + '.' +
+           part(info.dwFileVersionLS >> 16) + '.' + part(info.dwFileVersionLS);
 }
 
 } // namespace versioninfo

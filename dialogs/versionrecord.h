@@ -18,8 +18,8 @@
 // versioninfo.cpp finds it in a file by this layout.
 namespace versioninfo::record {
 
-inline constexpr char key[] = "VS_VERSION_INFO"; // stored as UTF-16, terminator included
-inline constexpr std::size_t keyUnits = sizeof key;  // 16 UTF-16 code units
+inline constexpr char key[] = "VS_VERSION_INFO";    // stored as UTF-16, terminator included
+inline constexpr std::size_t keyUnits = sizeof key; // 16 UTF-16 code units
 
 inline constexpr std::size_t lengthOffset = 0;
 inline constexpr std::size_t valueLengthOffset = 2;
@@ -27,7 +27,7 @@ inline constexpr std::size_t typeOffset = 4;
 inline constexpr std::size_t keyOffset = 6;
 inline constexpr std::size_t padding1Offset = keyOffset + 2 * keyUnits; // 38
 inline constexpr std::size_t valueOffset = padding1Offset + 2;          // 40
-inline constexpr std::size_t fixedFileInfoSize = 13 * 4;               // 52
+inline constexpr std::size_t fixedFileInfoSize = 13 * 4;                // 52
 inline constexpr std::size_t size = valueOffset + fixedFileInfoSize;    // 92
 
 inline constexpr std::uint32_t signature = 0xFEEF04BD;
@@ -64,10 +64,19 @@ constexpr std::array<unsigned char, size> encode(std::uint32_t versionMS, std::u
     put16(typeOffset, 0);
     for (std::size_t i = 0; i < keyUnits; ++i)
         put16(keyOffset + 2 * i, static_cast<unsigned char>(key[i]));
-    const std::uint32_t fields[13] = {
-        signature,  structureVersion, versionMS,   versionLS, versionMS, versionLS,
-        fileFlagsMask, 0 /* flags */, fileOsUnknown, fileTypeApp, 0 /* subtype */,
-        0, 0 /* no file date */};
+    const std::uint32_t fields[13] = {signature,
+                                      structureVersion,
+                                      versionMS,
+                                      versionLS,
+                                      versionMS,
+                                      versionLS,
+                                      fileFlagsMask,
+                                      0 /* flags */,
+                                      fileOsUnknown,
+                                      fileTypeApp,
+                                      0 /* subtype */,
+                                      0,
+                                      0 /* no file date */};
     for (std::size_t i = 0; i < 13; ++i)
         put32(valueOffset + 4 * i, fields[i]);
     return bytes;

@@ -248,19 +248,45 @@ void CustomEditorTest::hexToBinary_data()
     QTest::addColumn<QString>("hex");
 
     const QString word1f = QStringLiteral("000000000000000000011111");
-    QTest::newRow("hex at length 24, then shown canonically")
-        << "" << "24" << "1f" << word1f << "00001F";
-    QTest::newRow("a leading $ is allowed") << "" << "24" << "$1f" << word1f << "00001F";
-    QTest::newRow("the length keeps the low bits") << "" << "8" << "1FF" << "11111111" << "0000FF";
-    QTest::newRow("an emptied hex entry clears the binary entry") << "101" << "24" << "" << ""
+    QTest::newRow("hex at length 24, then shown canonically") << ""
+                                                              << "24"
+                                                              << "1f" << word1f << "00001F";
+    QTest::newRow("a leading $ is allowed") << ""
+                                            << "24"
+                                            << "$1f" << word1f << "00001F";
+    QTest::newRow("the length keeps the low bits") << ""
+                                                   << "8"
+                                                   << "1FF"
+                                                   << "11111111"
+                                                   << "0000FF";
+    QTest::newRow("an emptied hex entry clears the binary entry") << "101"
+                                                                  << "24"
+                                                                  << ""
+                                                                  << ""
                                                                   << "";
     QTest::newRow("an unchanged binary entry leaves the hex text as typed")
-        << word1f << "24" << "1f" << word1f << "1f";
-    QTest::newRow("length 0 changes nothing") << "101" << "0" << "1f" << "101" << "1f";
-    QTest::newRow("a negative length changes nothing") << "101" << "-4" << "1f" << "101" << "1f";
-    QTest::newRow("an empty length changes nothing") << "101" << "" << "1f" << "101" << "1f";
-    QTest::newRow("a length that isn't a number changes nothing")
-        << "101" << "2x" << "1f" << "101" << "1f";
+        << word1f << "24"
+        << "1f" << word1f << "1f";
+    QTest::newRow("length 0 changes nothing") << "101"
+                                              << "0"
+                                              << "1f"
+                                              << "101"
+                                              << "1f";
+    QTest::newRow("a negative length changes nothing") << "101"
+                                                       << "-4"
+                                                       << "1f"
+                                                       << "101"
+                                                       << "1f";
+    QTest::newRow("an empty length changes nothing") << "101"
+                                                     << ""
+                                                     << "1f"
+                                                     << "101"
+                                                     << "1f";
+    QTest::newRow("a length that isn't a number changes nothing") << "101"
+                                                                  << "2x"
+                                                                  << "1f"
+                                                                  << "101"
+                                                                  << "1f";
 }
 
 void CustomEditorTest::hexToBinary()

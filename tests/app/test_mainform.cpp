@@ -105,7 +105,8 @@ private slots:
             const auto unexpected = w->boxes.take();
             w.reset();
             if (!unexpected.empty())
-                QFAIL(qPrintable(QStringLiteral("unexpected message box: ") + unexpected.front().text));
+                QFAIL(qPrintable(QStringLiteral("unexpected message box: ") +
+                                 unexpected.front().text));
         }
     }
 
@@ -118,14 +119,14 @@ private slots:
 
         auto* chips = w->get<QComboBox>("cboChipSelect");
         QCOMPARE(chips->currentIndex(), -1);
-        QCOMPARE(items(chips), QStringList({"ADF4110/ADF4111/ADF4112/ADF4113", "LMX2326",
-                                            "TRF3270", "Custom [Define own registers]"}));
+        QCOMPARE(items(chips), QStringList({"ADF4110/ADF4111/ADF4112/ADF4113", "LMX2326", "TRF3270",
+                                            "Custom [Define own registers]"}));
         QVERIFY(chips->isEnabled());
         QVERIFY(!chips->isEditable());
 
         QCOMPARE(w->visibleTabs(), QStringList());
-        for (const char* page : {"tbsPageBasic", "tbsPageAdvanced", "tbsCUSYNTHRegisters",
-                                 "tbsMultipleFreq"})
+        for (const char* page :
+             {"tbsPageBasic", "tbsPageAdvanced", "tbsCUSYNTHRegisters", "tbsMultipleFreq"})
             QVERIFY2(!w->get(page)->isVisible(), page);
 
         QVERIFY(!w->button("btnSendLatches")->isEnabled());
@@ -150,7 +151,8 @@ private slots:
         QCOMPARE(w->text("edtAdvRefDivision"), QStringLiteral("200"));
         QCOMPARE(w->text("edtAdvTotalDivide"), QStringLiteral("937"));
         QCOMPARE(w->text("edAdvNumDivide"), QStringLiteral("8"));
-        for (const char* name : {"cboFastlockMode", "edtBasicFastlockCount", "edtBasicFastLockTime"})
+        for (const char* name :
+             {"cboFastlockMode", "edtBasicFastlockCount", "edtBasicFastLockTime"})
             QVERIFY2(!w->get(name)->isEnabled(), name);
     }
 
@@ -292,12 +294,13 @@ private slots:
     void initialValues_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QStringList>("items");  // empty for an edit field
-        QTest::addColumn<QString>("value");      // the text, or the chosen item
+        QTest::addColumn<QStringList>("items"); // empty for an edit field
+        QTest::addColumn<QString>("value");     // the text, or the chosen item
 
         const QStringList currents = {"0", "1", "2", "3", "4", "5", "6", "7"};
         const auto edit = [](const char* name, const char* text) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QStringList() << QString::fromLatin1(text);
+            QTest::newRow(name) << QString::fromLatin1(name) << QStringList()
+                                << QString::fromLatin1(text);
         };
         edit("edtBasicRefFreq", "10");
         edit("edtBasicChanFreq", "50");
@@ -348,12 +351,14 @@ private slots:
     void tabOrder()
     {
         const QStringList expected = {
-            "edtBasicRefFreq", "edtBasicChanFreq", "edtBasicOutputFreq", "cboBasicAntiBackSlash",
-            "cboBasicCPCurrent1", "cboBasicCPCurrent2", "chkBasicFastlock", "cboFastlockMode",
-            "edtBasicFastlockCount", "edtBasicFastLockTime", "mmoBasicOutput", "edtAdvRefDivision",
-            "cboAdvPresRatio", "edtAdvTotalDivide", "edAdvNumDivide", "edtMultiFreq1",
-            "edtMultiFreq2", "edtMultiTimer", "btnMultiStart", "btnMultiEnd", "btnExit",
-            "btnSendLatches", "btnShowMultiFreq", "btnUpdateFrequency"};
+            "edtBasicRefFreq",       "edtBasicChanFreq",   "edtBasicOutputFreq",
+            "cboBasicAntiBackSlash", "cboBasicCPCurrent1", "cboBasicCPCurrent2",
+            "chkBasicFastlock",      "cboFastlockMode",    "edtBasicFastlockCount",
+            "edtBasicFastLockTime",  "mmoBasicOutput",     "edtAdvRefDivision",
+            "cboAdvPresRatio",       "edtAdvTotalDivide",  "edAdvNumDivide",
+            "edtMultiFreq1",         "edtMultiFreq2",      "edtMultiTimer",
+            "btnMultiStart",         "btnMultiEnd",        "btnExit",
+            "btnSendLatches",        "btnShowMultiFreq",   "btnUpdateFrequency"};
         QStringList chain;
         QWidget* start = w->get("edtBasicRefFreq");
         QWidget* next = start;
@@ -379,12 +384,12 @@ private slots:
         QTest::addColumn<QStringList>("rba");
 
         const QStringList programPages = {"tbsPageBasic", "tbsPageAdvanced"};
-        QTest::newRow("ADF4110 family") << adf4110 << programPages << false
-                                        << QStringList({"1", "2"}) << "0" << true << "16"
-                                        << QStringList({"200", "937", "8"});
-        QTest::newRow("TRF3270 like ADF4110") << trf3270 << programPages << false
-                                              << QStringList({"1", "2"}) << "0" << true << "16"
-                                              << QStringList({"200", "937", "8"});
+        QTest::newRow("ADF4110 family")
+            << adf4110 << programPages << false << QStringList({"1", "2"}) << "0" << true << "16"
+            << QStringList({"200", "937", "8"});
+        QTest::newRow("TRF3270 like ADF4110")
+            << trf3270 << programPages << false << QStringList({"1", "2"}) << "0" << true << "16"
+            << QStringList({"200", "937", "8"});
         QTest::newRow("LMX2326") << lmx2326 << programPages << true
                                  << QStringList({"1", "2", "3", "4"}) << "63" << false << "32"
                                  << QStringList({"200", "468", "24"});
@@ -443,8 +448,8 @@ private slots:
         QVERIFY(w->button("btnSendLatches")->isEnabled());
         QVERIFY(w->button("btnUpdateFrequency")->isHidden());
         QVERIFY(w->button("btnShowMultiFreq")->isHidden());
-        QVERIFY(w->get<QScrollArea>("sbxCustomRegisters")->widget()
-                == w->get("sbxCustomRegistersContents"));
+        QVERIFY(w->get<QScrollArea>("sbxCustomRegisters")->widget() ==
+                w->get("sbxCustomRegistersContents"));
         // The notice across the top, the panel with the headings and the rows below it.
         const QRect notice = w->get("lblCustomWarning")->geometry();
         QCOMPARE(QRect(notice.topLeft(), QSize(notice.width(), 41)), notice);
@@ -517,7 +522,8 @@ private slots:
         QCOMPARE(busy, QStringList());
 
         const Latches latches = expectedLatches(chip, fieldsAfterChoice(chip));
-        const QStringList words = lines({latches.initLatch, latches.referenceLatch, latches.nLatch});
+        const QStringList words =
+            lines({latches.initLatch, latches.referenceLatch, latches.nLatch});
         QCOMPARE(decodedWords(), words);
         QCOMPARE(w->logLines(), words);
         for (const char* name : {"btnSendLatches", "btnUpdateFrequency", "btnShowMultiFreq",
@@ -536,8 +542,8 @@ private slots:
 
         const Latches latches = expectedLatches(adf4110, fieldsAfterChoice(adf4110));
         QCOMPARE(decodedWords(), lines({latches.nLatch}));
-        QCOMPARE(w->logLines(), sent + QStringList({"--- Setting New Freq ---"})
-                                    + lines({latches.nLatch}));
+        QCOMPARE(w->logLines(),
+                 sent + QStringList({"--- Setting New Freq ---"}) + lines({latches.nLatch}));
         QVERIFY(w->button("btnUpdateFrequency")->isEnabled());
         QVERIFY(w->button("btnSendLatches")->isEnabled());
     }
@@ -547,36 +553,47 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QStringList>("expected");  // name=text pairs
+        QTest::addColumn<QStringList>("expected"); // name=text pairs
 
         QTest::newRow("output frequency, also into both hop fields")
-            << "tbsPageBasic" << "edtBasicOutputFreq" << "760"
+            << "tbsPageBasic"
+            << "edtBasicOutputFreq"
+            << "760"
             << QStringList({"edtAdvTotalDivide=950", "edAdvNumDivide=0", "edtAdvRefDivision=200",
                             "edtMultiFreq1=760", "edtMultiFreq2=760"});
         QTest::newRow("output off the raster keeps its text")
-            << "tbsPageBasic" << "edtBasicOutputFreq" << "750.030"
+            << "tbsPageBasic"
+            << "edtBasicOutputFreq"
+            << "750.030"
             << QStringList({"edtBasicOutputFreq=750.030", "edtAdvTotalDivide=937",
                             "edAdvNumDivide=8", "edtMultiFreq1=750.030"});
-        QTest::newRow("channel spacing") << "tbsPageBasic" << "edtBasicChanFreq" << "30"
-                                         << QStringList({"edtAdvRefDivision=333",
-                                                         "edtAdvTotalDivide=1562",
-                                                         "edAdvNumDivide=8"});
-        QTest::newRow("empty channel spacing") << "tbsPageBasic" << "edtBasicChanFreq" << ""
-                                               << QStringList({"edtAdvRefDivision=3",
-                                                               "edtAdvTotalDivide=0",
-                                                               "edAdvNumDivide=0"});
-        QTest::newRow("reference frequency") << "tbsPageBasic" << "edtBasicRefFreq" << "20"
-                                             << QStringList({"edtAdvRefDivision=400"});
-        QTest::newRow("A counter at or above P") << "tbsPageAdvanced" << "edAdvNumDivide" << "20"
-                                                 << QStringList({"edtBasicOutputFreq=750.600",
-                                                                 "edtBasicRefFreq=10.000",
-                                                                 "edAdvNumDivide=20"});
-        QTest::newRow("reference counter") << "tbsPageAdvanced" << "edtAdvRefDivision" << "400"
-                                           << QStringList({"edtBasicRefFreq=20.000",
-                                                           "edtBasicOutputFreq=750.000"});
-        QTest::newRow("B counter") << "tbsPageAdvanced" << "edtAdvTotalDivide" << "938"
-                                   << QStringList({"edtBasicOutputFreq=750.800",
-                                                   "edtMultiFreq1=750"});
+        QTest::newRow("channel spacing")
+            << "tbsPageBasic"
+            << "edtBasicChanFreq"
+            << "30"
+            << QStringList({"edtAdvRefDivision=333", "edtAdvTotalDivide=1562", "edAdvNumDivide=8"});
+        QTest::newRow("empty channel spacing")
+            << "tbsPageBasic"
+            << "edtBasicChanFreq"
+            << ""
+            << QStringList({"edtAdvRefDivision=3", "edtAdvTotalDivide=0", "edAdvNumDivide=0"});
+        QTest::newRow("reference frequency") << "tbsPageBasic"
+                                             << "edtBasicRefFreq"
+                                             << "20" << QStringList({"edtAdvRefDivision=400"});
+        QTest::newRow("A counter at or above P")
+            << "tbsPageAdvanced"
+            << "edAdvNumDivide"
+            << "20"
+            << QStringList(
+                   {"edtBasicOutputFreq=750.600", "edtBasicRefFreq=10.000", "edAdvNumDivide=20"});
+        QTest::newRow("reference counter")
+            << "tbsPageAdvanced"
+            << "edtAdvRefDivision"
+            << "400" << QStringList({"edtBasicRefFreq=20.000", "edtBasicOutputFreq=750.000"});
+        QTest::newRow("B counter")
+            << "tbsPageAdvanced"
+            << "edtAdvTotalDivide"
+            << "938" << QStringList({"edtBasicOutputFreq=750.800", "edtMultiFreq1=750"});
     }
 
     void leavingAFieldRecomputes()
@@ -707,7 +724,8 @@ private slots:
         QVERIFY(w->link.events().empty());
 
         QVERIFY(w->chooseChip(adf4110));
-        const QStringList words = lines({expectedLatches(adf4110, fieldsAfterChoice(adf4110)).initLatch});
+        const QStringList words =
+            lines({expectedLatches(adf4110, fieldsAfterChoice(adf4110)).initLatch});
         for (int press = 1; press <= 2; ++press) {
             w->link.clear();
             QTest::keyClick(&w->form, Qt::Key_S, Qt::AltModifier);
@@ -720,7 +738,7 @@ private slots:
     void noSynthesizerComputesNothing_data()
     {
         QTest::addColumn<int>("chip");
-        QTest::addColumn<QStringList>("log");  // after an update
+        QTest::addColumn<QStringList>("log"); // after an update
         QTest::newRow("no chip: the update does nothing") << -1 << QStringList();
         QTest::newRow("Custom: the update logs its header and sends nothing")
             << custom << QStringList({"--- Setting New Freq ---"});
@@ -755,9 +773,12 @@ private slots:
         QTest::addColumn<bool>("up");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("a");
-        QTest::newRow("up, ADF4110 family") << adf4110 << true << "750.050" << "9";
-        QTest::newRow("down, ADF4110 family") << adf4110 << false << "749.950" << "7";
-        QTest::newRow("up, LMX2326") << lmx2326 << true << "750.050" << "25";
+        QTest::newRow("up, ADF4110 family") << adf4110 << true << "750.050"
+                                            << "9";
+        QTest::newRow("down, ADF4110 family") << adf4110 << false << "749.950"
+                                              << "7";
+        QTest::newRow("up, LMX2326") << lmx2326 << true << "750.050"
+                                     << "25";
     }
 
     void spinButtonStepsOneChannel()
@@ -783,7 +804,8 @@ private slots:
         fields.edAdvNumDivide = a.toStdString();
         const Latches latches = expectedLatches(chip, fields);
         QCOMPARE(decodedWords(), lines({latches.nLatch}));
-        QCOMPARE(w->logLines(), QStringList({"--- Setting New Freq ---"}) + lines({latches.nLatch}));
+        QCOMPARE(w->logLines(),
+                 QStringList({"--- Setting New Freq ---"}) + lines({latches.nLatch}));
         // After one step the update and the toggle can be used.
         QVERIFY(w->button("btnUpdateFrequency")->isEnabled());
         QVERIFY(w->button("btnShowMultiFreq")->isEnabled());
@@ -828,18 +850,37 @@ private slots:
     void keyFilters_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("before");  // the text that is selected and typed over
+        QTest::addColumn<QString>("before"); // the text that is selected and typed over
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one point in a decimal field") << "edtBasicRefFreq" << "" << "1.2.3" << "1.23";
-        QTest::newRow("a point can't replace a selected point")
-            << "edtBasicOutputFreq" << "7.5" << "." << "7.5";
-        QTest::newRow("signs, blanks and letters discarded")
-            << "edtBasicChanFreq" << "" << "-1+2 x5E" << "125";
-        QTest::newRow("backspace kept") << "edtBasicOutputFreq" << "" << "123\b4" << "124";
-        QTest::newRow("fastlock fields are decimal") << "edtBasicFastlockCount" << "" << "6.3" << "6.3";
-        QTest::newRow("no point in an integer field") << "edtAdvRefDivision" << "" << "1.5" << "15";
-        QTest::newRow("integer field discards letters") << "edAdvNumDivide" << "" << "a7-" << "7";
+        QTest::newRow("one point in a decimal field") << "edtBasicRefFreq"
+                                                      << ""
+                                                      << "1.2.3"
+                                                      << "1.23";
+        QTest::newRow("a point can't replace a selected point") << "edtBasicOutputFreq"
+                                                                << "7.5"
+                                                                << "."
+                                                                << "7.5";
+        QTest::newRow("signs, blanks and letters discarded") << "edtBasicChanFreq"
+                                                             << ""
+                                                             << "-1+2 x5E"
+                                                             << "125";
+        QTest::newRow("backspace kept") << "edtBasicOutputFreq"
+                                        << ""
+                                        << "123\b4"
+                                        << "124";
+        QTest::newRow("fastlock fields are decimal") << "edtBasicFastlockCount"
+                                                     << ""
+                                                     << "6.3"
+                                                     << "6.3";
+        QTest::newRow("no point in an integer field") << "edtAdvRefDivision"
+                                                      << ""
+                                                      << "1.5"
+                                                      << "15";
+        QTest::newRow("integer field discards letters") << "edAdvNumDivide"
+                                                        << ""
+                                                        << "a7-"
+                                                        << "7";
     }
 
     void keyFilters()
@@ -1011,11 +1052,16 @@ private slots:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("customText");
         QTest::addColumn<int>("address");
-        QTest::newRow("LPT2") << "rdoPort2" << "" << 0x278;
-        QTest::newRow("another address") << "rdoPortCustom" << "3BC" << 0x3BC;
-        QTest::newRow("cancelled") << "btnCancel" << "" << 888;
-        QTest::newRow("negative, left as it was") << "rdoPortCustom" << "FFFFFFFF" << 888;
-        QTest::newRow("zero, left as it was") << "result 0" << "" << 888;
+        QTest::newRow("LPT2") << "rdoPort2"
+                              << "" << 0x278;
+        QTest::newRow("another address") << "rdoPortCustom"
+                                         << "3BC" << 0x3BC;
+        QTest::newRow("cancelled") << "btnCancel"
+                                   << "" << 888;
+        QTest::newRow("negative, left as it was") << "rdoPortCustom"
+                                                  << "FFFFFFFF" << 888;
+        QTest::newRow("zero, left as it was") << "result 0"
+                                              << "" << 888;
     }
 
     void portAddressMenu()
@@ -1040,7 +1086,8 @@ private slots:
                 auto* button = dialog->findChild<QAbstractButton*>(name);
                 const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
                 QTest::mouseClick(button, Qt::LeftButton, {},
-                                  radio ? QPoint(7, button->height() / 2) : button->rect().center());
+                                  radio ? QPoint(7, button->height() / 2)
+                                        : button->rect().center());
             };
             if (choice.startsWith("result ")) {
                 // A result the dialog's own controls can't give: past its refusal of 0.

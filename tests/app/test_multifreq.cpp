@@ -120,9 +120,9 @@ void MultiFreqTest::enteringShowsOnlyTheHopPage()
 void MultiFreqTest::hopSequence_data()
 {
     QTest::addColumn<QString>("frequency2");
-    QTest::addColumn<QStringList>("outputs");    // the output text after each tick
-    QTest::addColumn<QStringList>("bCounters");  // "Total Divide P/P+1" after each tick
-    QTest::addColumn<QStringList>("words");      // the one N latch each tick sends
+    QTest::addColumn<QStringList>("outputs");   // the output text after each tick
+    QTest::addColumn<QStringList>("bCounters"); // "Total Divide P/P+1" after each tick
+    QTest::addColumn<QStringList>("words");     // the one N latch each tick sends
 
     const QString at750 = nLatch(937, 8);
     QTest::newRow("from program start Frequency1 comes first, then they alternate")

@@ -35,8 +35,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->isWindow())
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
             ++count;
         return false;
     }
@@ -126,8 +126,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("help, on standard output")
             << QStringList{"--help"} << 0 << true << "Usage: demoboard [--virtual-board]";
-        QTest::newRow("unknown option")
-            << QStringList{"--virtual"} << 2 << false << "demoboard: unknown option '--virtual'\nUsage:";
+        QTest::newRow("unknown option") << QStringList{"--virtual"} << 2 << false
+                                        << "demoboard: unknown option '--virtual'\nUsage:";
         QTest::newRow("capture without a file name")
             << QStringList{"--virtual-board", "--capture"} << 2 << false
             << "demoboard: --capture needs a file name\nUsage:";
@@ -210,7 +210,7 @@ private slots:
         QFile vcd(file);
         QVERIFY(vcd.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = vcd.readAll().split('\n');
-        QCOMPARE(lines.count("1#"), 3); // le rises once for each word
+        QCOMPARE(lines.count("1#"), 3);     // le rises once for each word
         QCOMPARE(lines.count("0#"), 1 + 3); // its initial value, and each word's latch
     }
 
@@ -218,7 +218,9 @@ private slots:
     {
         const QString file = path("full.vcd");
         bool boxDuringSend = false;
-        parts.boardSleeper = [&](int) { boxDuringSend |= QApplication::activeModalWidget() != nullptr; };
+        parts.boardSleeper = [&](int) {
+            boxDuringSend |= QApplication::activeModalWidget() != nullptr;
+        };
         const auto program = start({"--virtual-board", "--capture", file});
         QVERIFY(program);
         MessageBoxes boxes;

@@ -12,23 +12,23 @@
 #include "board/VirtualBoard.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QScreen>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <cstdlib>
 
 namespace {
 
@@ -167,7 +167,8 @@ private slots:
 
         // The words, newest last, as the main window logged them.
         auto* words = get<QTreeWidget>("tvwWords");
-        const QString log = mainWindow().findChild<QPlainTextEdit*>("mmoBasicOutput")->toPlainText();
+        const QString log =
+            mainWindow().findChild<QPlainTextEdit*>("mmoBasicOutput")->toPlainText();
         QCOMPARE(column(words, 1), log.split(QLatin1Char('\n')));
         QCOMPARE(column(words, 0), QStringList({"1", "2", "3"}));
         QStringList hex;
@@ -193,8 +194,10 @@ private slots:
         QCOMPARE(registers->topLevelItemCount(), 3);
         QVERIFY(registers->topLevelItem(0)->text(0).startsWith("Reference latch:  " +
                                                                text(board().words()[1])));
-        QCOMPARE(fieldShown(registers, "Reference latch", "R counter")->value, QStringLiteral("200"));
-        QCOMPARE(fieldShown(registers, "N counter latch", "B counter")->value, QStringLiteral("937"));
+        QCOMPARE(fieldShown(registers, "Reference latch", "R counter")->value,
+                 QStringLiteral("200"));
+        QCOMPARE(fieldShown(registers, "N counter latch", "B counter")->value,
+                 QStringLiteral("937"));
         QCOMPARE(fieldShown(registers, "N counter latch", "A counter")->value, QStringLiteral("8"));
         QCOMPARE(fieldShown(registers, "Initialization latch", "Prescaler")->meaning,
                  QStringLiteral("16/17"));
@@ -215,8 +218,12 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("phaseDetector");
         QTest::addColumn<QString>("output");
-        QTest::newRow("20 MHz doubles both") << "20" << "0.100 MHz" << "1500.000 MHz";
-        QTest::newRow("decimal point whatever the locale") << "12.8" << "0.064 MHz" << "960.000 MHz";
+        QTest::newRow("20 MHz doubles both") << "20"
+                                             << "0.100 MHz"
+                                             << "1500.000 MHz";
+        QTest::newRow("decimal point whatever the locale") << "12.8"
+                                                           << "0.064 MHz"
+                                                           << "960.000 MHz";
     }
 
     void changingTheReferenceRecomputes()

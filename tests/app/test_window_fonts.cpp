@@ -4,11 +4,11 @@
 #include "board/RecordingLink.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
-#include <QPushButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -34,8 +34,8 @@ private slots:
             if (label->wordWrap() || label->text().isEmpty())
                 continue;
             const QFontMetrics metrics = label->fontMetrics();
-            if (metrics.horizontalAdvance(label->text()) > label->width()
-                || metrics.height() > label->height())
+            if (metrics.horizontalAdvance(label->text()) > label->width() ||
+                metrics.height() > label->height())
                 clipped << label->objectName();
         }
         for (QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
@@ -46,15 +46,15 @@ private slots:
                                : qobject_cast<QCheckBox*>(button) ? 20
                                                                   : 0;
             const QString caption = QString(button->text()).remove(QLatin1Char('&'));
-            if (button->fontMetrics().horizontalAdvance(caption) + chrome > button->width()
-                || button->fontMetrics().height() > button->height())
+            if (button->fontMetrics().horizontalAdvance(caption) + chrome > button->width() ||
+                button->fontMetrics().height() > button->height())
                 clipped << button->objectName();
         }
         QCOMPARE(clipped, QStringList());
 
         // The widened labels still end before the fields they name.
-        for (const char* name : {"lblBasicRefFreq", "lblBasicChanFreq", "lblBasicOutputFreq",
-                                 "lblAdvNumDevide"}) {
+        for (const char* name :
+             {"lblBasicRefFreq", "lblBasicChanFreq", "lblBasicOutputFreq", "lblAdvNumDevide"}) {
             auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
             QVERIFY2(label->geometry().right() < 186, name);
         }

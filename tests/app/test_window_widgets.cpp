@@ -18,7 +18,8 @@ private slots:
         QTest::addColumn<QSize>("area");
         QTest::addColumn<QRect>("expected");
         // A 750 x 104 picture.
-        QTest::newRow("the banner panel: held to 52 high") << QSize(566, 55) << QRect(95, 1, 375, 52);
+        QTest::newRow("the banner panel: held to 52 high")
+            << QSize(566, 55) << QRect(95, 1, 375, 52);
         QTest::newRow("a wide window: still 52 high") << QSize(1200, 55) << QRect(412, 1, 375, 52);
         QTest::newRow("narrower than the picture: fits the width")
             << QSize(300, 55) << QRect(0, 7, 300, 41);

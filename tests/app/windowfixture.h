@@ -146,8 +146,9 @@ struct WindowFixture {
         QTest::mouseMove(view->viewport(), view->visualRect(entry).center());
         view->setCurrentIndex(entry);
         QTest::keyClick(view, Qt::Key_Return);
-        return QTest::qWaitFor([&] { return list->currentIndex() == index && !view->isVisible(); })
-               && active();
+        return QTest::qWaitFor(
+                   [&] { return list->currentIndex() == index && !view->isVisible(); }) &&
+               active();
     }
 
     // Shows a page by clicking its tab.
@@ -166,7 +167,7 @@ struct WindowFixture {
         QLineEdit* edit = field(name);
         active();
         QTest::mouseClick(edit, Qt::LeftButton);
-        active();  // leaving the field before may have shown a box
+        active(); // leaving the field before may have shown a box
         edit->selectAll();
         if (keys.isEmpty())
             QTest::keyClick(edit, Qt::Key_Delete);

@@ -41,8 +41,8 @@ struct FakeTime {
 struct PaceCase {
     const char* name;
     Micros overshoot;
-    std::vector<Micros> gaps;     // time that passes before each 10 ms pause
-    std::vector<Micros> wakeUps;  // when each pause ends, from the start
+    std::vector<Micros> gaps;    // time that passes before each 10 ms pause
+    std::vector<Micros> wakeUps; // when each pause ends, from the start
 };
 
 class DeadlinePacerTest : public testing::TestWithParam<PaceCase> {};
@@ -68,17 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Each sleep wakes 300 us late; the next deadline still lies 10 ms after the last
         // one, so the lateness doesn't add up.
-        PaceCase{"OvershootDoesNotAccumulate", 300us, {0us, 0us, 0us, 0us},
+        PaceCase{"OvershootDoesNotAccumulate",
+                 300us,
+                 {0us, 0us, 0us, 0us},
                  {10300us, 20300us, 30300us, 40300us}},
         // Port writes between pauses take time out of the next pause, not onto the total.
-        PaceCase{"WorkBetweenPausesAbsorbed", 0us, {0us, 50us, 50us},
-                 {10000us, 20000us, 30000us}},
+        PaceCase{"WorkBetweenPausesAbsorbed", 0us, {0us, 50us, 50us}, {10000us, 20000us, 30000us}},
         // A gap of more than half a pause since the last deadline restarts the chain.
-        PaceCase{"LongGapRestarts", 0us, {0us, 0us, 5001us, 0us},
-                 {10000us, 20000us, 35001us, 45001us}},
+        PaceCase{
+            "LongGapRestarts", 0us, {0us, 0us, 5001us, 0us}, {10000us, 20000us, 35001us, 45001us}},
         // A gap of exactly half a pause still follows the chain: the pause lasts 5 ms.
-        PaceCase{"HalfPauseGapFollowsChain", 0us, {0us, 5000us, 0us},
-                 {10000us, 20000us, 30000us}},
+        PaceCase{"HalfPauseGapFollowsChain", 0us, {0us, 5000us, 0us}, {10000us, 20000us, 30000us}},
         // A wake-up far too late (held up by the system) restarts rather than leaving no
         // pause between two port operations.
         PaceCase{"LateWakeUpRestarts", 12000us, {0us, 0us}, {22000us, 44000us}}),

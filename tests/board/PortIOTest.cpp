@@ -58,31 +58,22 @@ TEST_P(StrToIntTest, ReadsOrFailsWithTheText)
 INSTANTIATE_TEST_SUITE_P(
     IntegerConversion, StrToIntTest,
     testing::Values(
-        IntCase{"Decimal", "12", 12},
-        IntCase{"Negative", "-12", -12},
-        IntCase{"PlusSign", "+7", 7},
+        IntCase{"Decimal", "12", 12}, IntCase{"Negative", "-12", -12}, IntCase{"PlusSign", "+7", 7},
         IntCase{"LeadingBlanksSkipped", "   7", 7},
         IntCase{"TrailingBlankFails", "7 ", std::nullopt},
         IntCase{"BlankAfterSignFails", "- 7", std::nullopt},
-        IntCase{"TwoSignsFail", "+-7", std::nullopt},
-        IntCase{"EmptyFails", "", std::nullopt},
-        IntCase{"OnlyBlanksFail", "  ", std::nullopt},
-        IntCase{"OnlySignFails", "-", std::nullopt},
+        IntCase{"TwoSignsFail", "+-7", std::nullopt}, IntCase{"EmptyFails", "", std::nullopt},
+        IntCase{"OnlyBlanksFail", "  ", std::nullopt}, IntCase{"OnlySignFails", "-", std::nullopt},
         IntCase{"DecimalPointFails", "12.5", std::nullopt},
-        IntCase{"LettersFail", "abc", std::nullopt},
-        IntCase{"Int32Max", "2147483647", 2147483647},
+        IntCase{"LettersFail", "abc", std::nullopt}, IntCase{"Int32Max", "2147483647", 2147483647},
         IntCase{"Int32Min", "-2147483648", INT32_MIN},
         IntCase{"AboveInt32MaxFails", "2147483648", std::nullopt},
         IntCase{"BelowInt32MinFails", "-2147483649", std::nullopt},
         IntCase{"HugeDecimalFails", "99999999999999999999999", std::nullopt},
-        IntCase{"LeadingZerosDecimal", "0000000000000012", 12},
-        IntCase{"DollarHex", "$10", 16},
-        IntCase{"LowerXHex", "x1f", 31},
-        IntCase{"UpperXHex", "X1F", 31},
-        IntCase{"ZeroXHex", "0x1F", 31},
-        IntCase{"ZeroUpperXHex", "0XfF", 255},
-        IntCase{"NegativeHex", "-$10", -16},
-        IntCase{"HexBlankBeforeMarker", " $A", 10},
+        IntCase{"LeadingZerosDecimal", "0000000000000012", 12}, IntCase{"DollarHex", "$10", 16},
+        IntCase{"LowerXHex", "x1f", 31}, IntCase{"UpperXHex", "X1F", 31},
+        IntCase{"ZeroXHex", "0x1F", 31}, IntCase{"ZeroUpperXHex", "0XfF", 255},
+        IntCase{"NegativeHex", "-$10", -16}, IntCase{"HexBlankBeforeMarker", " $A", 10},
         IntCase{"HexTopBitSetIsNegative", "$FFFFFFFF", -1},
         IntCase{"HexTopBitOnly", "$80000000", INT32_MIN},
         IntCase{"HexNineDigitsFail", "$100000000", std::nullopt},
@@ -91,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"HexMarkerAloneFails", "$", std::nullopt},
         IntCase{"ZeroXAloneFails", "0x", std::nullopt},
         IntCase{"DollarThenZeroXFails", "$0x1F", std::nullopt},
-        IntCase{"HexBadDigitFails", "$1G", std::nullopt},
-        IntCase{"Zero", "0", 0}),
+        IntCase{"HexBadDigitFails", "$1G", std::nullopt}, IntCase{"Zero", "0", 0}),
     [](const testing::TestParamInfo<IntCase>& info) { return std::string(info.param.name); });
 
 // ---- real conversion ----
@@ -116,26 +106,21 @@ TEST_P(StrToFloatTest, ReadsOrFailsWithTheText)
 
 INSTANTIATE_TEST_SUITE_P(
     RealConversion, StrToFloatTest,
-    testing::Values(
-        FloatCase{"Integer", "750", 750.0},
-        FloatCase{"Fraction", "10.25", 10.25},
-        FloatCase{"BlanksAround", "  -1.5  ", -1.5},
-        FloatCase{"PlusSign", "+2", 2.0},
-        FloatCase{"LonePoint", ".", 0.0},
-        FloatCase{"TrailingPoint", "5.", 5.0},
-        FloatCase{"LeadingPoint", ".5", 0.5},
-        FloatCase{"Exponent", "1.5E3", 1500.0},
-        FloatCase{"NegativeExponent", "25e-1", 2.5},
-        FloatCase{"TinyReadsAsZero", "1e-400", 0.0},
-        FloatCase{"HugeFails", "1e400", std::nullopt},
-        FloatCase{"ExponentWithoutDigitsFails", "1e", std::nullopt},
-        FloatCase{"EmptyFails", "", std::nullopt},
-        FloatCase{"LoneSignFails", "-", std::nullopt},
-        FloatCase{"CommaFails", "1,5", std::nullopt},
-        FloatCase{"TwoPointsFail", "1.2.3", std::nullopt},
-        FloatCase{"BlankInsideFails", "1 5", std::nullopt},
-        FloatCase{"InfinityTextFails", "inf", std::nullopt},
-        FloatCase{"HexFails", "0x10", std::nullopt}),
+    testing::Values(FloatCase{"Integer", "750", 750.0}, FloatCase{"Fraction", "10.25", 10.25},
+                    FloatCase{"BlanksAround", "  -1.5  ", -1.5}, FloatCase{"PlusSign", "+2", 2.0},
+                    FloatCase{"LonePoint", ".", 0.0}, FloatCase{"TrailingPoint", "5.", 5.0},
+                    FloatCase{"LeadingPoint", ".5", 0.5}, FloatCase{"Exponent", "1.5E3", 1500.0},
+                    FloatCase{"NegativeExponent", "25e-1", 2.5},
+                    FloatCase{"TinyReadsAsZero", "1e-400", 0.0},
+                    FloatCase{"HugeFails", "1e400", std::nullopt},
+                    FloatCase{"ExponentWithoutDigitsFails", "1e", std::nullopt},
+                    FloatCase{"EmptyFails", "", std::nullopt},
+                    FloatCase{"LoneSignFails", "-", std::nullopt},
+                    FloatCase{"CommaFails", "1,5", std::nullopt},
+                    FloatCase{"TwoPointsFail", "1.2.3", std::nullopt},
+                    FloatCase{"BlankInsideFails", "1 5", std::nullopt},
+                    FloatCase{"InfinityTextFails", "inf", std::nullopt},
+                    FloatCase{"HexFails", "0x10", std::nullopt}),
     [](const testing::TestParamInfo<FloatCase>& info) { return std::string(info.param.name); });
 
 // ---- mask formatting ----
@@ -208,20 +193,18 @@ TEST_P(RoundedStrToFloatTest, RoundsToTheMask)
 
 INSTANTIATE_TEST_SUITE_P(
     Rounding, RoundedStrToFloatTest,
-    testing::Values(
-        RoundedCase{"DropsFourthDecimal", "750.0004", "####0.000", 750.0},
-        RoundedCase{"RoundsThirdDecimalUp", "750.0006", "####0.000", 750.001},
-        RoundedCase{"EmptyIsZero", "", "####0.000", 0.0},
-        RoundedCase{"EmptyIsZeroWithEmptyMask", "", "", 0.0},
-        RoundedCase{"EmptyMaskRoundsToInteger", "12.5", "", 13.0},
-        RoundedCase{"IntegerMask", "16.4", "####0", 16.0},
-        RoundedCase{"NegativeZeroReadsAsZero", "-0.0001", "####0.000", 0.0}),
+    testing::Values(RoundedCase{"DropsFourthDecimal", "750.0004", "####0.000", 750.0},
+                    RoundedCase{"RoundsThirdDecimalUp", "750.0006", "####0.000", 750.001},
+                    RoundedCase{"EmptyIsZero", "", "####0.000", 0.0},
+                    RoundedCase{"EmptyIsZeroWithEmptyMask", "", "", 0.0},
+                    RoundedCase{"EmptyMaskRoundsToInteger", "12.5", "", 13.0},
+                    RoundedCase{"IntegerMask", "16.4", "####0", 16.0},
+                    RoundedCase{"NegativeZeroReadsAsZero", "-0.0001", "####0.000", 0.0}),
     [](const testing::TestParamInfo<RoundedCase>& info) { return std::string(info.param.name); });
 
 TEST(RoundedStrToFloat, FailsOnTextThatIsNoNumber)
 {
-    EXPECT_EQ(conversionError([] { roundedStrToFloat("12a", "####0.000"); }),
-              floatMessage("12a"));
+    EXPECT_EQ(conversionError([] { roundedStrToFloat("12a", "####0.000"); }), floatMessage("12a"));
     EXPECT_EQ(conversionError([] { roundedStrToFloat(" ", "####0.000"); }), floatMessage(" "));
 }
 
@@ -245,17 +228,18 @@ TEST_P(RoundToIntTest, RoundsHalfAwayFromZeroOrFails)
 
 INSTANTIATE_TEST_SUITE_P(
     Rounding, RoundToIntTest,
-    testing::Values(
-        RoundToIntCase{"HalfUp", 2.5, 3, ""},
-        RoundToIntCase{"NegativeHalfDown", -2.5, -3, ""},
-        RoundToIntCase{"BelowHalf", 2.4999, 2, ""},
-        RoundToIntCase{"SmallNegativeIsZero", -0.4, 0, ""},
-        RoundToIntCase{"Int32Max", 2147483647.4, 2147483647, ""},
-        RoundToIntCase{"Int32Min", -2147483648.0, INT32_MIN, ""},
-        RoundToIntCase{"AboveRangeFails", 2147483647.5, std::nullopt, "2147483648"},
-        RoundToIntCase{"BelowRangeFails", -3e9, std::nullopt, "-3000000000"},
-        RoundToIntCase{"NotANumberFails", std::nan(""), std::nullopt, "NAN"}),
-    [](const testing::TestParamInfo<RoundToIntCase>& info) { return std::string(info.param.name); });
+    testing::Values(RoundToIntCase{"HalfUp", 2.5, 3, ""},
+                    RoundToIntCase{"NegativeHalfDown", -2.5, -3, ""},
+                    RoundToIntCase{"BelowHalf", 2.4999, 2, ""},
+                    RoundToIntCase{"SmallNegativeIsZero", -0.4, 0, ""},
+                    RoundToIntCase{"Int32Max", 2147483647.4, 2147483647, ""},
+                    RoundToIntCase{"Int32Min", -2147483648.0, INT32_MIN, ""},
+                    RoundToIntCase{"AboveRangeFails", 2147483647.5, std::nullopt, "2147483648"},
+                    RoundToIntCase{"BelowRangeFails", -3e9, std::nullopt, "-3000000000"},
+                    RoundToIntCase{"NotANumberFails", std::nan(""), std::nullopt, "NAN"}),
+    [](const testing::TestParamInfo<RoundToIntCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // ---- bit strings ----
 
@@ -280,10 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         IntToBinCase{"Byte", 5, 7, "00000101"},
         IntToBinCase{"WiderValueKeepsLowBits", 300, 7, "00101100"},
         IntToBinCase{"NegativeTwosComplement", -1, 3, "1111"},
-        IntToBinCase{"NegativeTopBitBelowThat", INT32_MIN, 31,
-                     "10000000000000000000000000000000"},
-        IntToBinCase{"SingleBit", 1, 0, "1"},
-        IntToBinCase{"TopBitBelowZeroIsEmpty", 9, -1, ""},
+        IntToBinCase{"NegativeTopBitBelowThat", INT32_MIN, 31, "10000000000000000000000000000000"},
+        IntToBinCase{"SingleBit", 1, 0, "1"}, IntToBinCase{"TopBitBelowZeroIsEmpty", 9, -1, ""},
         // Above bit 31 the sign bit repeats: the two's-complement form widened.
         IntToBinCase{"PositiveAbove31PadsZeros", 5, 35, "000000000000000000000000000000000101"},
         IntToBinCase{"NegativeAbove31PadsOnes", -2, 35, "111111111111111111111111111111111110"}),
@@ -313,11 +295,9 @@ TEST_P(BinToIntTest, ReadsFromTheLastCharacter)
 INSTANTIATE_TEST_SUITE_P(
     BitStrings, BinToIntTest,
     testing::Values(
-        BinToIntCase{"Empty", "", 0},
-        BinToIntCase{"One", "00000001", 1},
+        BinToIntCase{"Empty", "", 0}, BinToIntCase{"One", "00000001", 1},
         BinToIntCase{"FramingAndData", "00100001", 0x21},
-        BinToIntCase{"OtherCharacterSkipped", "1x1", 3},
-        BinToIntCase{"BlankSkipped", "1 01", 5},
+        BinToIntCase{"OtherCharacterSkipped", "1x1", 3}, BinToIntCase{"BlankSkipped", "1 01", 5},
         BinToIntCase{"DigitTwoSkipped", "102", 2},
         BinToIntCase{"TopBitSetIsNegative", "1" + std::string(31, '0'), INT32_MIN},
         BinToIntCase{"ThirtyTwoOnes", std::string(32, '1'), -1},
@@ -342,16 +322,16 @@ TEST_P(DecToBinTest, NeverFails)
     EXPECT_EQ(decToBin(c.text, c.topBit), c.bits);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BitStrings, DecToBinTest,
-    testing::Values(
-        TextToBinCase{"Decimal", "12", 5, "001100"},
-        TextToBinCase{"NotANumberIsZero", "abc", 3, "0000"},
-        TextToBinCase{"LeadingBlankAllowed", " 7", 3, "0111"},
-        TextToBinCase{"TrailingBlankIsZero", "7 ", 3, "0000"},
-        TextToBinCase{"EmptyIsZero", "", 2, "000"},
-        TextToBinCase{"HexMarkerRead", "$F", 3, "1111"}),
-    [](const testing::TestParamInfo<TextToBinCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BitStrings, DecToBinTest,
+                         testing::Values(TextToBinCase{"Decimal", "12", 5, "001100"},
+                                         TextToBinCase{"NotANumberIsZero", "abc", 3, "0000"},
+                                         TextToBinCase{"LeadingBlankAllowed", " 7", 3, "0111"},
+                                         TextToBinCase{"TrailingBlankIsZero", "7 ", 3, "0000"},
+                                         TextToBinCase{"EmptyIsZero", "", 2, "000"},
+                                         TextToBinCase{"HexMarkerRead", "$F", 3, "1111"}),
+                         [](const testing::TestParamInfo<TextToBinCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class HexToBinTest : public testing::TestWithParam<TextToBinCase> {};
 
@@ -363,12 +343,11 @@ TEST_P(HexToBinTest, ReadsHexadecimal)
 
 INSTANTIATE_TEST_SUITE_P(
     BitStrings, HexToBinTest,
-    testing::Values(
-        TextToBinCase{"Plain", "1F", 7, "00011111"},
-        TextToBinCase{"WithDollar", "$1F", 7, "00011111"},
-        TextToBinCase{"LowerCase", "1f", 7, "00011111"},
-        TextToBinCase{"EightDigits", "FFFFFFFF", 23, std::string(24, '1')},
-        TextToBinCase{"LongerThanField", "1FF", 7, "11111111"}),
+    testing::Values(TextToBinCase{"Plain", "1F", 7, "00011111"},
+                    TextToBinCase{"WithDollar", "$1F", 7, "00011111"},
+                    TextToBinCase{"LowerCase", "1f", 7, "00011111"},
+                    TextToBinCase{"EightDigits", "FFFFFFFF", 23, std::string(24, '1')},
+                    TextToBinCase{"LongerThanField", "1FF", 7, "11111111"}),
     [](const testing::TestParamInfo<TextToBinCase>& info) { return std::string(info.param.name); });
 
 struct HexFailure {
@@ -387,8 +366,7 @@ TEST_P(HexToBinFailureTest, NamesTheTextWithItsDollar)
 
 INSTANTIATE_TEST_SUITE_P(
     BitStrings, HexToBinFailureTest,
-    testing::Values(HexFailure{"NotHex", "XYZ", "$XYZ"},
-                    HexFailure{"ZeroXPrefix", "0x1F", "$0x1F"},
+    testing::Values(HexFailure{"NotHex", "XYZ", "$XYZ"}, HexFailure{"ZeroXPrefix", "0x1F", "$0x1F"},
                     HexFailure{"Empty", "", "$"},
                     HexFailure{"NineDigits", "123456789", "$123456789"},
                     HexFailure{"NineDigitsWithLeadingZero", "0FFFFFFFF", "$0FFFFFFFF"},
@@ -419,16 +397,16 @@ TEST_P(BinToHex, OneDigitPerFourBitsFromTheRight)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BinToHex,
-    testing::Values(
-        BinToHexCase{"Empty", "", ""},
-        BinToHexCase{"OneBit", "1", "1"},
-        BinToHexCase{"PartialTopDigit", "10011", "13"},
-        BinToHexCase{"LeadingZerosKeepTheWidth", "000000000000000000000001", "000001"},
-        BinToHexCase{"TwentyOneBitsTakeSixDigits", "100000000000000000001", "100001"},
-        BinToHexCase{"BeyondThirtyTwoBits", "1111111111111111111111111111111111111110", "FFFFFFFFFE"},
-        BinToHexCase{"TopBitOfFortyKept", "1000000000000000000000000000000000000000", "8000000000"},
-        BinToHexCase{"OtherCharactersSkipped", "1 0x1-0", "A"},
-        BinToHexCase{"NoBinaryDigits", "abc", ""}),
+    testing::Values(BinToHexCase{"Empty", "", ""}, BinToHexCase{"OneBit", "1", "1"},
+                    BinToHexCase{"PartialTopDigit", "10011", "13"},
+                    BinToHexCase{"LeadingZerosKeepTheWidth", "000000000000000000000001", "000001"},
+                    BinToHexCase{"TwentyOneBitsTakeSixDigits", "100000000000000000001", "100001"},
+                    BinToHexCase{"BeyondThirtyTwoBits", "1111111111111111111111111111111111111110",
+                                 "FFFFFFFFFE"},
+                    BinToHexCase{"TopBitOfFortyKept", "1000000000000000000000000000000000000000",
+                                 "8000000000"},
+                    BinToHexCase{"OtherCharactersSkipped", "1 0x1-0", "A"},
+                    BinToHexCase{"NoBinaryDigits", "abc", ""}),
     [](const testing::TestParamInfo<BinToHexCase>& info) { return std::string(info.param.name); });
 
 // ---- port access ----
@@ -439,7 +417,8 @@ TEST(PortBits, ReadGivesNineCharacters)
     link.readValue = 0xA5;
     EXPECT_EQ(readPortBits(link, 0x378), "010100101");
     ASSERT_EQ(link.events().size(), 1u);
-    EXPECT_EQ(link.events()[0], (RecordingLink::Event{RecordingLink::Event::Kind::Read, 0x378, 0xA5, 0}));
+    EXPECT_EQ(link.events()[0],
+              (RecordingLink::Event{RecordingLink::Event::Kind::Read, 0x378, 0xA5, 0}));
 }
 
 TEST(PortBits, WriteIsOneByteOfTheValue)

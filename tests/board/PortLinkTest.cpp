@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include <sys/ioctl.h>
 #include <linux/ppdev.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -69,8 +69,8 @@ private:
 // The kernel as the backends see it: records every call and fails the ones it is told to.
 class FakeOs : public OsPortAccess {
 public:
-    std::map<std::string, int> openErrors;     // by path: errno
-    std::map<unsigned long, int> ioctlErrors;  // by request: errno
+    std::map<std::string, int> openErrors;    // by path: errno
+    std::map<unsigned long, int> ioctlErrors; // by request: errno
     int iopermError = 0;
     std::uint8_t readValue = 0;
     std::vector<std::string> calls;
@@ -121,14 +121,22 @@ private:
     static std::string requestName(unsigned long request)
     {
         switch (request) {
-        case PPEXCL: return "EXCL";
-        case PPCLAIM: return "CLAIM";
-        case PPRELEASE: return "RELEASE";
-        case PPRDATA: return "RDATA";
-        case PPWDATA: return "WDATA";
-        case PPRCONTROL: return "RCONTROL";
-        case PPWCONTROL: return "WCONTROL";
-        default: return "other";
+        case PPEXCL:
+            return "EXCL";
+        case PPCLAIM:
+            return "CLAIM";
+        case PPRELEASE:
+            return "RELEASE";
+        case PPRDATA:
+            return "RDATA";
+        case PPWDATA:
+            return "WDATA";
+        case PPRCONTROL:
+            return "RCONTROL";
+        case PPWCONTROL:
+            return "WCONTROL";
+        default:
+            return "other";
         }
     }
     int nextFd_ = 10;
@@ -185,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         IoportsCase{"HiddenAddressesLeftOut", "  0000-0000 : parport0\n", {}},
         IoportsCase{"RangeTooShortLeftOut", "  0378-0379 : parport0\n", {}},
         IoportsCase{"OtherDevicesLeftOut", "  03f8-03ff : serial\n  0060-0060 : keyboard\n", {}},
-        IoportsCase{"MalformedLinesSkipped", "junk\n  zz-37a : parport0\n  0278-027a : parport1\n",
+        IoportsCase{"MalformedLinesSkipped",
+                    "junk\n  zz-37a : parport0\n  0278-027a : parport1\n",
                     {{"parport1", 1, 0x278}}}),
     [](const testing::TestParamInfo<IoportsCase>& info) { return std::string(info.param.name); });
 
@@ -235,10 +244,8 @@ TEST_F(SystemLinkTest, ResolvesEachAddressAsItComesAndKeepsEveryClaim)
     port->writeByte(0x378, 0x01);
     EXPECT_EQ(os->calls, (std::vector<std::string>{
                              "open parport0", "ioctl 10 EXCL", "ioctl 10 CLAIM",
-                             "ioctl 10 WCONTROL 0",
-                             "open parport1", "ioctl 11 EXCL", "ioctl 11 CLAIM",
-                             "ioctl 11 WDATA 32",
-                             "ioctl 10 WDATA 1"}));
+                             "ioctl 10 WCONTROL 0", "open parport1", "ioctl 11 EXCL",
+                             "ioctl 11 CLAIM", "ioctl 11 WDATA 32", "ioctl 10 WDATA 1"}));
     os->calls.clear();
     port.reset(); // the link releases what it claimed
     EXPECT_EQ(os->calls, (std::vector<std::string>{"ioctl 10 RELEASE", "close 10",
@@ -257,12 +264,12 @@ TEST_F(SystemLinkTest, TriesAgainAfterAFailedOpen)
 struct FailureCase {
     const char* name;
     std::int32_t address;
-    int openErrno;                     // 0: open succeeds
-    int claimErrno;                    // 0: PPCLAIM succeeds
-    int writeErrno;                    // 0: PPWDATA succeeds
-    bool withoutNode;                  // /dev/parport0 missing
-    std::vector<std::string> devices;  // registered on parport0
-    std::vector<std::string> saying;   // parts of the message
+    int openErrno;                    // 0: open succeeds
+    int claimErrno;                   // 0: PPCLAIM succeeds
+    int writeErrno;                   // 0: PPWDATA succeeds
+    bool withoutNode;                 // /dev/parport0 missing
+    std::vector<std::string> devices; // registered on parport0
+    std::vector<std::string> saying;  // parts of the message
 };
 
 class SystemLinkFailureTest : public testing::TestWithParam<FailureCase> {};
@@ -298,29 +305,82 @@ TEST_P(SystemLinkFailureTest, SaysWhatWentWrongAndWhatToDo)
 INSTANTIATE_TEST_SUITE_P(
     Failures, SystemLinkFailureTest,
     testing::Values(
-        FailureCase{"NoPortAtTheAddress", 0x3BC, 0, 0, 0, false, {},
-                    {"no parallel port at address 0x3BC",
-                     "are at 0x378 (parport0), 0x278 (parport1)"}},
-        FailureCase{"StatusRegisterIsNoPort", 0x379, 0, 0, 0, false, {},
+        FailureCase{
+            "NoPortAtTheAddress",
+            0x3BC,
+            0,
+            0,
+            0,
+            false,
+            {},
+            {"no parallel port at address 0x3BC", "are at 0x378 (parport0), 0x278 (parport1)"}},
+        FailureCase{"StatusRegisterIsNoPort",
+                    0x379,
+                    0,
+                    0,
+                    0,
+                    false,
+                    {},
                     {"no parallel port at address 0x379"}},
-        FailureCase{"NegativeAddress", -1, 0, 0, 0, false, {},
-                    {"no parallel port at address 0xFFFFFFFF"}},
-        FailureCase{"PpdevNotLoaded", 0x378, 0, 0, 0, true, {},
+        FailureCase{
+            "NegativeAddress", -1, 0, 0, 0, false, {}, {"no parallel port at address 0xFFFFFFFF"}},
+        FailureCase{"PpdevNotLoaded",
+                    0x378,
+                    0,
+                    0,
+                    0,
+                    true,
+                    {},
                     {"parallel port at 0x378 (parport0)", "ppdev kernel module isn't loaded",
                      "sudo modprobe ppdev"}},
-        FailureCase{"NodeWithoutDriver", 0x378, ENXIO, 0, 0, false, {},
+        FailureCase{"NodeWithoutDriver",
+                    0x378,
+                    ENXIO,
+                    0,
+                    0,
+                    false,
+                    {},
                     {"ppdev kernel module isn't loaded"}},
-        FailureCase{"PermissionDenied", 0x378, EACCES, 0, 0, false, {},
-                    {"Permission denied", "dev/parport0", "group lp",
-                     "sudo usermod -aG lp $USER"}},
-        FailureCase{"BusyWithPrinterDriver", 0x37A, 0, ENXIO, 0, false, {"lp0"},
+        FailureCase{"PermissionDenied",
+                    0x378,
+                    EACCES,
+                    0,
+                    0,
+                    false,
+                    {},
+                    {"Permission denied", "dev/parport0", "group lp", "sudo usermod -aG lp $USER"}},
+        FailureCase{"BusyWithPrinterDriver",
+                    0x37A,
+                    0,
+                    ENXIO,
+                    0,
+                    false,
+                    {"lp0"},
                     {"0x378 (parport0) is in use by another driver or program (lp0)",
                      "sudo modprobe -r lp"}},
-        FailureCase{"BusyWithAnotherProgram", 0x378, 0, ENXIO, 0, false, {"ppdev0"},
+        FailureCase{"BusyWithAnotherProgram",
+                    0x378,
+                    0,
+                    ENXIO,
+                    0,
+                    false,
+                    {"ppdev0"},
                     {"in use by another driver or program (ppdev0)", "Close the program"}},
-        FailureCase{"OtherOpenError", 0x378, EIO, 0, 0, false, {},
+        FailureCase{"OtherOpenError",
+                    0x378,
+                    EIO,
+                    0,
+                    0,
+                    false,
+                    {},
                     {"Can't open", "dev/parport0", "Input/output error"}},
-        FailureCase{"WriteFails", 0x378, 0, 0, EIO, false, {},
+        FailureCase{"WriteFails",
+                    0x378,
+                    0,
+                    0,
+                    EIO,
+                    false,
+                    {},
                     {"Writing to the parallel port at 0x378 (parport0)", "Input/output error"}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -388,22 +448,45 @@ const std::string listed = "  0378-037a : parport0\n";
 INSTANTIATE_TEST_SUITE_P(
     Fallback, DirectFallbackTest,
     testing::Values(
-        FallbackCase{"PpdevMissingDirectAllowed", true, 0, 0, listed, 0,
-                     {"ioperm 888 3", "outb 890 1", "outb 888 33"}, ""},
-        FallbackCase{"PermissionDeniedDirectAllowed", false, EACCES, 0, listed, 0,
-                     {"open parport0", "ioperm 888 3", "outb 890 1", "outb 888 33"}, ""},
+        FallbackCase{"PpdevMissingDirectAllowed",
+                     true,
+                     0,
+                     0,
+                     listed,
+                     0,
+                     {"ioperm 888 3", "outb 890 1", "outb 888 33"},
+                     ""},
+        FallbackCase{"PermissionDeniedDirectAllowed",
+                     false,
+                     EACCES,
+                     0,
+                     listed,
+                     0,
+                     {"open parport0", "ioperm 888 3", "outb 890 1", "outb 888 33"},
+                     ""},
         // Without the right for direct I/O, the ppdev advice is the one the user sees.
-        FallbackCase{"DirectNotPermitted", true, 0, 0, listed, EPERM, {"ioperm 888 3"},
+        FallbackCase{"DirectNotPermitted",
+                     true,
+                     0,
+                     0,
+                     listed,
+                     EPERM,
+                     {"ioperm 888 3"},
                      "sudo modprobe ppdev"},
         // Never around a driver that holds the port.
-        FallbackCase{"BusyNoFallback", false, 0, ENXIO, listed, 0,
+        FallbackCase{"BusyNoFallback",
+                     false,
+                     0,
+                     ENXIO,
+                     listed,
+                     0,
                      {"open parport0", "ioctl 10 EXCL", "ioctl 10 CLAIM", "close 10"},
                      "sudo modprobe -r lp"},
         // Not listed in /proc/ioports (or hidden from this user): never touched directly.
-        FallbackCase{"NotInIoports", true, 0, 0, "  03f8-03ff : serial\n", 0, {},
-                     "sudo modprobe ppdev"},
-        FallbackCase{"HiddenIoports", true, 0, 0, "  0000-0000 : parport0\n", 0, {},
-                     "sudo modprobe ppdev"}),
+        FallbackCase{
+            "NotInIoports", true, 0, 0, "  03f8-03ff : serial\n", 0, {}, "sudo modprobe ppdev"},
+        FallbackCase{
+            "HiddenIoports", true, 0, 0, "  0000-0000 : parport0\n", 0, {}, "sudo modprobe ppdev"}),
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
 TEST(DirectIo, ReachesOnlyTheParallelPortsOfIoports)

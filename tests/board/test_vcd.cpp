@@ -117,7 +117,8 @@ std::vector<RecordingLink::Event> portWrites(const Waveform& wave)
         EXPECT_FALSE(dataRegister && controlRegister) << "two registers at #" << time;
         using Kind = RecordingLink::Event::Kind;
         if (dataRegister)
-            writes.push_back({Kind::Write, base, static_cast<std::uint8_t>((le ? 0x20 : 0) | data)});
+            writes.push_back(
+                {Kind::Write, base, static_cast<std::uint8_t>((le ? 0x20 : 0) | data)});
         if (controlRegister)
             writes.push_back({Kind::Write, base + 2, static_cast<std::uint8_t>(clk)});
     }
@@ -150,8 +151,8 @@ TEST_F(VcdCaptureTest, OneAdfSendReadsBackAsItsThreeWords)
     const Latches latches = ADF4110_1_2_3::buildADF4110Latches(fields);
     {
         VcdCapture capture(port, base, path, clock);
-        TADF4110(capture, base, [](const std::string&) {})
-            .sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
+        TADF4110(capture, base, [](const std::string&) {
+        }).sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
     }
 
     const Waveform wave = readVcd(path);
@@ -166,11 +167,13 @@ TEST_F(VcdCaptureTest, OneAdfSendReadsBackAsItsThreeWords)
     for (const auto& [id, name] : wave.wires)
         names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"clk", "data", "le"}));
-    EXPECT_EQ(wave.initial, (std::map<std::string, char>{{"clk", '0'}, {"data", '0'}, {"le", '0'}}));
+    EXPECT_EQ(wave.initial,
+              (std::map<std::string, char>{{"clk", '0'}, {"data", '0'}, {"le", '0'}}));
     EXPECT_TRUE(wave.timesIncrease);
 
-    EXPECT_EQ(decodeWords(portWrites(wave), base),
-              (std::vector<std::string>{latches.initLatch, latches.referenceLatch, latches.nLatch}));
+    EXPECT_EQ(
+        decodeWords(portWrites(wave), base),
+        (std::vector<std::string>{latches.initLatch, latches.referenceLatch, latches.nLatch}));
 
     // The data bit is set up a pause (10 ms) before each rising clock edge inside a word; the
     // writes just before it, made at one instant of this clock, are a few us apart.
@@ -264,11 +267,10 @@ TEST_P(UnwritableFile, IsAClearErrorNamingTheFileAndTheReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, UnwritableFile,
-    testing::Values(
-        UnwritableCase{"MissingFolder", testing::TempDir() + "no/such/folder/out.vcd",
-                       "No such file or directory"},
-        UnwritableCase{"AFolder", testing::TempDir(), "Is a directory"},
-        UnwritableCase{"FullDevice", "/dev/full", "No space left on device"}),
+    testing::Values(UnwritableCase{"MissingFolder", testing::TempDir() + "no/such/folder/out.vcd",
+                                   "No such file or directory"},
+                    UnwritableCase{"AFolder", testing::TempDir(), "Is a directory"},
+                    UnwritableCase{"FullDevice", "/dev/full", "No space left on device"}),
     [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
 
 } // namespace

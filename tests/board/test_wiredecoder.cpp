@@ -39,20 +39,21 @@ TEST_P(RoundTrip, DecodesExactlyTheWordsSent)
 INSTANTIATE_TEST_SUITE_P(
     Table, RoundTrip,
     testing::Values(
-        RoundTripCase{"OneBitOne", 0x00, {"1"}},
-        RoundTripCase{"OneBitZero", 0x00, {"0"}},
+        RoundTripCase{"OneBitOne", 0x00, {"1"}}, RoundTripCase{"OneBitZero", 0x00, {"0"}},
         // The opening write keeps a high data bit: it must not count as a bit.
         RoundTripCase{"DataBitKeptHighAcrossOpening", 0x01, {"0", "01", "10"}},
         RoundTripCase{"OtherPortBitsDontLeak", 0xA5, {"0", "1", "0000"}},
         RoundTripCase{"EmptyWordIsAnEmptyFrame", 0x01, {""}},
-        RoundTripCase{"AdfLatches", 0x00,
-                      {"010111111111100010010011", "000000000000011111010000",
-                       "001000000000001100000001"}},
-        RoundTripCase{"LmxLatches", 0x01,
+        RoundTripCase{
+            "AdfLatches",
+            0x00,
+            {"010111111111100010010011", "000000000000011111010000", "001000000000001100000001"}},
+        RoundTripCase{"LmxLatches",
+                      0x01,
                       {"000001111001010010011", "000000000011111010000", "100000000000110000001"}},
         RoundTripCase{"FortyBitsAlternating", 0x00, {"1010101010101010101010101010101010101010"}},
-        RoundTripCase{"FortyOnesThenFortyZeros", 0x01,
-                      {std::string(40, '1'), std::string(40, '0')}},
+        RoundTripCase{
+            "FortyOnesThenFortyZeros", 0x01, {std::string(40, '1'), std::string(40, '0')}},
         RoundTripCase{"LengthsMixedInOrder", 0x00, {"1", "011", "110010", "0", "11111111"}}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 

@@ -29,8 +29,7 @@ TEST_P(BinaryToHex, GivesHexView)
 INSTANTIATE_TEST_SUITE_P(
     Custom, BinaryToHex,
     testing::Values(HexCase{"PaddedToSixDigits", "1010", "00000A"},
-                    HexCase{"EmptyGivesEmpty", "", ""},
-                    HexCase{"UpperCase", "11111111", "0000FF"},
+                    HexCase{"EmptyGivesEmpty", "", ""}, HexCase{"UpperCase", "11111111", "0000FF"},
                     HexCase{"Bit31SetGivesEightDigits", "1" + std::string(31, '0'), "80000000"},
                     HexCase{"OtherCharactersSkipped", "1x1", "000003"},
                     HexCase{"NoBitsGivesZero", "abc", "000000"}),
@@ -90,8 +89,8 @@ TEST(HexToBinary, LengthBeyondAnEntryIsRefused)
             cusUpdateBinary("1F", length);
             ADD_FAILURE() << "no error for " << length;
         } catch (const std::length_error& e) {
-            EXPECT_EQ(std::string(e.what()), "A register length of " + std::string(length)
-                                                 + " bits is too long: the most is 32767 bits");
+            EXPECT_EQ(std::string(e.what()), "A register length of " + std::string(length) +
+                                                 " bits is too long: the most is 32767 bits");
         }
     }
 }

@@ -69,10 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FromFrequencyCase{"Defaults", "10", "50", "750", "16", {"200", "937", "8"}},
         FromFrequencyCase{"PrescalerOf32", "10", "50", "750", "32", {"200", "468", "24"}},
-        FromFrequencyCase{"OffRasterGivesRasterPointBelow", "10", "50", "750.030", "16",
-                          {"200", "937", "8"}},
-        FromFrequencyCase{"FourthDecimalRoundedAway", "10", "50", "750.0504", "16",
-                          {"200", "937", "9"}},
+        FromFrequencyCase{
+            "OffRasterGivesRasterPointBelow", "10", "50", "750.030", "16", {"200", "937", "8"}},
+        FromFrequencyCase{
+            "FourthDecimalRoundedAway", "10", "50", "750.0504", "16", {"200", "937", "9"}},
         FromFrequencyCase{"EmptyOutput", "10", "50", "", "16", {"200", "0", "0"}},
         FromFrequencyCase{"NegativeOutput", "10", "50", "-750", "16", {"200", "0", "0"}},
         FromFrequencyCase{"EmptyChannel", "10", "", "750", "16", {"3", "0", "0"}},
@@ -81,19 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
         FromFrequencyCase{"ZeroReference", "0", "50", "750", "16", {"3", "937", "8"}},
         FromFrequencyCase{"NoPrescalerChosen", "10", "50", "750", "", {"200", "0", "0"}},
         FromFrequencyCase{"ReferenceTruncates", "10", "30", "750", "16", {"333", "1562", "8"}},
-        FromFrequencyCase{"LastOutputOf32BitProducts", "10", "1", "2147.483", "16",
-                          {"10000", "134217", "11"}},
+        FromFrequencyCase{
+            "LastOutputOf32BitProducts", "10", "1", "2147.483", "16", {"10000", "134217", "11"}},
         FromFrequencyCase{"OutputAbove2147MHz", "10", "200", "4000", "16", {"50", "1250", "0"}},
-        FromFrequencyCase{"OutputAbove2147MHzOffRaster", "10", "50", "2200.049", "64",
-                          {"200", "687", "32"}},
-        FromFrequencyCase{"ReferenceAbove2147MHz", "3000", "1", "750", "16",
-                          {"3000000", "46875", "0"}},
+        FromFrequencyCase{
+            "OutputAbove2147MHzOffRaster", "10", "50", "2200.049", "64", {"200", "687", "32"}},
+        FromFrequencyCase{
+            "ReferenceAbove2147MHz", "3000", "1", "750", "16", {"3000000", "46875", "0"}},
         // N itself needs more than 32 bits; only the counters written have to fit.
-        FromFrequencyCase{"NBeyond32BitsWithCountersThatFit", "10", "0.001", "3000.001", "64",
+        FromFrequencyCase{"NBeyond32BitsWithCountersThatFit",
+                          "10",
+                          "0.001",
+                          "3000.001",
+                          "64",
                           {"10000000", "46875015", "40"}},
         // The prescaler text reads as a real rounded to a whole number, halves up.
-        FromFrequencyCase{"PrescalerRoundedToWholeNumber", "10", "50", "750", "16.5",
-                          {"200", "882", "6"}}),
+        FromFrequencyCase{
+            "PrescalerRoundedToWholeNumber", "10", "50", "750", "16.5", {"200", "882", "6"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Failures: what was written before the failing read stands ----
@@ -120,24 +124,36 @@ TEST_P(FromFrequencyFailure, KeepsEarlierWrites)
     EXPECT_EQ(dividersOf(f), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plan, FromFrequencyFailure,
-    testing::Values(
-        FailureCase{"BadOutputWritesNothing", frequencies("10", "50", "75O", "16"),
-                    "'75O' is not a valid floating point value", {"old R", "old B", "old A"}},
-        FailureCase{"BadChannelWritesNothing", frequencies("10", "5 0", "750", "16"),
-                    "'5 0' is not a valid floating point value", {"old R", "old B", "old A"}},
-        FailureCase{"BadPrescalerWritesNothing", frequencies("10", "50", "750", "x"),
-                    "'x' is not a valid floating point value", {"old R", "old B", "old A"}},
-        FailureCase{"BadReferenceKeepsNewBA", frequencies("1O", "50", "750", "16"),
-                    "'1O' is not a valid floating point value", {"old R", "937", "8"}},
-        FailureCase{"OutputBeyond32BitKHz", frequencies("10", "50", "3000000", "16"),
-                    "'3000000000' is not a valid integer value", {"old R", "old B", "old A"}},
-        FailureCase{"BCounterBeyond32Bits", frequencies("10", "0.001", "2147483.647", "8"),
-                    "'268435455875' is not a valid integer value", {"old R", "old B", "old A"}},
-        FailureCase{"RCounterBeyond32BitsKeepsNewBA", frequencies("2147483", "0.001", "750", "16"),
-                    "'2147483000000' is not a valid integer value", {"old R", "46875000", "0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Plan, FromFrequencyFailure,
+                         testing::Values(FailureCase{"BadOutputWritesNothing",
+                                                     frequencies("10", "50", "75O", "16"),
+                                                     "'75O' is not a valid floating point value",
+                                                     {"old R", "old B", "old A"}},
+                                         FailureCase{"BadChannelWritesNothing",
+                                                     frequencies("10", "5 0", "750", "16"),
+                                                     "'5 0' is not a valid floating point value",
+                                                     {"old R", "old B", "old A"}},
+                                         FailureCase{"BadPrescalerWritesNothing",
+                                                     frequencies("10", "50", "750", "x"),
+                                                     "'x' is not a valid floating point value",
+                                                     {"old R", "old B", "old A"}},
+                                         FailureCase{"BadReferenceKeepsNewBA",
+                                                     frequencies("1O", "50", "750", "16"),
+                                                     "'1O' is not a valid floating point value",
+                                                     {"old R", "937", "8"}},
+                                         FailureCase{"OutputBeyond32BitKHz",
+                                                     frequencies("10", "50", "3000000", "16"),
+                                                     "'3000000000' is not a valid integer value",
+                                                     {"old R", "old B", "old A"}},
+                                         FailureCase{"BCounterBeyond32Bits",
+                                                     frequencies("10", "0.001", "2147483.647", "8"),
+                                                     "'268435455875' is not a valid integer value",
+                                                     {"old R", "old B", "old A"}},
+                                         FailureCase{"RCounterBeyond32BitsKeepsNewBA",
+                                                     frequencies("2147483", "0.001", "750", "16"),
+                                                     "'2147483000000' is not a valid integer value",
+                                                     {"old R", "46875000", "0"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Dividers to frequencies ----
 
@@ -184,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         FromDividersCase{"EmptyTexts", "", "", "", "", "", "0.000", "0.000"},
         FromDividersCase{"NegativeValuesPassThrough", "-200", "16", "-1", "0", "50", "-10.000",
                          "-0.800"},
-        FromDividersCase{"ChannelRoundedToThreeDecimals", "10000", "8", "1", "0", "0.0124",
-                         "0.120", "0.000"},
+        FromDividersCase{"ChannelRoundedToThreeDecimals", "10000", "8", "1", "0", "0.0124", "0.120",
+                         "0.000"},
         FromDividersCase{"OutputAbove2147MHz", "50", "16", "1250", "0", "200", "10.000",
                          "4000.000"},
         FromDividersCase{"ProductBeyond32Bits", "1", "64", "2147483647", "0", "0.001", "0.000",
@@ -230,18 +246,17 @@ TEST_P(Step, GivesOutputText)
 
 INSTANTIATE_TEST_SUITE_P(
     Plan, Step,
-    testing::Values(
-        StepCase{"Up", "750", "50", true, "750.050"},
-        StepCase{"Down", "750", "50", false, "749.950"},
-        StepCase{"EmptyOutputUp", "", "50", true, "0.000"},
-        StepCase{"EmptyOutputDown", "", "50", false, "0.000"},
-        StepCase{"LettersInOutput", "abc", "50", true, "0.000"},
-        StepCase{"LoneDecimalPointReadsZero", ".", "50", true, "0.050"},
-        StepCase{"EmptyChannelRewritesOutput", "750", "", true, "750.000"},
-        StepCase{"LettersInChannelRewriteOutput", "750", "x", false, "750.000"},
-        StepCase{"BelowZero", "0", "50", false, "-0.050"},
-        StepCase{"ReadsWithoutThreeDecimalRounding", "0.0014", "0.1", true, "0.002"},
-        StepCase{"Above2147MHz", "4000", "200", true, "4000.200"}),
+    testing::Values(StepCase{"Up", "750", "50", true, "750.050"},
+                    StepCase{"Down", "750", "50", false, "749.950"},
+                    StepCase{"EmptyOutputUp", "", "50", true, "0.000"},
+                    StepCase{"EmptyOutputDown", "", "50", false, "0.000"},
+                    StepCase{"LettersInOutput", "abc", "50", true, "0.000"},
+                    StepCase{"LoneDecimalPointReadsZero", ".", "50", true, "0.050"},
+                    StepCase{"EmptyChannelRewritesOutput", "750", "", true, "750.000"},
+                    StepCase{"LettersInChannelRewriteOutput", "750", "x", false, "750.000"},
+                    StepCase{"BelowZero", "0", "50", false, "-0.050"},
+                    StepCase{"ReadsWithoutThreeDecimalRounding", "0.0014", "0.1", true, "0.002"},
+                    StepCase{"Above2147MHz", "4000", "200", true, "4000.200"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Step, ThenPlanGivesNeighbouringN)
@@ -269,8 +284,9 @@ TEST_P(PlanBadInput, FailsOnlyWithConversionError)
 {
     const std::string bad = GetParam().text;
     for (std::string SynthFields::*field :
-         {&SynthFields::edtBasicRefFreq, &SynthFields::edtBasicChanFreq, &SynthFields::edtBasicOutputFreq,
-          &SynthFields::cboAdvPresRatio, &SynthFields::edtAdvRefDivision, &SynthFields::edtAdvTotalDivide,
+         {&SynthFields::edtBasicRefFreq, &SynthFields::edtBasicChanFreq,
+          &SynthFields::edtBasicOutputFreq, &SynthFields::cboAdvPresRatio,
+          &SynthFields::edtAdvRefDivision, &SynthFields::edtAdvTotalDivide,
           &SynthFields::edAdvNumDivide}) {
         SynthFields f;
         f.*field = bad;

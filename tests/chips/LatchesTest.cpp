@@ -51,14 +51,38 @@ Setup text(std::string SynthFields::*field, const char* value)
 {
     return [field, value](SynthFields& f) { f.*field = value; };
 }
-Setup pres(const char* v) { return text(&SynthFields::cboAdvPresRatio, v); }
-Setup current1(const char* v) { return text(&SynthFields::cboBasicCPCurrent1, v); }
-Setup current2(const char* v) { return text(&SynthFields::cboBasicCPCurrent2, v); }
-Setup mode(const char* v) { return text(&SynthFields::cboFastlockMode, v); }
-Setup count(const char* v) { return text(&SynthFields::edtBasicFastlockCount, v); }
-Setup r(const char* v) { return text(&SynthFields::edtAdvRefDivision, v); }
-Setup b(const char* v) { return text(&SynthFields::edtAdvTotalDivide, v); }
-Setup a(const char* v) { return text(&SynthFields::edAdvNumDivide, v); }
+Setup pres(const char* v)
+{
+    return text(&SynthFields::cboAdvPresRatio, v);
+}
+Setup current1(const char* v)
+{
+    return text(&SynthFields::cboBasicCPCurrent1, v);
+}
+Setup current2(const char* v)
+{
+    return text(&SynthFields::cboBasicCPCurrent2, v);
+}
+Setup mode(const char* v)
+{
+    return text(&SynthFields::cboFastlockMode, v);
+}
+Setup count(const char* v)
+{
+    return text(&SynthFields::edtBasicFastlockCount, v);
+}
+Setup r(const char* v)
+{
+    return text(&SynthFields::edtAdvRefDivision, v);
+}
+Setup b(const char* v)
+{
+    return text(&SynthFields::edtAdvTotalDivide, v);
+}
+Setup a(const char* v)
+{
+    return text(&SynthFields::edAdvNumDivide, v);
+}
 Setup antiBacklash(int index)
 {
     return [index](SynthFields& f) { f.cboBasicAntiBackSlash = index; };
@@ -91,35 +115,34 @@ TEST_P(AdfWorkedExample, GivesThreeWords)
 
 INSTANTIATE_TEST_SUITE_P(
     Latches, AdfWorkedExample,
-    testing::Values(
-        WorkedExample{"DefaultsBRaisedTo3",
-                      [](SynthFields& f) {
-                          f.cboAdvPresRatio = "16";
-                          f.cboBasicCPCurrent1 = "7";
-                          f.cboBasicCPCurrent2 = "7";
-                          f.chkBasicFastlock = false;
-                          f.cboFastlockMode = "1";
-                          f.cboBasicAntiBackSlash = 0;
-                          f.edtAdvRefDivision = "500";
-                          f.edtAdvTotalDivide = "0";
-                          f.edAdvNumDivide = "0";
-                      },
-                      {"010111111111100010010011", "000000000000011111010000",
-                       "001000000000001100000001"}},
-        WorkedExample{"FastlockOnMode2",
-                      [](SynthFields& f) {
-                          f.cboAdvPresRatio = "8";
-                          f.cboBasicCPCurrent1 = "0";
-                          f.cboBasicCPCurrent2 = "3";
-                          f.chkBasicFastlock = true;
-                          f.cboFastlockMode = "2";
-                          f.cboBasicAntiBackSlash = 1;
-                          f.edtAdvRefDivision = "1";
-                          f.edtAdvTotalDivide = "100";
-                          f.edAdvNumDivide = "63";
-                      },
-                      {"000011000111111010010011", "000000010000000000000100",
-                       "001000000110010011111101"}}),
+    testing::Values(WorkedExample{"DefaultsBRaisedTo3",
+                                  [](SynthFields& f) {
+                                      f.cboAdvPresRatio = "16";
+                                      f.cboBasicCPCurrent1 = "7";
+                                      f.cboBasicCPCurrent2 = "7";
+                                      f.chkBasicFastlock = false;
+                                      f.cboFastlockMode = "1";
+                                      f.cboBasicAntiBackSlash = 0;
+                                      f.edtAdvRefDivision = "500";
+                                      f.edtAdvTotalDivide = "0";
+                                      f.edAdvNumDivide = "0";
+                                  },
+                                  {"010111111111100010010011", "000000000000011111010000",
+                                   "001000000000001100000001"}},
+                    WorkedExample{"FastlockOnMode2",
+                                  [](SynthFields& f) {
+                                      f.cboAdvPresRatio = "8";
+                                      f.cboBasicCPCurrent1 = "0";
+                                      f.cboBasicCPCurrent2 = "3";
+                                      f.chkBasicFastlock = true;
+                                      f.cboFastlockMode = "2";
+                                      f.cboBasicAntiBackSlash = 1;
+                                      f.edtAdvRefDivision = "1";
+                                      f.edtAdvTotalDivide = "100";
+                                      f.edAdvNumDivide = "63";
+                                  },
+                                  {"000011000111111010010011", "000000010000000000000100",
+                                   "001000000110010011111101"}}),
     caseName);
 
 class AdfField : public testing::TestWithParam<FieldCase> {};
@@ -283,8 +306,8 @@ TEST_P(BadInput, WordsKeepTheirWidth)
         SynthFields f;
         f.cboBasicAntiBackSlash = antiBacklash;
         for (std::string* text : {&f.cboBasicCPCurrent1, &f.cboBasicCPCurrent2, &f.cboFastlockMode,
-                                  &f.edtBasicFastlockCount, &f.edtAdvRefDivision, &f.cboAdvPresRatio,
-                                  &f.edtAdvTotalDivide, &f.edAdvNumDivide})
+                                  &f.edtBasicFastlockCount, &f.edtAdvRefDivision,
+                                  &f.cboAdvPresRatio, &f.edtAdvTotalDivide, &f.edAdvNumDivide})
             *text = GetParam().text;
         for (const bool fastlock : {false, true}) {
             f.chkBasicFastlock = fastlock;
@@ -298,14 +321,14 @@ TEST_P(BadInput, WordsKeepTheirWidth)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Latches, BadInput,
-                         testing::Values(BadText{"Empty", ""}, BadText{"Letters", "abc"},
-                                         BadText{"Huge", "99999999999999999999"},
-                                         BadText{"Largest", "2147483647"},
-                                         BadText{"Smallest", "-2147483648"}, BadText{"MinusOne", "-1"},
-                                         BadText{"HexAllOnes", "$FFFFFFFF"}, BadText{"Decimal", "12.5"},
-                                         BadText{"LeadingBlank", " 7"}, BadText{"Exponent", "1e9"}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Latches, BadInput,
+    testing::Values(BadText{"Empty", ""}, BadText{"Letters", "abc"},
+                    BadText{"Huge", "99999999999999999999"}, BadText{"Largest", "2147483647"},
+                    BadText{"Smallest", "-2147483648"}, BadText{"MinusOne", "-1"},
+                    BadText{"HexAllOnes", "$FFFFFFFF"}, BadText{"Decimal", "12.5"},
+                    BadText{"LeadingBlank", " 7"}, BadText{"Exponent", "1e9"}),
+    caseName);
 
 // ---- The composer ----
 

@@ -84,19 +84,20 @@ void AboutTest::showsTitleIconVersionAndNotice()
     ErrorReport::setApplicationTitle(QStringLiteral("Board Configuration"));
     Shown first, second;
     runAbout([](TAboutBox*) {}, [&](TAboutBox* b) { first = shown(b); });
-    runAbout([](TAboutBox*) {}, [&](TAboutBox* b) {
-        second = shown(b);
-        QCOMPARE(b->size(), QSize(298, 218));
-        // Centred on the screen. The box is placed before the window system adds its
-        // frame, which may shift it by the frame's top and left edges.
-        const QPoint offset =
-            b->geometry().center() - b->screen()->availableGeometry().center();
-        const QPoint frame = b->geometry().topLeft() - b->frameGeometry().topLeft();
-        QVERIFY2(offset.manhattanLength() <= frame.manhattanLength() + 2,
-                 qPrintable(QStringLiteral("%1 px from the screen's centre")
-                                .arg(offset.manhattanLength())));
-        QCOMPARE(QApplication::focusWidget(), okButton(b));
-    });
+    runAbout([](TAboutBox*) {},
+             [&](TAboutBox* b) {
+                 second = shown(b);
+                 QCOMPARE(b->size(), QSize(298, 218));
+                 // Centred on the screen. The box is placed before the window system adds its
+                 // frame, which may shift it by the frame's top and left edges.
+                 const QPoint offset =
+                     b->geometry().center() - b->screen()->availableGeometry().center();
+                 const QPoint frame = b->geometry().topLeft() - b->frameGeometry().topLeft();
+                 QVERIFY2(offset.manhattanLength() <= frame.manhattanLength() + 2,
+                          qPrintable(QStringLiteral("%1 px from the screen's centre")
+                                         .arg(offset.manhattanLength())));
+                 QCOMPARE(QApplication::focusWidget(), okButton(b));
+             });
 
     QCOMPARE(first.title, QStringLiteral("About"));
     QCOMPARE(first.productName, QStringLiteral("Board Configuration"));
@@ -132,13 +133,14 @@ void AboutTest::okAndEnterCloseWithOne_data()
 void AboutTest::okAndEnterCloseWithOne()
 {
     QFETCH(bool, enter);
-    const int r = runAbout([](TAboutBox*) {}, [&](TAboutBox* b) {
-        if (enter)
-            QTest::keyClick(b, Qt::Key_Return);
-        else
-            QTest::mouseClick(okButton(b), Qt::LeftButton);
-        QVERIFY(!b->isVisible());
-    });
+    const int r = runAbout([](TAboutBox*) {},
+                           [&](TAboutBox* b) {
+                               if (enter)
+                                   QTest::keyClick(b, Qt::Key_Return);
+                               else
+                                   QTest::mouseClick(okButton(b), Qt::LeftButton);
+                               QVERIFY(!b->isVisible());
+                           });
     QCOMPARE(r, 1);
 }
 

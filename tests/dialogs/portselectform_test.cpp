@@ -96,7 +96,8 @@ void PortSelectFormTest::activationShowsTheCurrentPort_data()
         << 0x278 << "rdoPort2" << false << "378";
     QTest::newRow("other address checks the third choice and shows it")
         << 0x3BC << "rdoPortCustom" << true << "3BC";
-    QTest::newRow("short address padded to three digits") << 0x78 << "rdoPortCustom" << true << "078";
+    QTest::newRow("short address padded to three digits")
+        << 0x78 << "rdoPortCustom" << true << "078";
     QTest::newRow("long address not cut") << 0x1000 << "rdoPortCustom" << true << "1000";
 }
 
@@ -137,15 +138,16 @@ void PortSelectFormTest::windowIsAToolWindowOnTopCentredOverItsOwner()
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
         QVERIFY(flags & Qt::WindowStaysOnTopHint);
         QVERIFY(flags & Qt::WindowTitleHint);
-        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowMinMaxButtonsHint)));
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinMaxButtonsHint)));
         // The owner lies away from the middle of the screen, so that a dialog centred on
         // the screen instead shows here.
         const QPoint offset =
             d->frameGeometry().center() - d->parentWidget()->frameGeometry().center();
-        QVERIFY2(offset.manhattanLength() <= 2,
-                 qPrintable(QStringLiteral("%1 px from the owner's centre")
-                                .arg(offset.manhattanLength())));
+        QVERIFY2(
+            offset.manhattanLength() <= 2,
+            qPrintable(
+                QStringLiteral("%1 px from the owner's centre").arg(offset.manhattanLength())));
     });
 }
 

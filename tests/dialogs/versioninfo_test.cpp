@@ -85,8 +85,10 @@ Bytes operator+(Bytes a, const Bytes& b)
 // Writes the test's files into a folder of its own and removes them afterwards.
 class VersionFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir())
-        / ("versioninfo_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) /
+        ("versioninfo_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
 
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -207,17 +209,19 @@ Bytes truncated(std::size_t keep)
 
 INSTANTIATE_TEST_SUITE_P(
     VersionInfo, RecordMissing,
-    ::testing::Values(
-        MissingCase{"empty_file", {}},
-        MissingCase{"data_only", junk(200000)},
-        MissingCase{"the_key_alone", junk(10) + keyOnly + junk(100)},
-        MissingCase{"a_header_with_a_wrong_signature", badSignature().bytes()},
-        MissingCase{"a_header_without_fixed_file_info", noValue().bytes() + junk(60)},
-        MissingCase{"file_ending_inside_the_fixed_file_info", truncated(80)},
-        MissingCase{"a_header_shorter_than_its_fixed_file_info",
-                    Record{.length = 40}.bytes() + junk(100)},
-        MissingCase{"children_running_past_the_end_of_the_file",
-                    [] { Bytes b = Record{.childBytes = 100}.bytes(); b.resize(150); return b; }()}),
+    ::testing::Values(MissingCase{"empty_file", {}}, MissingCase{"data_only", junk(200000)},
+                      MissingCase{"the_key_alone", junk(10) + keyOnly + junk(100)},
+                      MissingCase{"a_header_with_a_wrong_signature", badSignature().bytes()},
+                      MissingCase{"a_header_without_fixed_file_info", noValue().bytes() + junk(60)},
+                      MissingCase{"file_ending_inside_the_fixed_file_info", truncated(80)},
+                      MissingCase{"a_header_shorter_than_its_fixed_file_info",
+                                  Record{.length = 40}.bytes() + junk(100)},
+                      MissingCase{"children_running_past_the_end_of_the_file",
+                                  [] {
+                                      Bytes b = Record{.childBytes = 100}.bytes();
+                                      b.resize(150);
+                                      return b;
+                                  }()}),
     [](const auto& info) { return sanitized(info.param.name); });
 
 TEST(VersionInfo, FileThatDoesNotExistGivesNoBlock)
