@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// How the demo board's three wires sit on the parallel port's registers: the serial data on
+// data register bit 0, the framing bit (high while a word is sent) on data register bit 5, the
+// clock on control register bit 0. The data register is the port's base address, the status
+// register base + 1, the control register base + 2. Everything that writes or reads the wires
+// (the shift procedure, the wire decoder, the virtual board, the capture, the links that drive
+// other hardware) takes the map from here.
+namespace WireMap {
+
+inline constexpr std::uint8_t dataMask = 0x01;    // data register bit 0: the serial data
+inline constexpr std::uint8_t framingMask = 0x20; // data register bit 5: the framing bit
+inline constexpr std::uint8_t clockMask = 0x01;   // control register bit 0: the clock
+
+inline constexpr std::int32_t statusOffset = 1;
+inline constexpr std::int32_t controlOffset = 2;
+
+// The registers of a port.
+enum class Register { Data, Status, Control };
+
+// The register that an address names on the port at base; nothing when the address lies outside
+// base .. base + 2. Computed in 64 bits, so no base overflows.
+constexpr std::optional<Register> registerAt(std::int32_t base, std::int32_t address)
+{
+    const std::int64_t offset = std::int64_t{address} - std::int64_t{base};
+    if (offset == 0)
+        return Register::Data;
+    if (offset == statusOffset)
+        return Register::Status;
+    if (offset == controlOffset)
+        return Register::Control;
+    return std::nullopt;
+}
+
+// The levels of the three wires, as the register bits hold them (true: the bit is 1).
+struct WireLevels {
+    bool clock = false;   // control register bit 0
+    bool data = false;    // data register bit 0
+    bool framing = false; // data register bit 5
+    bool operator==(const WireLevels&) const = default;
+};
+
+// The levels after writing value to a register, from the levels before: a data write sets data
+// and framing, a control write sets the clock, a status write changes nothing.
+constexpr WireLevels afterWrite(WireLevels before, Register reg, std::uint8_t value)
+{
+    switch (reg) {
+    case Register::Data:
+        before.data = (value & dataMask) != 0;
+        before.framing = (value & framingMask) != 0;
+        break;
+    case Register::Control:
+        before.clock = (value & clockMask) != 0;
+        break;
+    case Register::Status:
+        break;
+    }
+    return before;
+}
+
+} // namespace WireMap
