@@ -34,8 +34,8 @@ std::shared_ptr<OsPortAccess> makeRealOsPortAccess();
 // port is busy with another driver).
 class PortUnavailable : public PortError {
 public:
-    PortUnavailable(const std::string& message, bool anotherMayServe)
-        : PortError(message), anotherMayServe(anotherMayServe)
+    PortUnavailable(const std::string& message, bool mayAnotherServe)
+        : PortError(message), anotherMayServe(mayAnotherServe)
     {
     }
     bool anotherMayServe;

@@ -1021,7 +1021,8 @@ private slots:
         if (command == "btnUpdateFrequency")
             w->click("btnSendLatches");
         w->get<QPlainTextEdit>("mmoBasicOutput")->clear();
-        w->link.failOnWrite(w->link.writesSeen() + failingWrite, message.toStdString());
+        w->link.failOnWrite(w->link.writesSeen() + static_cast<std::size_t>(failingWrite),
+                            message.toStdString());
         QStringList lockedAtReport;
         w->boxes.whenShown = [&] {
             for (const char* name : {"btnSendLatches", "btnUpdateFrequency", "btnShowMultiFreq",

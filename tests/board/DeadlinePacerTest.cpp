@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A wake-up far too late (held up by the system) restarts rather than leaving no
         // pause between two port operations.
         PaceCase{"LateWakeUpRestarts", 12000us, {0us, 0us}, {22000us, 44000us}}),
-    [](const testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PaceCase>& test) { return std::string(test.param.name); });
 
 TEST(DeadlinePacer, SleepsAgainWhenWokenEarly)
 {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"ZeroXAloneFails", "0x", std::nullopt},
         IntCase{"DollarThenZeroXFails", "$0x1F", std::nullopt},
         IntCase{"HexBadDigitFails", "$1G", std::nullopt}, IntCase{"Zero", "0", 0}),
-    [](const testing::TestParamInfo<IntCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<IntCase>& test) { return std::string(test.param.name); });
 
 // ---- real conversion ----
 
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCase{"BlankInsideFails", "1 5", std::nullopt},
                     FloatCase{"InfinityTextFails", "inf", std::nullopt},
                     FloatCase{"HexFails", "0x10", std::nullopt}),
-    [](const testing::TestParamInfo<FloatCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FloatCase>& test) { return std::string(test.param.name); });
 
 // ---- mask formatting ----
 
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LargeIntegerPlain", 1e20, "####0", "100000000000000000000"},
         FormatCase{"NotANumber", std::nan(""), "####0", "NAN"},
         FormatCase{"Infinity", -INFINITY, "####0", "-INF"}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FormatCase>& test) { return std::string(test.param.name); });
 
 TEST(FormatFloat, RejectsAMaskItCantShow)
 {
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundedCase{"EmptyMaskRoundsToInteger", "12.5", "", 13.0},
                     RoundedCase{"IntegerMask", "16.4", "####0", 16.0},
                     RoundedCase{"NegativeZeroReadsAsZero", "-0.0001", "####0.000", 0.0}),
-    [](const testing::TestParamInfo<RoundedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RoundedCase>& test) { return std::string(test.param.name); });
 
 TEST(RoundedStrToFloat, FailsOnTextThatIsNoNumber)
 {
@@ -237,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundToIntCase{"AboveRangeFails", 2147483647.5, std::nullopt, "2147483648"},
                     RoundToIntCase{"BelowRangeFails", -3e9, std::nullopt, "-3000000000"},
                     RoundToIntCase{"NotANumberFails", std::nan(""), std::nullopt, "NAN"}),
-    [](const testing::TestParamInfo<RoundToIntCase>& info) {
-        return std::string(info.param.name);
+    [](const testing::TestParamInfo<RoundToIntCase>& test) {
+        return std::string(test.param.name);
     });
 
 // ---- bit strings ----
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Above bit 31 the sign bit repeats: the two's-complement form widened.
         IntToBinCase{"PositiveAbove31PadsZeros", 5, 35, "000000000000000000000000000000000101"},
         IntToBinCase{"NegativeAbove31PadsOnes", -2, 35, "111111111111111111111111111111111110"}),
-    [](const testing::TestParamInfo<IntToBinCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<IntToBinCase>& test) { return std::string(test.param.name); });
 
 TEST(IntToBin, HandlesAWideField)
 {
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
         BinToIntCase{"DigitsPast32Dropped", "101" + std::string(32, '0'), 0},
         BinToIntCase{"LowBitsOfALongText", std::string(40, '1') + "0", -2},
         BinToIntCase{"SkippedCharactersDontCount", "1" + std::string(300, 'x') + "0", 2}),
-    [](const testing::TestParamInfo<BinToIntCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BinToIntCase>& test) { return std::string(test.param.name); });
 
 struct TextToBinCase {
     const char* name;
@@ -329,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(BitStrings, DecToBinTest,
                                          TextToBinCase{"TrailingBlankIsZero", "7 ", 3, "0000"},
                                          TextToBinCase{"EmptyIsZero", "", 2, "000"},
                                          TextToBinCase{"HexMarkerRead", "$F", 3, "1111"}),
-                         [](const testing::TestParamInfo<TextToBinCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<TextToBinCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 class HexToBinTest : public testing::TestWithParam<TextToBinCase> {};
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextToBinCase{"LowerCase", "1f", 7, "00011111"},
                     TextToBinCase{"EightDigits", "FFFFFFFF", 23, std::string(24, '1')},
                     TextToBinCase{"LongerThanField", "1FF", 7, "11111111"}),
-    [](const testing::TestParamInfo<TextToBinCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TextToBinCase>& test) { return std::string(test.param.name); });
 
 struct HexFailure {
     const char* name;
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HexFailure{"NineDigits", "123456789", "$123456789"},
                     HexFailure{"NineDigitsWithLeadingZero", "0FFFFFFFF", "$0FFFFFFFF"},
                     HexFailure{"LeadingBlank", " 1F", "$ 1F"}),
-    [](const testing::TestParamInfo<HexFailure>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HexFailure>& test) { return std::string(test.param.name); });
 
 TEST(IntToHex, UpperCaseZeroPadded)
 {
@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "8000000000"},
                     BinToHexCase{"OtherCharactersSkipped", "1 0x1-0", "A"},
                     BinToHexCase{"NoBinaryDigits", "abc", ""}),
-    [](const testing::TestParamInfo<BinToHexCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BinToHexCase>& test) { return std::string(test.param.name); });
 
 // ---- port access ----
 

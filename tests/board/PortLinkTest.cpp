@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         IoportsCase{"MalformedLinesSkipped",
                     "junk\n  zz-37a : parport0\n  0278-027a : parport1\n",
                     {{"parport1", 1, 0x278}}}),
-    [](const testing::TestParamInfo<IoportsCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<IoportsCase>& test) { return std::string(test.param.name); });
 
 TEST(ParportDirectory, ListsTheDriversOnAPort)
 {
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {},
                     {"Writing to the parallel port at 0x378 (parport0)", "Input/output error"}}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
 TEST(SystemLink, SaysWhenTheComputerHasNoParallelPort)
 {
@@ -487,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NotInIoports", true, 0, 0, "  03f8-03ff : serial\n", 0, {}, "sudo modprobe ppdev"},
         FallbackCase{
             "HiddenIoports", true, 0, 0, "  0000-0000 : parport0\n", 0, {}, "sudo modprobe ppdev"}),
-    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FallbackCase>& test) { return std::string(test.param.name); });
 
 TEST(DirectIo, ReachesOnlyTheParallelPortsOfIoports)
 {

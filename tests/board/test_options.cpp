@@ -92,6 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     2,
                     "more than once"}),
-    [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OptionsCase>& test) { return test.param.name; });
 
 } // namespace

@@ -271,6 +271,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    "No such file or directory"},
                     UnwritableCase{"AFolder", testing::TempDir(), "Is a directory"},
                     UnwritableCase{"FullDevice", "/dev/full", "No space left on device"}),
-    [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UnwritableCase>& test) { return test.param.name; });
 
 } // namespace

@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"OtherLengthStaysRaw", word(0x1ABCD, 17), Chip::None, Latch::None, {}},
         DecodeCase{
             "NonBinaryTextStaysRaw", "0101111111111000100100x1", Chip::None, Latch::None, {}}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DecodeCase>& test) { return test.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // Frequencies and warnings from the chip's registers
@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt,
                       std::nullopt,
                       {"must be above 0 MHz"}}),
-    [](const testing::TestParamInfo<SynthesisCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SynthesisCase>& test) { return test.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // The board on the port link

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{
             "FortyOnesThenFortyZeros", 0x01, {std::string(40, '1'), std::string(40, '0')}},
         RoundTripCase{"LengthsMixedInOrder", 0x00, {"1", "011", "110010", "0", "11111111"}}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RoundTripCase>& test) { return test.param.name; });
 
 TEST(RoundTripRandom, EveryLengthFromOneToFortyBits)
 {

@@ -21,7 +21,8 @@ const std::string& wordOf(const Latches& l, Word w)
 // Bits hi down to lo of a word, numbered as the register map numbers them (bit 0 rightmost).
 std::string bitsOf(const std::string& word, int hi, int lo)
 {
-    return word.substr(word.size() - 1 - hi, hi - lo + 1);
+    return word.substr(word.size() - 1 - static_cast<std::size_t>(hi),
+                       static_cast<std::size_t>(hi - lo + 1));
 }
 
 SynthFields fieldsWith(const Setup& setup)
@@ -99,7 +100,7 @@ Setup fastlockOn(const char* modeText)
     };
 }
 
-auto caseName = [](const auto& info) { return std::string(info.param.name); };
+auto caseName = [](const auto& caseInfo) { return std::string(caseInfo.param.name); };
 
 // ---- ADF4110 family ----
 

@@ -186,8 +186,8 @@ void PortSelectFormTest::okGivesTheChosenAddress()
     QFETCH(QString, choice);
     QFETCH(int, result);
     const int r = runDialog(currentPort, [&](TfrmSelectPort* d) {
-        if (QRadioButton* r = radio(d, choice.toLatin1().constData()))
-            clickRadio(r);
+        if (QRadioButton* button = radio(d, choice.toLatin1().constData()))
+            clickRadio(button);
         else
             chooseCustom(d, choice);
         QTest::mouseClick(button(d, "btnOk"), Qt::LeftButton);
