@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
@@ -220,6 +221,11 @@ private slots:
 
     void inventory_data()
     {
+        // The places below are those of the window in its own face; a substitute face widens
+        // the labels.
+        if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+            QSKIP("Tahoma is missing (/usr/share/wine/fonts/tahoma.ttf, Debian's fonts-wine): "
+                  "the window's places and faces can't be compared");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("place");
         QTest::addColumn<int>("points");
