@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing the program need, when missing.
+#   scripts/deps.sh            what the build and the tests need
+#   scripts/deps.sh tidy       ... and clang-tidy, for the checks of .clang-tidy
+#   scripts/deps.sh fuzz       ... and clang with its libFuzzer and sanitizer runtimes
+# Several modes may be given at once.
 set -euo pipefail
 
-packages=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine)
+packages=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev fonts-wine)
+for mode in "$@"; do
+    case "$mode" in
+        tidy) packages+=(clang-tidy) ;;
+        fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        *)
+            echo "scripts/deps.sh: unknown mode '$mode' (modes: tidy, fuzz)" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
