@@ -109,6 +109,7 @@ std::vector<ParallelPort> ParportDirectory::ioportsPorts() const
             found->second.base = base;
     }
     std::vector<ParallelPort> ports;
+    ports.reserve(byNumber.size());
     for (auto& entry : byNumber)
         ports.push_back(entry.second);
     return ports;

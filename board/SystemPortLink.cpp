@@ -85,8 +85,9 @@ PortChannel& ResolvingPortLink::openPort(const ParallelPort& port,
                 firstError = error;
         }
     }
+    // The first backend's reason, held as its own type, so that nothing of it is sliced off.
     if (firstError)
-        throw *firstError;
+        throw *firstError; // NOLINT(misc-throw-by-value-catch-by-reference)
     // The port left every backend's list since it was looked up.
     throw PortError(noPortMessage(port.base, known));
 }
@@ -97,7 +98,7 @@ std::unique_ptr<PortLink> makeSystemPortLink()
 }
 
 std::unique_ptr<PortLink> makeSystemPortLink(const ParportDirectory& directory,
-                                             std::shared_ptr<OsPortAccess> os)
+                                             const std::shared_ptr<OsPortAccess>& os)
 {
     std::vector<std::unique_ptr<PortBackend>> backends;
     backends.push_back(std::make_unique<PpdevBackend>(directory, os));

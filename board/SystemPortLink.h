@@ -46,4 +46,4 @@ private:
 std::unique_ptr<PortLink> makeSystemPortLink();
 // The same over another directory tree and other system calls (tests).
 std::unique_ptr<PortLink> makeSystemPortLink(const ParportDirectory& directory,
-                                             std::shared_ptr<OsPortAccess> os);
+                                             const std::shared_ptr<OsPortAccess>& os);

@@ -81,7 +81,7 @@ std::vector<unsigned char> readAt(std::ifstream& in, std::streamoff offset, std:
     return bytes;
 }
 
-constexpr std::size_t chunkSize = 64 * 1024;
+constexpr std::size_t chunkSize = std::size_t{64} * 1024;
 
 } // namespace
 

@@ -27,7 +27,7 @@ inline constexpr std::size_t typeOffset = 4;
 inline constexpr std::size_t keyOffset = 6;
 inline constexpr std::size_t padding1Offset = keyOffset + 2 * keyUnits; // 38
 inline constexpr std::size_t valueOffset = padding1Offset + 2;          // 40
-inline constexpr std::size_t fixedFileInfoSize = 13 * 4;                // 52
+inline constexpr std::size_t fixedFileInfoSize = std::size_t{13} * 4;   // 52
 inline constexpr std::size_t size = valueOffset + fixedFileInfoSize;    // 92
 
 inline constexpr std::uint32_t signature = 0xFEEF04BD;

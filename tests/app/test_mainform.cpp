@@ -687,7 +687,8 @@ private slots:
             follower->setText(untouched);
             afterLeaving = QStringLiteral("200");
         }
-        QVERIFY(entry->hasFocus());
+        // QVERIFY above has returned when entry is null; the analyzer doesn't know it does.
+        QVERIFY(entry->hasFocus()); // NOLINT(clang-analyzer-core.CallAndMessage)
 
         if (away == "the menu bar") {
             // Alt pressed and released alone puts the focus on the menu bar; Escape gives it

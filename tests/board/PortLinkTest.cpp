@@ -40,7 +40,8 @@ public:
     ~FakeTree() { fs::remove_all(root_); }
 
     // A port the kernel knows, with the drivers registered on it.
-    void addPort(int number, const std::string& baseAddr, std::vector<std::string> devices = {})
+    void addPort(int number, const std::string& baseAddr,
+                 const std::vector<std::string>& devices = {})
     {
         const fs::path dir = root_ / "proc/sys/dev/parport" / ("parport" + std::to_string(number));
         fs::create_directories(dir / "devices");

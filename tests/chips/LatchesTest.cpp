@@ -22,7 +22,7 @@ const std::string& wordOf(const Latches& l, Word w)
 std::string bitsOf(const std::string& word, int hi, int lo)
 {
     return word.substr(word.size() - 1 - static_cast<std::size_t>(hi),
-                       static_cast<std::size_t>(hi - lo + 1));
+                       static_cast<std::size_t>(hi) - static_cast<std::size_t>(lo) + 1);
 }
 
 SynthFields fieldsWith(const Setup& setup)

@@ -11,8 +11,8 @@
 // event loop: `answer` gets the window, reads what it shows and closes it. Call it before
 // the action that opens the window. With `which`, only a modal window for which it holds is
 // answered; others (a dialog already open, say) are waited out.
-inline void answerNextModal(std::function<void(QWidget*)> answer, int timeoutMs = 5000,
-                            std::function<bool(QWidget*)> which = {})
+inline void answerNextModal(const std::function<void(QWidget*)>& answer, int timeoutMs = 5000,
+                            const std::function<bool(QWidget*)>& which = {})
 {
     auto* timer = new QTimer;
     auto waited = std::make_shared<int>(0);

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the checks of .clang-tidy over every source file of ours in the
+# compilation database of a build (build/, or the folder given as BUILD_DIR; scripts/build.sh
+# writes it), headers of ours included; generated files (moc, uic, the version record) and the
+# system's headers are left out. Fails on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh tidy
+build_dir="${BUILD_DIR:-build}"
+if [ ! -f "$build_dir/compile_commands.json" ]; then
+    echo "scripts/tidy.sh: no $build_dir/compile_commands.json; build first (bash scripts/build.sh)" >&2
+    exit 1
+fi
+ours="^$PWD/(app|bench|board|chips|dialogs|fuzz|sim|tests)/"
+run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet -header-filter="$ours" "$ours"
