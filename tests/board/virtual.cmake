@@ -7,4 +7,5 @@ endforeach()
 
 add_executable(test_options test_options.cpp)
 target_link_libraries(test_options PRIVATE demoboard_widgets GTest::gtest_main)
+target_compile_definitions(test_options PRIVATE PROJECT_VERSION="${PROJECT_VERSION}")
 gtest_discover_tests(test_options NO_PRETTY_VALUES)
