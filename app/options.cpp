@@ -19,6 +19,7 @@ std::string usageText()
 {
     return "Usage: demoboard [--virtual-board] [--capture FILE.vcd]\n"
            "\n"
+           "Options:\n"
            "  --virtual-board     use a virtual demo board instead of the parallel port, and\n"
            "                      show what its chip receives in a second window\n"
            "  --capture FILE.vcd  record the clock, data and latch-enable lines as a waveform\n"
