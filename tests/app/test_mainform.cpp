@@ -687,8 +687,7 @@ private slots:
             follower->setText(untouched);
             afterLeaving = QStringLiteral("200");
         }
-        // QVERIFY above has returned when entry is null; the analyzer doesn't know it does.
-        QVERIFY(entry->hasFocus()); // NOLINT(clang-analyzer-core.CallAndMessage)
+        QVERIFY(entry->hasFocus());
 
         if (away == "the menu bar") {
             // Alt pressed and released alone puts the focus on the menu bar; Escape gives it
