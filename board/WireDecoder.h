@@ -1,11 +1,8 @@
 #pragma once
 
-#include "board/RecordingLink.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 // What the board's chip sees on the three wires: it shifts in the data bit (data register
 // bit 0) on each rising edge of the clock (control register bit 0) while the framing bit
@@ -32,7 +29,3 @@ private:
     bool framing_ = false;
     std::string bits_;
 };
-
-// The words that the writes of a recording clocked into a board at that base address.
-std::vector<std::string> decodeWords(const std::vector<RecordingLink::Event>& events,
-                                     std::int32_t baseAddress);

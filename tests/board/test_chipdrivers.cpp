@@ -1,6 +1,6 @@
 #include "board/ChipDrivers.h"
-#include "board/RecordingLink.h"
-#include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "board/PortIO.h"
-#include "board/RecordingLink.h"
+#include "support/RecordingLink.h"
 
 #include <gtest/gtest.h>
 

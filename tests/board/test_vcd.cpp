@@ -2,10 +2,10 @@
 // the port received, and from them to the words the board latched.
 
 #include "board/ChipDrivers.h"
-#include "board/RecordingLink.h"
 #include "board/VcdCapture.h"
-#include "board/WireDecoder.h"
 #include "chips/ADF4110_1_2_3.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -2,8 +2,9 @@
 // a port must come back as exactly the words sent, in order.
 
 #include "board/ChipDrivers.h"
-#include "board/RecordingLink.h"
 #include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 
 #include <gtest/gtest.h>
 
