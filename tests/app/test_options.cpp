@@ -1,6 +1,7 @@
 // The command line: the two options, and a usage message with exit status 2 for anything else.
 
 #include "app/options.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     2,
                     "more than once"}),
-    [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+    caseName);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "board/DeadlinePacer.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A wake-up far too late (held up by the system) restarts rather than leaving no
         // pause between two port operations.
         PaceCase{"LateWakeUpRestarts", 12000us, {0us, 0us}, {22000us, 44000us}}),
-    [](const testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(DeadlinePacer, SleepsAgainWhenWokenEarly)
 {

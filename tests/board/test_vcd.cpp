@@ -4,6 +4,7 @@
 #include "board/ChipDrivers.h"
 #include "board/VcdCapture.h"
 #include "chips/ADF4110_1_2_3.h"
+#include "support/CaseName.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"
 
@@ -271,6 +272,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    "No such file or directory"},
                     UnwritableCase{"AFolder", testing::TempDir(), "Is a directory"},
                     UnwritableCase{"FullDevice", "/dev/full", "No space left on device"}),
-    [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
+    caseName);
 
 } // namespace

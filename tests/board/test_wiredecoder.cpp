@@ -3,6 +3,7 @@
 
 #include "board/ChipDrivers.h"
 #include "board/WireDecoder.h"
+#include "support/CaseName.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"
 
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{
             "FortyOnesThenFortyZeros", 0x01, {std::string(40, '1'), std::string(40, '0')}},
         RoundTripCase{"LengthsMixedInOrder", 0x00, {"1", "011", "110010", "0", "11111111"}}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+    caseName);
 
 TEST(RoundTripRandom, EveryLengthFromOneToFortyBits)
 {

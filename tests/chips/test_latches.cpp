@@ -1,6 +1,7 @@
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/LMX2326.h"
 #include "chips/LatchWord.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,6 @@ Setup fastlockOn(const char* modeText)
         f.cboFastlockMode = modeText;
     };
 }
-
-auto caseName = [](const auto& info) { return std::string(info.param.name); };
 
 // ---- ADF4110 family ----
 

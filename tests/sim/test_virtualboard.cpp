@@ -8,6 +8,7 @@
 #include "chips/LMX2326.h"
 #include "sim/RegisterDecode.h"
 #include "sim/VirtualBoard.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"OtherLengthStaysRaw", word(0x1ABCD, 17), Chip::None, Latch::None, {}},
         DecodeCase{
             "NonBinaryTextStaysRaw", "0101111111111000100100x1", Chip::None, Latch::None, {}}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    caseName);
 
 // ---------------------------------------------------------------------------------------------
 // Frequencies and warnings from the chip's registers
@@ -385,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt,
                       std::nullopt,
                       {"must be above 0 MHz"}}),
-    [](const testing::TestParamInfo<SynthesisCase>& info) { return info.param.name; });
+    caseName);
 
 // ---------------------------------------------------------------------------------------------
 // The board on the port link
