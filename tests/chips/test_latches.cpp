@@ -345,4 +345,15 @@ TEST(LatchWordCompose, RejectsAFaultyLayout)
     EXPECT_THROW(LatchWord::compose({{"High", 2, "1x"}, {"Low", 3, "011"}}, 5), std::logic_error);
 }
 
+TEST(LatchWordCompose, FromALayoutTakesOneValueForEachField)
+{
+    const RegisterMap::FieldLayout fields[] = {{"High", 2}, {"Low", 3}};
+    const RegisterMap::LatchLayout layout{RegisterMap::Chip::None, RegisterMap::Latch::None, 5,
+                                          fields};
+    EXPECT_EQ(LatchWord::compose(layout, {"10", "011"}), "10011");
+    EXPECT_THROW(LatchWord::compose(layout, {"10"}), std::logic_error);
+    EXPECT_THROW(LatchWord::compose(layout, {"10", "011", "1"}), std::logic_error);
+    EXPECT_THROW(LatchWord::compose(layout, {"1", "011"}), std::logic_error);
+}
+
 } // namespace
