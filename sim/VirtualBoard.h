@@ -3,6 +3,7 @@
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
 #include "board/WireDecoder.h"
+#include "board/WireMap.h"
 #include "sim/RegisterDecode.h"
 
 #include <cstdint>
@@ -63,6 +64,8 @@ public:
     void setWordListener(WordListener listener) { listener_ = std::move(listener); }
 
 private:
+    // The register of the board's port that the address names; PortError when it names none.
+    WireMap::Register registerAt(std::int32_t address) const;
     WireSample levels() const;
 
     WireDecoder decoder_;

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -242,6 +243,24 @@ TEST_F(VcdCaptureTest, AWriteThePortRefusesIsNotRecorded)
     ASSERT_EQ(wave.changes.size(), 3u); // clk up, then data and le up; le never falls
     EXPECT_EQ(wave.changes.back().wire, "le");
     EXPECT_EQ(wave.changes.back().value, '1');
+}
+
+// On a port at the top of the 32-bit range base + 2 wraps to an address outside the port:
+// the write goes through to the link, but no wire moves, and nothing overflows.
+TEST_F(VcdCaptureTest, AtTheHighestBaseRecordsOnlyThePortsOwnRegisters)
+{
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    {
+        VcdCapture capture(port, highest, path, clock);
+        capture.writeByte(highest, 0x21);
+        capture.writeByte(static_cast<std::int32_t>(static_cast<std::uint32_t>(highest) + 2u),
+                          0x01);
+    }
+    EXPECT_EQ(port.events().size(), 2u);
+    const Waveform wave = readVcd(path);
+    ASSERT_EQ(wave.changes.size(), 2u); // data and le up; clk stays low
+    EXPECT_EQ(wave.changes[0].wire, "data");
+    EXPECT_EQ(wave.changes[1].wire, "le");
 }
 
 struct UnwritableCase {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +88,29 @@ TEST(WireDecoder, IgnoresWritesToAnotherPort)
     ShiftDriver(link, 0x278).shiftLatch("101");
 
     EXPECT_TRUE(decodeWords(link.events(), base).empty());
+}
+
+// At the ends of the 32-bit range a port's status and control registers may not exist:
+// the wrapped addresses are someone else's, and the arithmetic overflows nothing.
+TEST(WireDecoder, TakesOnlyItsOwnRegistersAtTheEndsOfTheAddressRange)
+{
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    for (const std::int32_t portBase : {highest, highest - 1, lowest, -1}) {
+        SCOPED_TRACE(portBase);
+        WireDecoder decoder(portBase);
+        for (std::uint32_t offset = 0; offset < 6; ++offset) {
+            // base - 2 .. base + 3, wrapping as the port addresses of a driver do.
+            const auto address =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(portBase) + offset - 2u);
+            const std::uint8_t data = decoder.dataRegister();
+            const std::uint8_t control = decoder.controlRegister();
+            decoder.write(address, static_cast<std::uint8_t>(0x21 + offset)); // each value new
+            const std::int64_t distance = std::int64_t{address} - portBase;
+            EXPECT_EQ(decoder.dataRegister() != data, distance == 0) << address;
+            EXPECT_EQ(decoder.controlRegister() != control, distance == 2) << address;
+        }
+    }
 }
 
 TEST(WireDecoder, ShiftsOnlyOnRisingClockWhileFramed)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -501,6 +502,29 @@ TEST_F(VirtualBoardTest, OtherAddressesHaveNoPort)
     }
     EXPECT_THROW(board.readByte(base + 3), PortError);
     EXPECT_THROW(ShiftDriver(board, 0x3BC).shiftLatch("1"), PortError);
+    EXPECT_TRUE(board.words().empty());
+}
+
+// On a port at the top of the 32-bit range only the data register exists: base + 1 and
+// base + 2 wrap to addresses that are no part of it, and the arithmetic overflows nothing.
+TEST(VirtualBoardAddresses, PortAtTheHighestBaseHasOnlyItsDataRegister)
+{
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    VirtualBoard board(highest, [](int) {});
+    board.writeByte(highest, 0x21);
+    EXPECT_EQ(board.readByte(highest), 0x21);
+    for (const std::int32_t address : {lowest, lowest + 1, highest - 1}) {
+        EXPECT_THROW(board.readByte(address), PortError) << address;
+        EXPECT_THROW(board.writeByte(address, 0x01), PortError) << address;
+    }
+    try {
+        ShiftDriver(board, highest).shiftLatch("1");
+        FAIL() << "no PortError";
+    } catch (const PortError& e) {
+        EXPECT_STREQ(e.what(), "There is no parallel port at address 0x80000001: the virtual "
+                               "demo board is on the port at 0x7FFFFFFF.");
+    }
     EXPECT_TRUE(board.words().empty());
 }
 
