@@ -1,15 +1,6 @@
 #include "sim/VirtualBoard.h"
 
-#include "board/PortIO.h"
-
-namespace {
-
-std::string addressText(std::int32_t address)
-{
-    return "0x" + PortIO::intToHex(static_cast<std::uint32_t>(address), 3);
-}
-
-} // namespace
+#include "board/PortAddress.h"
 
 VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
     : decoder_(baseAddress), sleeper_(std::move(sleeper))
@@ -21,9 +12,8 @@ WireMap::Register VirtualBoard::registerAt(std::int32_t address) const
 {
     if (const std::optional<WireMap::Register> reg = WireMap::registerAt(baseAddress(), address))
         return *reg;
-    throw PortError("There is no parallel port at address " + addressText(address) +
-                    ": the virtual demo board is on the port at " + addressText(baseAddress()) +
-                    ".");
+    throw PortError(noPortAt(address) + ": the virtual demo board is on the port at " +
+                    formatAddress(baseAddress()) + ".");
 }
 
 std::uint8_t VirtualBoard::readByte(std::int32_t address)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/DeadlinePacer.h"
+#include "board/PortAddress.h"
 #include "board/PortLink.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
@@ -31,7 +32,7 @@ public:
     // Told of each word right after it has been latched and applied.
     using WordListener = std::function<void(const std::string& word)>;
 
-    static constexpr std::int32_t defaultBaseAddress = 0x378;
+    static constexpr std::int32_t defaultBaseAddress = lpt1Address;
 
     // The board sits on the port at baseAddress. Without a sleeper, pauses are the real sleep
     // of the port links (DeadlinePacer), so a send takes as long as on a real board.
