@@ -21,8 +21,10 @@ void DeadlinePacer::pause(int milliseconds)
     const Clock::duration length = std::chrono::milliseconds(milliseconds);
     Clock::time_point now = now_();
     Clock::time_point deadline = lastDeadline_ ? *lastDeadline_ + length : now + length;
+    // Following the chain would leave less than half the pause: restart it half a pause from
+    // now, so the pause keeps half its length and the chain loses only what lies beyond that.
     if (deadline - now < length / 2)
-        deadline = now + length;
+        deadline = now + length / 2;
     lastDeadline_ = deadline;
     // sleep_for may return early (a signal); sleep again for what is left.
     while (now < deadline) {
