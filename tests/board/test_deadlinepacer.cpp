@@ -78,15 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {10300us, 20300us, 30300us, 40300us}},
         // Port writes between pauses take time out of the next pause, not onto the total.
         PaceCase{"WorkBetweenPausesAbsorbed", 0us, {0us, 50us, 50us}, {10000us, 20000us, 30000us}},
-        // A gap of more than half a pause since the last deadline restarts the chain half a
-        // pause from now.
+        // A gap of more than half a pause since the last deadline restarts the chain.
         PaceCase{
-            "LongGapRestarts", 0us, {0us, 0us, 5001us, 0us}, {10000us, 20000us, 30001us, 40001us}},
+            "LongGapRestarts", 0us, {0us, 0us, 5001us, 0us}, {10000us, 20000us, 35001us, 45001us}},
         // A gap of exactly half a pause still follows the chain: the pause lasts 5 ms.
         PaceCase{"HalfPauseGapFollowsChain", 0us, {0us, 5000us, 0us}, {10000us, 20000us, 30000us}},
-        // A wake-up far too late (held up by the system) restarts rather than leaving no
-        // pause between two port operations.
-        PaceCase{"LateWakeUpRestarts", 12000us, {0us, 0us}, {22000us, 39000us}}),
+        // A wake-up far too late (held up by the system) restarts half a pause from now
+        // rather than leaving no pause between two port operations.
+        PaceCase{"LateWakeUpRestarts", 12000us, {0us, 0us}, {22000us, 39000us}},
+        // Late, and then work of more than half a pause: the next send, a new chain.
+        PaceCase{"LateThenIdleStartsANewChain", 0us, {0us, 6000us}, {10000us, 26000us}}),
     caseName);
 
 // One sleep of a run of ten 10 ms pauses wakes late: the chain makes up all of the lateness
