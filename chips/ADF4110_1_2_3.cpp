@@ -81,6 +81,8 @@ std::string abCounterBits(const SynthFields& f)
 
 Latches buildADF4110Latches(const SynthFields& fields)
 {
+    using RegisterMap::controlBitsOf;
+    using RegisterMap::Latch;
     const std::string ab = abCounterBits(fields);
 
     // The fields in the order of the register map (chips/RegisterMap), bit 23 first.
@@ -99,7 +101,7 @@ Latches buildADF4110Latches(const SynthFields& fields)
                                                "001",                       // Muxout control
                                                "0",                         // Power down 1
                                                "0",                         // Counter reset
-                                               "11",                        // Control
+                                               controlBitsOf(Latch::Initialization),
                                            });
     latches.referenceLatch =
         LatchWord::compose(RegisterMap::adf4110Reference,
@@ -111,7 +113,7 @@ Latches buildADF4110Latches(const SynthFields& fields)
                                "00",                         // Test mode bits
                                antiBacklashBits(fields),     // Anti-backlash width
                                referenceCounterBits(fields), // R counter
-                               "00",                         // Control
+                               controlBitsOf(Latch::Reference),
                            });
     latches.nLatch = LatchWord::compose(RegisterMap::adf4110NCounter,
                                         {
@@ -119,7 +121,7 @@ Latches buildADF4110Latches(const SynthFields& fields)
                                             "1",              // CP gain
                                             ab.substr(0, 13), // B counter
                                             ab.substr(13),    // A counter
-                                            "01",             // Control
+                                            controlBitsOf(Latch::NCounter),
                                         });
     return latches;
 }

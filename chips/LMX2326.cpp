@@ -72,6 +72,8 @@ std::string fastlockOnBit2326(const SynthFields& f)
 
 Latches buildLMX2326Latches(const SynthFields& fields)
 {
+    using RegisterMap::controlBitsOf;
+    using RegisterMap::Latch;
     const std::string ab = abCounterBits2326(fields);
 
     // The fields in the order of the register map (chips/RegisterMap), bit 20 first.
@@ -88,21 +90,21 @@ Latches buildLMX2326Latches(const SynthFields& fields)
                                                foLdBits2326(), // Fo/LD
                                                "0",            // Power down
                                                "0",            // Counter reset
-                                               "11",           // Control
+                                               controlBitsOf(Latch::Initialization),
                                            });
     latches.referenceLatch = LatchWord::compose(RegisterMap::lmx2326Reference,
                                                 {
                                                     "0",                      // LD precision
                                                     "0000",                   // Test modes
                                                     rCounterBits2326(fields), // R counter
-                                                    "00",                     // Control
+                                                    controlBitsOf(Latch::Reference),
                                                 });
     latches.nLatch = LatchWord::compose(RegisterMap::lmx2326NCounter,
                                         {
                                             fastlockOnBit2326(fields), // Fastlock (GO bit)
                                             ab.substr(0, 13),          // B counter
                                             ab.substr(13),             // A counter
-                                            "01",                      // Control
+                                            controlBitsOf(Latch::NCounter),
                                         });
     return latches;
 }

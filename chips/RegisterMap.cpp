@@ -192,6 +192,36 @@ const LatchLayout* layoutOf(Chip chip, Latch latch)
     return nullptr;
 }
 
+Latch latchOfControlBits(std::uint32_t controlBits)
+{
+    switch (controlBits & 3) {
+    case 0:
+        return Latch::Reference;
+    case 1:
+        return Latch::NCounter;
+    case 2:
+        return Latch::Function;
+    default:
+        return Latch::Initialization;
+    }
+}
+
+std::string controlBitsOf(Latch latch)
+{
+    switch (latch) {
+    case Latch::Reference:
+        return "00";
+    case Latch::NCounter:
+        return "01";
+    case Latch::Function:
+        return "10";
+    case Latch::Initialization:
+    case Latch::None:
+        break;
+    }
+    return "11";
+}
+
 Chip chipOfWordWidth(std::size_t wordWidth)
 {
     if (wordWidth == static_cast<std::size_t>(adfWordWidth))

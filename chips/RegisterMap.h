@@ -56,5 +56,9 @@ extern const LatchLayout lmx2326NCounter;
 const LatchLayout* layoutOf(Chip chip, Latch latch);
 // The chip whose words are that many bits long; Chip::None for any other length.
 Chip chipOfWordWidth(std::size_t wordWidth);
+// The latch that a word's control bits (its two lowest bits, as a number) select.
+Latch latchOfControlBits(std::uint32_t controlBits);
+// The control bits of a latch, as the word ends in them: "00", "01", "10" or "11".
+std::string controlBitsOf(Latch latch);
 
 } // namespace RegisterMap

@@ -9,21 +9,6 @@ namespace {
 
 using namespace FieldName;
 
-// The control bits, bits 1-0 of every word of both chips.
-Latch latchOf(std::uint32_t control)
-{
-    switch (control & 3) {
-    case 0:
-        return Latch::Reference;
-    case 1:
-        return Latch::NCounter;
-    case 2:
-        return Latch::Function;
-    default:
-        return Latch::Initialization;
-    }
-}
-
 std::uint32_t bitsValue(std::string_view bits)
 {
     std::uint32_t value = 0;
@@ -70,7 +55,8 @@ Register decodeRegister(const std::string& word)
     if (reg.chip == Chip::None)
         return reg;
 
-    reg.latch = latchOf(bitsValue(std::string_view(word).substr(word.size() - 2)));
+    reg.latch =
+        RegisterMap::latchOfControlBits(bitsValue(std::string_view(word).substr(word.size() - 2)));
     int position = 0; // index in the word of the next field's first character
     for (const RegisterMap::FieldLayout& layout :
          RegisterMap::layoutOf(reg.chip, reg.latch)->fields) {

@@ -252,4 +252,16 @@ TEST(RegisterTables, FieldsAddUpToTheWordAndHaveDistinctNames)
     }
 }
 
+// The control bits a builder ends a word in are the ones the decoder reads the latch from.
+TEST(RegisterTables, ControlBitsReadBackAsTheirLatch)
+{
+    for (const Latch latch :
+         {Latch::Reference, Latch::NCounter, Latch::Function, Latch::Initialization}) {
+        const std::string bits = RegisterMap::controlBitsOf(latch);
+        ASSERT_EQ(bits.size(), 2u);
+        const auto value = static_cast<std::uint32_t>(std::stoul(bits, nullptr, 2));
+        EXPECT_EQ(RegisterMap::latchOfControlBits(value), latch) << bits;
+    }
+}
+
 } // namespace
