@@ -6,6 +6,18 @@ namespace RegisterMap {
 
 namespace {
 
+// The four latches in the order of their control bits, 00 to 11, with the name each goes by.
+struct LatchEntry {
+    Latch latch;
+    const char* name;
+};
+constexpr LatchEntry latchesByControlBits[] = {
+    {Latch::Reference, "reference latch"},
+    {Latch::NCounter, "N counter latch"},
+    {Latch::Function, "function latch"},
+    {Latch::Initialization, "initialization latch"},
+};
+
 std::string offOn(std::uint32_t v)
 {
     return v ? "on" : "off";
@@ -24,9 +36,7 @@ std::string polarity(std::uint32_t v)
 }
 std::string control(std::uint32_t v)
 {
-    static constexpr std::array<const char*, 4> texts{"reference latch", "N counter latch",
-                                                      "function latch", "initialization latch"};
-    return texts[v & 3];
+    return latchesByControlBits[v & 3].name;
 }
 
 std::string adfPrescaler(std::uint32_t v)
@@ -194,32 +204,23 @@ const LatchLayout* layoutOf(Chip chip, Latch latch)
 
 Latch latchOfControlBits(std::uint32_t controlBits)
 {
-    switch (controlBits & 3) {
-    case 0:
-        return Latch::Reference;
-    case 1:
-        return Latch::NCounter;
-    case 2:
-        return Latch::Function;
-    default:
-        return Latch::Initialization;
-    }
+    return latchesByControlBits[controlBits & 3].latch;
 }
 
 std::string controlBitsOf(Latch latch)
 {
-    switch (latch) {
-    case Latch::Reference:
-        return "00";
-    case Latch::NCounter:
-        return "01";
-    case Latch::Function:
-        return "10";
-    case Latch::Initialization:
-    case Latch::None:
-        break;
-    }
-    return "11";
+    for (unsigned bits = 0; bits < 4; ++bits)
+        if (latchesByControlBits[bits].latch == latch)
+            return {(bits & 2) ? '1' : '0', (bits & 1) ? '1' : '0'};
+    return "11"; // Latch::None: no word is built for it
+}
+
+std::string latchText(Latch latch)
+{
+    for (const LatchEntry& entry : latchesByControlBits)
+        if (entry.latch == latch)
+            return entry.name;
+    return "";
 }
 
 Chip chipOfWordWidth(std::size_t wordWidth)

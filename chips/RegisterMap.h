@@ -60,5 +60,8 @@ Chip chipOfWordWidth(std::size_t wordWidth);
 Latch latchOfControlBits(std::uint32_t controlBits);
 // The control bits of a latch, as the word ends in them: "00", "01", "10" or "11".
 std::string controlBitsOf(Latch latch);
+// "reference latch", "N counter latch", "function latch", "initialization latch": what the
+// control bits select; "" for Latch::None.
+std::string latchText(Latch latch);
 
 } // namespace RegisterMap

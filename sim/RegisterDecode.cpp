@@ -1,6 +1,7 @@
 #include "sim/RegisterDecode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace RegisterDecode {
@@ -88,18 +89,10 @@ std::string chipName(Chip chip)
 
 std::string latchName(Latch latch)
 {
-    switch (latch) {
-    case Latch::Reference:
-        return "Reference latch";
-    case Latch::NCounter:
-        return "N counter latch";
-    case Latch::Function:
-        return "Function latch";
-    case Latch::Initialization:
-        return "Initialization latch";
-    default:
-        return "";
-    }
+    std::string name = RegisterMap::latchText(latch);
+    if (!name.empty())
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
 }
 
 void ChipRegisters::apply(const Register& reg)

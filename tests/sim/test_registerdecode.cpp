@@ -380,4 +380,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {"must be above 0 MHz"}}),
     caseName);
 
+// The names the virtual board's window heads the registers with.
+TEST(Names, OfTheChipsAndTheLatches)
+{
+    EXPECT_EQ(chipName(Chip::ADF4110Family), "ADF4110 family");
+    EXPECT_EQ(chipName(Chip::LMX2326), "LMX2326");
+    EXPECT_EQ(chipName(Chip::None), "");
+    EXPECT_EQ(latchName(Latch::Initialization), "Initialization latch");
+    EXPECT_EQ(latchName(Latch::Function), "Function latch");
+    EXPECT_EQ(latchName(Latch::Reference), "Reference latch");
+    EXPECT_EQ(latchName(Latch::NCounter), "N counter latch");
+    EXPECT_EQ(latchName(Latch::None), "");
+}
+
 } // namespace
