@@ -1,6 +1,6 @@
 #include "chips/RegisterMap.h"
 
-#include <array>
+#include <iterator>
 
 namespace RegisterMap {
 
@@ -18,71 +18,47 @@ constexpr LatchEntry latchesByControlBits[] = {
     {Latch::Initialization, "initialization latch"},
 };
 
-std::string offOn(std::uint32_t v)
+// The meaning of a field whose values each have a text: texts[value], value 0 first.
+template <const auto& texts>
+std::string textOf(std::uint32_t value)
 {
-    return v ? "on" : "off";
+    return texts[value % std::size(texts)];
 }
-std::string normalOrPowerDown(std::uint32_t v)
-{
-    return v ? "power-down" : "normal operation";
-}
-std::string counterReset(std::uint32_t v)
-{
-    return v ? "counters held in reset" : "normal";
-}
-std::string polarity(std::uint32_t v)
-{
-    return v ? "positive" : "negative";
-}
+
+// The latch the control bits select.
 std::string control(std::uint32_t v)
 {
     return latchesByControlBits[v & 3].name;
 }
 
-std::string adfPrescaler(std::uint32_t v)
-{
-    static constexpr std::array<const char*, 4> texts{"8/9", "16/17", "32/33", "64/65"};
-    return texts[v & 3];
-}
-std::string adfPowerDown2(std::uint32_t v)
-{
-    return v ? "synchronous power-down" : "asynchronous power-down";
-}
+constexpr const char* offOn[] = {"off", "on"};
+constexpr const char* normalOrPowerDown[] = {"normal operation", "power-down"};
+constexpr const char* counterReset[] = {"normal", "counters held in reset"};
+constexpr const char* polarity[] = {"negative", "positive"};
+
+constexpr const char* adfPrescaler[] = {"8/9", "16/17", "32/33", "64/65"};
+constexpr const char* adfPowerDown2[] = {"asynchronous power-down", "synchronous power-down"};
+constexpr const char* adfFastlockMode[] = {"mode 1", "mode 2"};
+constexpr const char* adfThreeState[] = {"normal", "three-state"};
+constexpr const char* adfMuxout[] = {
+    "three-state output", "digital lock detect",
+    "N divider output",   "DVDD",
+    "R divider output",   "analog lock detect (N-channel open-drain)",
+    "serial data output", "DGND"};
+constexpr const char* adfLockDetectPrecision[] = {"3 cycles below 15 ns", "5 cycles below 15 ns"};
+constexpr const char* adfAntiBacklash[] = {"3.0 ns", "1.5 ns", "6.0 ns", "3.0 ns"};
+constexpr const char* adfCpGain[] = {"current setting 1", "current setting 2"};
 std::string adfTimerCounter(std::uint32_t v)
 {
     return std::to_string(4 * v + 3) + " PFD cycles";
 }
-std::string adfFastlockMode(std::uint32_t v)
-{
-    return v ? "mode 2" : "mode 1";
-}
-std::string adfThreeState(std::uint32_t v)
-{
-    return v ? "three-state" : "normal";
-}
-std::string adfMuxout(std::uint32_t v)
-{
-    static constexpr std::array<const char*, 8> texts{
-        "three-state output", "digital lock detect",
-        "N divider output",   "DVDD",
-        "R divider output",   "analog lock detect (N-channel open-drain)",
-        "serial data output", "DGND"};
-    return texts[v & 7];
-}
-std::string adfLockDetectPrecision(std::uint32_t v)
-{
-    return v ? "5 cycles below 15 ns" : "3 cycles below 15 ns";
-}
-std::string adfAntiBacklash(std::uint32_t v)
-{
-    static constexpr std::array<const char*, 4> texts{"3.0 ns", "1.5 ns", "6.0 ns", "3.0 ns"};
-    return texts[v & 3];
-}
-std::string adfCpGain(std::uint32_t v)
-{
-    return v ? "current setting 2" : "current setting 1";
-}
 
+constexpr const char* lmxTriState[] = {"normal", "tri-state"};
+// Bits 6-4 are F5, F4, F3.
+constexpr const char* lmxFoLd[] = {"tri-state",          "digital lock detect",
+                                   "N divider output",   "active high",
+                                   "R divider output",   "N-channel open-drain lock detect",
+                                   "serial data output", "active low"};
 std::string lmxTimeoutCounter(std::uint32_t v)
 {
     return std::to_string(4 * v + 3) + " phase detector cycles";
@@ -94,48 +70,35 @@ std::string lmxFastlockModes(std::uint32_t v)
         return "off";
     return (v & 4) ? "on, time-out counter enabled" : "on";
 }
-std::string lmxTriState(std::uint32_t v)
-{
-    return v ? "tri-state" : "normal";
-}
-// Bits 6-4 are F5, F4, F3.
-std::string lmxFoLd(std::uint32_t v)
-{
-    static constexpr std::array<const char*, 8> texts{
-        "tri-state",          "digital lock detect", "N divider output",
-        "active high",        "R divider output",    "N-channel open-drain lock detect",
-        "serial data output", "active low"};
-    return texts[v & 7];
-}
 
 using namespace FieldName;
 
 // ADF4110 family: the function latch map (also the initialization latch), the reference
 // counter latch map and the AB counter latch map of the datasheet.
 constexpr FieldLayout adfFunction[] = {
-    {Prescaler, 2, adfPrescaler},
-    {"Power down 2", 1, adfPowerDown2},
+    {Prescaler, 2, textOf<adfPrescaler>},
+    {"Power down 2", 1, textOf<adfPowerDown2>},
     {"Current setting 2", 3},
     {"Current setting 1", 3},
     {"Timer counter control", 4, adfTimerCounter},
-    {"Fastlock mode", 1, adfFastlockMode},
-    {"Fastlock enable", 1, offOn},
-    {"CP three-state", 1, adfThreeState},
-    {"PD polarity", 1, polarity},
-    {"Muxout control", 3, adfMuxout},
-    {"Power down 1", 1, normalOrPowerDown},
-    {"Counter reset", 1, counterReset},
+    {"Fastlock mode", 1, textOf<adfFastlockMode>},
+    {"Fastlock enable", 1, textOf<offOn>},
+    {"CP three-state", 1, textOf<adfThreeState>},
+    {"PD polarity", 1, textOf<polarity>},
+    {"Muxout control", 3, textOf<adfMuxout>},
+    {"Power down 1", 1, textOf<normalOrPowerDown>},
+    {"Counter reset", 1, textOf<counterReset>},
     {Control, 2, control},
 };
 constexpr FieldLayout adfReference[] = {
     {"Reserved", 1},       {"Delay", 1},
-    {"Sync", 1},           {"Lock detect precision", 1, adfLockDetectPrecision},
-    {"Test mode bits", 2}, {"Anti-backlash width", 2, adfAntiBacklash},
+    {"Sync", 1},           {"Lock detect precision", 1, textOf<adfLockDetectPrecision>},
+    {"Test mode bits", 2}, {"Anti-backlash width", 2, textOf<adfAntiBacklash>},
     {RCounter, 14},        {Control, 2, control},
 };
 constexpr FieldLayout adfNCounter[] = {
-    {"Reserved", 2}, {"CP gain", 1, adfCpGain}, {BCounter, 13},
-    {ACounter, 6},   {Control, 2, control},
+    {"Reserved", 2},       {"CP gain", 1, textOf<adfCpGain>}, {BCounter, 13}, {ACounter, 6},
+    {Control, 2, control},
 };
 
 // LMX2326: the F, R and N registers of the datasheet.
@@ -145,11 +108,11 @@ constexpr FieldLayout lmxFunction[] = {
     {"Test modes", 3},
     {"Timeout counter", 4, lmxTimeoutCounter},
     {"Fastlock modes", 3, lmxFastlockModes},
-    {"CP tri-state", 1, lmxTriState},
-    {"Phase detector polarity", 1, polarity},
-    {"Fo/LD", 3, lmxFoLd},
-    {"Power down", 1, normalOrPowerDown},
-    {"Counter reset", 1, counterReset},
+    {"CP tri-state", 1, textOf<lmxTriState>},
+    {"Phase detector polarity", 1, textOf<polarity>},
+    {"Fo/LD", 3, textOf<lmxFoLd>},
+    {"Power down", 1, textOf<normalOrPowerDown>},
+    {"Counter reset", 1, textOf<counterReset>},
     {Control, 2, control},
 };
 constexpr FieldLayout lmxReference[] = {
@@ -159,7 +122,7 @@ constexpr FieldLayout lmxReference[] = {
     {Control, 2, control},
 };
 constexpr FieldLayout lmxNCounter[] = {
-    {"Fastlock (GO bit)", 1, offOn},
+    {"Fastlock (GO bit)", 1, textOf<offOn>},
     {BCounter, 13},
     {ACounter, 5},
     {Control, 2, control},
