@@ -1,6 +1,7 @@
 #include "board/ParportDirectory.h"
 #include "board/PortBackends.h"
 #include "board/SystemPortLink.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         IoportsCase{"MalformedLinesSkipped",
                     "junk\n  zz-37a : parport0\n  0278-027a : parport1\n",
                     {{"parport1", 1, 0x278}}}),
-    [](const testing::TestParamInfo<IoportsCase>& test) { return std::string(test.param.name); });
+    caseName);
 
 TEST(ParportDirectory, ListsTheDriversOnAPort)
 {
@@ -383,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {},
                     {"Writing to the parallel port at 0x378 (parport0)", "Input/output error"}}),
-    [](const testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
+    caseName);
 
 TEST(SystemLink, SaysWhenTheComputerHasNoParallelPort)
 {
@@ -488,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NotInIoports", true, 0, 0, "  03f8-03ff : serial\n", 0, {}, "sudo modprobe ppdev"},
         FallbackCase{
             "HiddenIoports", true, 0, 0, "  0000-0000 : parport0\n", 0, {}, "sudo modprobe ppdev"}),
-    [](const testing::TestParamInfo<FallbackCase>& test) { return std::string(test.param.name); });
+    caseName);
 
 TEST(DirectIo, ReachesOnlyTheParallelPortsOfIoports)
 {
