@@ -1,10 +1,13 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 // What every fuzz target shares: the entry point that libFuzzer (or the corpus replay) calls,
@@ -31,6 +34,26 @@ inline bool sameText(const char* message, const std::string& text)
 {
     return std::strcmp(message, text.c_str()) == 0;
 }
+
+// A file of the process's own in the temporary folder, for a target whose code reads or writes
+// files; removed when the process ends.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& name)
+        : path_((std::filesystem::temp_directory_path() /
+                 ("demoboard_fuzz." + std::to_string(getpid()) + "." + name))
+                    .string())
+    {
+    }
+    ~ScratchFile() { std::remove(path_.c_str()); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // Takes values from the front of the input; past its end every value is 0.
 class Input {

@@ -7,10 +7,6 @@
 #include "dialogs/versionrecord.h"
 #include "fuzz/check.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -19,18 +15,11 @@ namespace {
 
 namespace rec = versioninfo::record;
 
-// The file the reader reads, one for the process, removed at its end.
-struct RecordFile {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("demoboard_fuzz_version_record." + std::to_string(getpid()) + ".bin"))
-                           .string();
-    ~RecordFile() { std::remove(path.c_str()); }
-};
-
+// The file the reader reads.
 const std::string& recordPath()
 {
-    static const RecordFile file;
-    return file.path;
+    static const fuzz::ScratchFile file("version_record.bin");
+    return file.path();
 }
 
 void writeFile(const std::string& bytes)

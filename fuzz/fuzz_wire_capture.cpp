@@ -10,11 +10,7 @@
 #include "board/WireMap.h"
 #include "fuzz/check.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -34,18 +30,11 @@ public:
 constexpr std::uint32_t offsets[8] = {
     0, WireMap::statusOffset, WireMap::controlOffset, 3, 4, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x100};
 
-// The file of the capture, one for the process, removed at its end.
-struct CaptureFile {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("demoboard_fuzz_wire_capture." + std::to_string(getpid()) + ".vcd"))
-                           .string();
-    ~CaptureFile() { std::remove(path.c_str()); }
-};
-
+// The file of the capture.
 const std::string& capturePath()
 {
-    static const CaptureFile file;
-    return file.path;
+    static const fuzz::ScratchFile file("wire_capture.vcd");
+    return file.path();
 }
 
 std::vector<std::string> linesOf(const std::string& path)
