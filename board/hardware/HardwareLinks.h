@@ -1,0 +1,13 @@
+#pragma once
+
+#include "board/LinkFactory.h"
+
+#include <memory>
+
+// The links' real libraries: libgpiod for the GPIO character devices, libftdi1 for FTDI chips.
+// Only the programs link these; the tests build the links on fakes.
+std::shared_ptr<GpioSystem> makeGpiodSystem();
+std::shared_ptr<FtdiSystem> makeLibFtdiSystem();
+
+// The parallel ports, and both of the above.
+LinkSystems hardwareLinkSystems();
