@@ -1,6 +1,7 @@
 #include "app/fonts.h"
 #include "app/mainform.h"
 #include "app/program.h"
+#include "board/hardware/HardwareLinks.h"
 #include "dialogs/errorreport.h"
 
 #include <QApplication>
@@ -14,9 +15,12 @@ int main(int argc, char* argv[])
     registerWindowFonts();
     ErrorReport::setApplicationTitle(QStringLiteral("Corvane Demo Board Programmer"));
 
+    DemoBoardProgram::Parts parts;
+    parts.gpio = makeGpiodSystem();
+    parts.ftdi = makeLibFtdiSystem();
     int exitStatus = 0;
     const auto program = startProgram(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                      std::cerr, exitStatus);
+                                      std::cerr, exitStatus, std::move(parts));
     if (!program)
         return exitStatus;
     application.setWindowIcon(program->mainWindow().windowIcon());

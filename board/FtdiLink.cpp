@@ -51,7 +51,8 @@ std::uint8_t FtdiLineDevice::byteFor(const LineMapping& mapping, const LineLevel
 
 std::string FtdiLineDevice::notFoundMessage()
 {
-    const std::vector<UsbId> ids = spec_.usbId ? std::vector<UsbId>{*spec_.usbId} : defaultFtdiIds();
+    const std::vector<UsbId> ids =
+        spec_.usbId ? std::vector<UsbId>{*spec_.usbId} : defaultFtdiIds();
     std::string message = "No FTDI device " + idsText(ids);
     if (!spec_.serial.empty())
         message += " with the serial number " + spec_.serial;
@@ -87,7 +88,8 @@ std::string FtdiLineDevice::notFoundMessage()
 
 void FtdiLineDevice::open(const LineLevels& levels)
 {
-    const std::vector<UsbId> ids = spec_.usbId ? std::vector<UsbId>{*spec_.usbId} : defaultFtdiIds();
+    const std::vector<UsbId> ids =
+        spec_.usbId ? std::vector<UsbId>{*spec_.usbId} : defaultFtdiIds();
     const FtdiDeviceInfo* chosen = nullptr;
     std::vector<FtdiDeviceInfo> candidates;
     for (const UsbId& id : ids) {
@@ -114,7 +116,8 @@ void FtdiLineDevice::open(const LineLevels& levels)
             throw PortError("The FTDI device " + title +
                             " is busy: libftdi detaches the kernel's serial driver (ftdi_sio) "
                             "from it by itself, but couldn't here, or another program holds "
-                            "it (" + text +
+                            "it (" +
+                            text +
                             "). End the program that uses it (a terminal on /dev/ttyUSB*), or "
                             "unload the driver with \"sudo modprobe -r ftdi_sio\", then try "
                             "again.");

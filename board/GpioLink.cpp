@@ -154,8 +154,8 @@ void GpioLineDevice::open(const LineLevels& levels)
                                      : "\"" + *consumer + "\"";
             if (*consumer == gpioConsumer)
                 holder += ", another demoboard program";
-            throw PortError("Line " + std::to_string(role.line.pin) + " (" + role.name +
-                            ") of " + title(*chip) + " is in use by " + holder +
+            throw PortError("Line " + std::to_string(role.line.pin) + " (" + role.name + ") of " +
+                            title(*chip) + " is in use by " + holder +
                             ". Free it (end that program, or unload the driver that holds it) "
                             "or choose another line.");
         }
@@ -168,8 +168,8 @@ void GpioLineDevice::open(const LineLevels& levels)
                         permissionAdvice(*system_, "/dev/" + chip->name()));
     if (result < 0)
         throw PortError("Can't take lines " + std::to_string(offsets[0]) + ", " +
-                        std::to_string(offsets[1]) + " and " + std::to_string(offsets[2]) +
-                        " of " + title(*chip) + " as outputs: " + errorText(-result) + ".");
+                        std::to_string(offsets[1]) + " and " + std::to_string(offsets[2]) + " of " +
+                        title(*chip) + " as outputs: " + errorText(-result) + ".");
     opened_ = std::move(chip);
 }
 

@@ -22,8 +22,8 @@ public:
     // holder gives none).
     virtual std::optional<std::string> lineConsumer(unsigned offset) = 0;
     // Requests the lines as outputs at these levels (0 or 1) for consumer: 0, or -errno.
-    virtual int requestOutputs(const std::vector<unsigned>& offsets,
-                               const std::vector<int>& levels, const std::string& consumer) = 0;
+    virtual int requestOutputs(const std::vector<unsigned>& offsets, const std::vector<int>& levels,
+                               const std::string& consumer) = 0;
     // Sets the requested lines, in the order they were requested: 0, or -errno.
     virtual int setValues(const std::vector<int>& levels) = 0;
 };

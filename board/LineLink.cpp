@@ -46,9 +46,8 @@ void LineLink::writeByte(std::int32_t address, std::uint8_t value)
     ensureOpen();
     const auto reg = WireMap::registerAt(base_, address);
     if (!reg)
-        throw PortError("The board's link has no register at address " +
-                        formatAddress(address) + ": its port is at " +
-                        formatAddress(base_) + ".");
+        throw PortError("The board's link has no register at address " + formatAddress(address) +
+                        ": its port is at " + formatAddress(base_) + ".");
     if (*reg == WireMap::Register::Status)
         return;
     const WireMap::WireLevels next = WireMap::afterWrite(wires_, *reg, value);

@@ -30,8 +30,8 @@ BoardLink makeBoardLink(const LinkSpec& spec, LinkSystems systems)
     case LinkSpec::Kind::Ftdi:
         if (!systems.ftdi)
             throw PortError("This program was built without FTDI support.");
-        made.link = std::make_unique<LineLink>(
-            std::make_unique<FtdiLineDevice>(systems.ftdi, spec), spec.lines);
+        made.link = std::make_unique<LineLink>(std::make_unique<FtdiLineDevice>(systems.ftdi, spec),
+                                               spec.lines);
         break;
     }
     return made;

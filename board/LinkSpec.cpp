@@ -259,9 +259,3 @@ std::string describeLink(const LinkSpec& spec)
     }
     return {};
 }
-
-std::string linkSpecForms()
-{
-    return std::string("parport (the default), virtual,\n") + gpioForm + " (for example " +
-           gpioExample + "),\n" + ftdiForm + " (for example " + ftdiExample + ")\n";
-}

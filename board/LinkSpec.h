@@ -65,9 +65,5 @@ std::string linkSpecText(const LinkSpec& spec);
 // "GPIO gpiochip0 (strobe 17, d0 27, d5 22)", "FTDI 0403:6001 (strobe 0, d0 1, d5 2)".
 std::string describeLink(const LinkSpec& spec);
 
-// The forms of a link's text with an example of each, one per line, each line ending in a
-// newline: for usage texts.
-std::string linkSpecForms();
-
 // "0403:6001": four lower-case hexadecimal digits each.
 std::string usbIdText(UsbId id);

@@ -8,6 +8,3 @@
 // Only the programs link these; the tests build the links on fakes.
 std::shared_ptr<GpioSystem> makeGpiodSystem();
 std::shared_ptr<FtdiSystem> makeLibFtdiSystem();
-
-// The parallel ports, and both of the above.
-LinkSystems hardwareLinkSystems();

@@ -73,8 +73,7 @@ public:
             char description[128] = "";
             char serial[128] = "";
             if (ftdi_usb_get_strings(context.get(), entry->dev, manufacturer, sizeof manufacturer,
-                                     description, sizeof description, serial,
-                                     sizeof serial) == 0) {
+                                     description, sizeof description, serial, sizeof serial) == 0) {
                 device.description = description;
                 device.serial = serial;
             } else {
@@ -120,12 +119,4 @@ public:
 std::shared_ptr<FtdiSystem> makeLibFtdiSystem()
 {
     return std::make_shared<LibFtdiSystem>();
-}
-
-LinkSystems hardwareLinkSystems()
-{
-    LinkSystems systems;
-    systems.gpio = makeGpiodSystem();
-    systems.ftdi = makeLibFtdiSystem();
-    return systems;
 }

@@ -69,8 +69,7 @@ LinkSpec virtualSpec()
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadsLinkSpec,
     testing::Values(
-        SpecCase{"Parport", "parport", LinkSpec{}},
-        SpecCase{"Virtual", "virtual", virtualSpec()},
+        SpecCase{"Parport", "parport", LinkSpec{}}, SpecCase{"Virtual", "virtual", virtualSpec()},
         SpecCase{"GpioByName", "gpio:gpiochip0:strobe=17,d0=27,d5=22",
                  gpio("gpiochip0", lines(17, 27, 22))},
         SpecCase{"GpioLinesInAnyOrder", "gpio:0:d5=2,strobe=0,d0=1", gpio("0", lines(0, 1, 2))},
@@ -120,18 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, RefusesLinkSpec,
     testing::Values(
         BadSpecCase{"Empty", "", "it is empty", gpioForm},
-        BadSpecCase{"UnknownKind", "usb:strobe=1,d0=2,d5=3", "'usb' is no kind of link",
-                    ftdiForm},
-        BadSpecCase{"ParportWithMore", "parport:0x378", "parport takes nothing after it",
-                    gpioForm},
-        BadSpecCase{"GpioWithoutLines", "gpio:gpiochip0", "needs the chip and the lines",
-                    gpioForm},
+        BadSpecCase{"UnknownKind", "usb:strobe=1,d0=2,d5=3", "'usb' is no kind of link", ftdiForm},
+        BadSpecCase{"ParportWithMore", "parport:0x378", "parport takes nothing after it", gpioForm},
+        BadSpecCase{"GpioWithoutLines", "gpio:gpiochip0", "needs the chip and the lines", gpioForm},
         BadSpecCase{"GpioEmptyChip", "gpio::strobe=1,d0=2,d5=3", "the chip is missing", gpioForm},
         BadSpecCase{"LineMissing", "gpio:0:strobe=1,d0=2", "the line d5 is missing", gpioForm},
         BadSpecCase{"LineTwice", "gpio:0:strobe=1,d0=2,d5=3,d0=4", "the line d0 is given twice",
                     gpioForm},
-        BadSpecCase{"UnknownLine", "gpio:0:clk=1,d0=2,d5=3", "'clk' is not a line name",
-                    gpioForm},
+        BadSpecCase{"UnknownLine", "gpio:0:clk=1,d0=2,d5=3", "'clk' is not a line name", gpioForm},
         BadSpecCase{"NotANumber", "gpio:0:strobe=x,d0=2,d5=3", "needs a number from 0 to 65535",
                     gpioForm},
         BadSpecCase{"NoEquals", "gpio:0:strobe,d0=2,d5=3", "'strobe' is not a line", gpioForm},
@@ -142,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "the line strobe needs a number from 0 to 7, not '8'", ftdiForm},
         BadSpecCase{"FtdiBadIds", "ftdi:0403:60x1:strobe=0,d0=1,d5=2", "is not a VID:PID",
                     ftdiForm},
-        BadSpecCase{"FtdiTooManyParts", "ftdi:0403:6001:A:B:strobe=0,d0=1,d5=2",
-                    "too many parts", ftdiForm},
+        BadSpecCase{"FtdiTooManyParts", "ftdi:0403:6001:A:B:strobe=0,d0=1,d5=2", "too many parts",
+                    ftdiForm},
         BadSpecCase{"FtdiEmptySerial", "ftdi::strobe=0,d0=1,d5=2", "the serial number is empty",
                     ftdiForm}),
     [](const testing::TestParamInfo<BadSpecCase>& info) { return info.param.name; });
@@ -153,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The three words of a full ADF4110-family programming with the window's defaults.
 const std::vector<std::string>& adf4110Words()
 {
-    static const std::vector<std::string> words = {
-        PortIO::hexToBin("5FF893", 23), PortIO::hexToBin("000320", 23),
-        PortIO::hexToBin("23A921", 23)};
+    static const std::vector<std::string> words = {PortIO::hexToBin("5FF893", 23),
+                                                   PortIO::hexToBin("000320", 23),
+                                                   PortIO::hexToBin("23A921", 23)};
     return words;
 }
 
@@ -246,30 +241,11 @@ TEST_P(GpioLevels, FollowTheConnectorPinsAfterEveryWrite)
 
 INSTANTIATE_TEST_SUITE_P(
     Mappings, GpioLevels,
-    testing::Values(MappingCase{"Straight", "gpio:gpiochip0:strobe=17,d0=27,d5=22", {1, 0, 0}},
-                    MappingCase{"StrobeInverted", "gpio:gpiochip0:strobe=!17,d0=27,d5=22",
-                                {0, 0, 0}},
-                    MappingCase{"AllInverted", "gpio:pinctrl-bcm2711:!strobe=4,!d0=5,!d5=6",
-                                {0, 1, 1}}),
+    testing::Values(
+        MappingCase{"Straight", "gpio:gpiochip0:strobe=17,d0=27,d5=22", {1, 0, 0}},
+        MappingCase{"StrobeInverted", "gpio:gpiochip0:strobe=!17,d0=27,d5=22", {0, 0, 0}},
+        MappingCase{"AllInverted", "gpio:pinctrl-bcm2711:!strobe=4,!d0=5,!d5=6", {0, 1, 1}}),
     [](const testing::TestParamInfo<MappingCase>& info) { return info.param.name; });
-
-// The words a board on the lines receives: the levels turned back into the port's registers and
-// clocked through the wire decoder.
-std::vector<std::string> decodeLines(const std::vector<std::vector<int>>& sets,
-                                     const LineMapping& mapping)
-{
-    WireDecoder decoder(0x378);
-    std::vector<std::string> words;
-    for (const std::vector<int>& levels : sets) {
-        const bool strobePin = (levels[0] != 0) != mapping.strobe.inverted;
-        const bool d0 = (levels[1] != 0) != mapping.d0.inverted;
-        const bool d5 = (levels[2] != 0) != mapping.d5.inverted;
-        decoder.write(0x37A, strobePin ? 0x00 : 0x01);
-        if (auto word = decoder.write(0x378, static_cast<std::uint8_t>((d5 ? 0x20 : 0) | d0)))
-            words.push_back(*word);
-    }
-    return words;
-}
 
 TEST(GpioLink, TheBoardDecodesTheSameWordsAsOnTheParallelPort)
 {
@@ -283,7 +259,7 @@ TEST(GpioLink, TheBoardDecodesTheSameWordsAsOnTheParallelPort)
     sendAdf4110(port);
     const std::vector<std::string> onPort = decodeWords(port.events(), 0x378);
     EXPECT_EQ(onPort, adf4110Words());
-    EXPECT_EQ(decodeLines(chip.sets, spec.lines), onPort);
+    EXPECT_EQ(decodeLineLevels(chip.sets, spec.lines), onPort);
 }
 
 TEST(LineLink, FollowsThePortOfEachWordAndReadsBackTheData)
@@ -314,9 +290,13 @@ TEST(FtdiLink, WritesOneByteForEveryPortWrite)
     // The opening of a word, one bit '1', its closing: strobe on bit 0, d0 on bit 1, d5 on
     // bit 4 inverted.
     link.readByte(0x378);
-    for (auto [address, value] : std::vector<std::pair<int, int>>{
-             {0x37A, 0x00}, {0x378, 0x20}, {0x378, 0x21}, {0x37A, 0x01}, {0x37A, 0x00},
-             {0x378, 0x01}, {0x37A, 0x01}})
+    for (auto [address, value] : std::vector<std::pair<int, int>>{{0x37A, 0x00},
+                                                                  {0x378, 0x20},
+                                                                  {0x378, 0x21},
+                                                                  {0x37A, 0x01},
+                                                                  {0x37A, 0x00},
+                                                                  {0x378, 0x01},
+                                                                  {0x37A, 0x01}})
         link.writeByte(address, static_cast<std::uint8_t>(value));
 
     EXPECT_EQ(device.bitbangMask, 0x13);
@@ -343,11 +323,11 @@ TEST(FtdiLink, AFullSendIsOneByteForEachWriteAfterTheIdleOne)
 
     std::vector<std::vector<int>> levels;
     for (std::size_t i = 1; i < device.bytes.size(); ++i)
-        levels.push_back({(device.bytes[i] >> 7) & 1, (device.bytes[i] >> 6) & 1,
-                          (device.bytes[i] >> 5) & 1});
+        levels.push_back(
+            {(device.bytes[i] >> 7) & 1, (device.bytes[i] >> 6) & 1, (device.bytes[i] >> 5) & 1});
     EXPECT_EQ(device.bytes.front(), 0x80);
     EXPECT_EQ(levels, connectorPinsOfPortSend(spec.lines));
-    EXPECT_EQ(decodeLines(levels, spec.lines), adf4110Words());
+    EXPECT_EQ(decodeLineLevels(levels, spec.lines), adf4110Words());
     EXPECT_EQ(system->devices[0].opens, 0);
 }
 

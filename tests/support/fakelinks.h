@@ -5,6 +5,7 @@
 
 #include "board/FtdiLink.h"
 #include "board/GpioLink.h"
+#include "board/WireDecoder.h"
 
 #include <cerrno>
 #include <deque>
@@ -20,10 +21,10 @@ struct FakeGpioChipState {
     std::string name; // "gpiochip0"
     std::string label;
     unsigned lines = 32;
-    int openError = 0;                            // errno of opening it; 0: it opens
-    std::map<unsigned, std::string> consumers;    // lines in use by someone else, by offset
-    int requestError = 0;                         // errno of the request; 0: it succeeds
-    std::optional<std::size_t> failSetAt;         // the 0-based setValues call that fails
+    int openError = 0;                         // errno of opening it; 0: it opens
+    std::map<unsigned, std::string> consumers; // lines in use by someone else, by offset
+    int requestError = 0;                      // errno of the request; 0: it succeeds
+    std::optional<std::size_t> failSetAt;      // the 0-based setValues call that fails
     int setError = ENODEV;
 
     // What the link did.
@@ -38,7 +39,7 @@ struct FakeGpioChipState {
 
 class FakeGpioSystem : public GpioSystem {
 public:
-    std::deque<FakeGpioChipState> chips; // a deque: references to a chip stay valid
+    std::deque<FakeGpioChipState> chips;       // a deque: references to a chip stay valid
     std::map<std::string, std::string> groups; // owner group by path
 
     FakeGpioChipState& addChip(const std::string& label, unsigned lines)
@@ -130,7 +131,7 @@ inline std::unique_ptr<GpioChip> FakeGpioSystem::open(const std::string& path, i
 struct FakeFtdiState {
     FtdiDeviceInfo info;
     FtdiSystem::OpenError openError = FtdiSystem::OpenError::None;
-    std::string openText; // the library's words for a failed open
+    std::string openText;                   // the library's words for a failed open
     std::optional<std::size_t> failWriteAt; // the 0-based write that fails
     std::string writeError = "usb bulk write failed";
 
@@ -212,3 +213,21 @@ public:
         return nullptr;
     }
 };
+
+// The words a board on the lines receives: the levels turned back into the port's registers and
+// clocked through the wire decoder.
+inline std::vector<std::string> decodeLineLevels(const std::vector<std::vector<int>>& sets,
+                                                 const LineMapping& mapping)
+{
+    WireDecoder decoder(0x378);
+    std::vector<std::string> words;
+    for (const std::vector<int>& levels : sets) {
+        const bool strobePin = (levels[0] != 0) != mapping.strobe.inverted;
+        const bool d0 = (levels[1] != 0) != mapping.d0.inverted;
+        const bool d5 = (levels[2] != 0) != mapping.d5.inverted;
+        decoder.write(0x37A, strobePin ? 0x00 : 0x01);
+        if (auto word = decoder.write(0x378, static_cast<std::uint8_t>((d5 ? 0x20 : 0) | d0)))
+            words.push_back(*word);
+    }
+    return words;
+}
