@@ -400,6 +400,20 @@ TEST(FtdiLink, UnpluggedInTheMiddleOfASendStopsItWithTheWordsBeforeLogged)
     EXPECT_EQ(device.bytes.size(), 1u + 2 * 76 + 10);
 }
 
+TEST(GpioLink, TriesAgainAtTheNextAccessAfterTheLinesCouldNotBeTaken)
+{
+    auto system = std::make_shared<FakeGpioSystem>();
+    FakeGpioChipState& chip = system->addChip("pinctrl-bcm2711", 58);
+    chip.openError = EACCES;
+    auto link = gpioLink(system, parseLinkSpec("gpio:gpiochip0:strobe=17,d0=27,d5=22"));
+    EXPECT_THROW(link->readByte(0x378), PortError);
+
+    chip.openError = 0; // the user has joined the group
+    EXPECT_EQ(link->readByte(0x378), 0x00);
+    EXPECT_TRUE(chip.held);
+    EXPECT_EQ(chip.opens, 1);
+}
+
 // ---- What the user is told when the hardware can't be reached ----
 
 struct GpioErrorCase {
