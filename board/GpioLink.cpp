@@ -17,16 +17,6 @@ std::string title(GpioChip& chip)
     return label.empty() ? chip.name() : chip.name() + " [" + label + "]";
 }
 
-bool allDigits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 std::string baseName(const std::string& path)
 {
     const auto slash = path.rfind('/');
@@ -83,7 +73,7 @@ std::unique_ptr<GpioChip> GpioLineDevice::lookUp()
     std::string path;
     if (chip_.find('/') != std::string::npos)
         path = chip_;
-    else if (allDigits(chip_))
+    else if (!chip_.empty() && chip_.find_first_not_of("0123456789") == std::string::npos)
         path = "/dev/gpiochip" + chip_;
     else
         for (const std::string& candidate : paths)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -48,16 +49,6 @@ std::vector<std::string> split(const std::string& text, char separator)
             return parts;
         start = end + 1;
     }
-}
-
-bool allDigits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
 }
 
 std::optional<std::uint16_t> readHexId(std::string text)
@@ -111,7 +102,8 @@ LineMapping readLines(const std::string& text, const std::string& lines, Form fo
             fail(text, form, "'" + name + "' is not a line name: the lines are strobe, d0 and d5");
         if (found[index])
             fail(text, form, "the line " + name + " is given twice");
-        if (!allDigits(number) || number.size() > 5 || std::stoul(number) > lastPin)
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+            number.size() > 5 || std::stoul(number) > lastPin)
             fail(text, form,
                  "the line " + name + " needs a number from 0 to " + std::to_string(lastPin) +
                      (number.empty() ? "" : ", not '" + number + "'"));
@@ -129,26 +121,16 @@ LineMapping readLines(const std::string& text, const std::string& lines, Form fo
     return {*found[0], *found[1], *found[2]};
 }
 
-std::string lineText(const char* name, LinkLine line)
+// The three lines, as "strobe=17,d0=!27,d5=22" (equals "=", between ",") or in words.
+std::string linesText(const LineMapping& lines, const char* equals, const char* between)
 {
-    return std::string(name) + "=" + (line.inverted ? "!" : "") + std::to_string(line.pin);
-}
-
-std::string linesText(const LineMapping& lines)
-{
-    return lineText("strobe", lines.strobe) + "," + lineText("d0", lines.d0) + "," +
-           lineText("d5", lines.d5);
-}
-
-std::string lineWords(const char* name, LinkLine line)
-{
-    return std::string(name) + " " + (line.inverted ? "!" : "") + std::to_string(line.pin);
-}
-
-std::string linesWords(const LineMapping& lines)
-{
-    return "(" + lineWords("strobe", lines.strobe) + ", " + lineWords("d0", lines.d0) + ", " +
-           lineWords("d5", lines.d5) + ")";
+    std::string text;
+    const std::pair<const char*, LinkLine> named[] = {
+        {"strobe", lines.strobe}, {"d0", lines.d0}, {"d5", lines.d5}};
+    for (const auto& [name, line] : named)
+        text += (text.empty() ? "" : between) + std::string(name) + equals +
+                (line.inverted ? "!" : "") + std::to_string(line.pin);
+    return text;
 }
 
 } // namespace
@@ -226,14 +208,14 @@ std::string linkSpecText(const LinkSpec& spec)
     case LinkSpec::Kind::Virtual:
         return "virtual";
     case LinkSpec::Kind::Gpio:
-        return "gpio:" + spec.chip + ":" + linesText(spec.lines);
+        return "gpio:" + spec.chip + ":" + linesText(spec.lines, "=", ",");
     case LinkSpec::Kind::Ftdi: {
         std::string text = "ftdi:";
         if (spec.usbId)
             text += usbIdText(*spec.usbId) + ":";
         if (!spec.serial.empty())
             text += spec.serial + ":";
-        return text + linesText(spec.lines);
+        return text + linesText(spec.lines, "=", ",");
     }
     }
     return {};
@@ -247,14 +229,14 @@ std::string describeLink(const LinkSpec& spec)
     case LinkSpec::Kind::Virtual:
         return "virtual demo board";
     case LinkSpec::Kind::Gpio:
-        return "GPIO " + spec.chip + " " + linesWords(spec.lines);
+        return "GPIO " + spec.chip + " " + "(" + linesText(spec.lines, " ", ", ") + ")";
     case LinkSpec::Kind::Ftdi: {
         std::string text = "FTDI";
         if (spec.usbId)
             text += " " + usbIdText(*spec.usbId);
         if (!spec.serial.empty())
             text += " serial " + spec.serial;
-        return text + " " + linesWords(spec.lines);
+        return text + " " + "(" + linesText(spec.lines, " ", ", ") + ")";
     }
     }
     return {};
