@@ -27,8 +27,9 @@ std::string idsText(const std::vector<UsbId>& ids)
 }
 
 const char* const permissionAdvice =
-    "Install the udev rules packaging/60-demoboard.rules (see \"Without a parallel port\" in "
-    "the README), then unplug the adapter and plug it in again.";
+    "Put the udev rules packaging/60-demoboard.rules in place, which give FTDI adapters to the "
+    "group plugdev, and join that group (see \"Without a parallel port\" in the README), then "
+    "log out and in again and plug the adapter in anew.";
 
 } // namespace
 

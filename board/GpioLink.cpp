@@ -32,9 +32,9 @@ std::string permissionAdvice(GpioSystem& system, const std::string& path)
 {
     const std::string group = system.ownerGroup(path);
     if (group.empty() || group == "root")
-        return "Only root may open it as it is: give the GPIO chips a group of their own with "
-               "the udev rules in packaging/60-demoboard.rules (see \"Without a parallel port\" "
-               "in the README), join that group, then log out and in again.";
+        return "Only root may open it as it is: put the udev rules packaging/60-demoboard.rules "
+               "in place, which give the GPIO chips to the group gpio, and join that group (see "
+               "\"Without a parallel port\" in the README), then log out and in again.";
     return "It belongs to the group " + group + ": add your user to it with \"sudo usermod -aG " +
            group + " $USER\", then log out and in again.";
 }

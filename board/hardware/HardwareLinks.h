@@ -1,8 +1,9 @@
 #pragma once
 
-#include "board/LinkFactory.h"
-
 #include <memory>
+
+class FtdiSystem;
+class GpioSystem;
 
 // The links' real libraries: libgpiod for the GPIO character devices, libftdi1 for FTDI chips.
 // Only the programs link these; the tests build the links on fakes.

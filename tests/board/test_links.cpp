@@ -3,7 +3,7 @@
 // hardware can't be reached.
 
 #include "board/ChipDrivers.h"
-#include "board/LinkFactory.h"
+#include "board/LineLink.h"
 #include "board/PortIO.h"
 #include "board/RecordingLink.h"
 #include "board/WireDecoder.h"
@@ -506,9 +506,9 @@ INSTANTIATE_TEST_SUITE_P(
                           system.groups["/dev/gpiochip1"] = "root";
                       },
                       "Permission denied opening /dev/gpiochip1. Only root may open it as it "
-                      "is: give the GPIO chips a group of their own with the udev rules in "
-                      "packaging/60-demoboard.rules (see \"Without a parallel port\" in the "
-                      "README), join that group, then log out and in again."},
+                      "is: put the udev rules packaging/60-demoboard.rules in place, which give "
+                      "the GPIO chips to the group gpio, and join that group (see \"Without a "
+                      "parallel port\" in the README), then log out and in again."},
         GpioErrorCase{"LabelBehindAChipWithoutPermission", "gpio:ftdi-cbus:strobe=0,d0=1,d5=2",
                       [](FakeGpioSystem& system) {
                           piChips(system);
@@ -573,18 +573,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "No FTDI device 0403:6001, 0403:6014 or 0403:6010 with the serial number "
                       "A50285BI is connected. The FTDI devices found: 0403:6001 (USB bus 1, "
                       "device 4) whose serial number can't be read: permission denied. Name one "
-                      "by its VID:PID and serial number, as in ftdi:VID:PID:SERIAL:... Install "
-                      "the udev rules packaging/60-demoboard.rules (see \"Without a parallel "
-                      "port\" in the README), then unplug the adapter and plug it in again."},
+                      "by its VID:PID and serial number, as in ftdi:VID:PID:SERIAL:... Put the "
+                      "udev rules packaging/60-demoboard.rules in place, which give FTDI "
+                      "adapters to the group plugdev, and join that group (see \"Without a "
+                      "parallel port\" in the README), then log out and in again and plug the "
+                      "adapter in anew."},
         FtdiErrorCase{"PermissionDenied", "ftdi:strobe=0,d0=1,d5=2",
                       [](FakeFtdiSystem& system) {
                           system.addDevice({0x0403, 0x6001}, "A50285BI").openError =
                               FtdiSystem::OpenError::Permission;
                       },
                       "Permission denied opening the FTDI device 0403:6001 \"FT232R USB UART\" "
-                      "serial A50285BI (USB bus 1, device 4). Install the udev rules "
-                      "packaging/60-demoboard.rules (see \"Without a parallel port\" in the "
-                      "README), then unplug the adapter and plug it in again."},
+                      "serial A50285BI (USB bus 1, device 4). Put the udev rules "
+                      "packaging/60-demoboard.rules in place, which give FTDI adapters to the "
+                      "group plugdev, and join that group (see \"Without a parallel port\" in "
+                      "the README), then log out and in again and plug the adapter in anew."},
         FtdiErrorCase{"ClaimedByTheSerialDriver", "ftdi:strobe=0,d0=1,d5=2",
                       [](FakeFtdiSystem& system) {
                           FakeFtdiState& device = system.addDevice({0x0403, 0x6001}, "A50285BI");
@@ -599,37 +602,5 @@ INSTANTIATE_TEST_SUITE_P(
                       "use). End the program that uses it (a terminal on /dev/ttyUSB*), or "
                       "unload the driver with \"sudo modprobe -r ftdi_sio\", then try again."}),
     [](const testing::TestParamInfo<FtdiErrorCase>& info) { return info.param.name; });
-
-// ---- The factory ----
-
-TEST(LinkFactory, BuildsEachKindOnTheSystemsItIsGiven)
-{
-    LinkSystems systems;
-    int parports = 0;
-    systems.parport = [&parports] {
-        ++parports;
-        return std::make_unique<RecordingLink>();
-    };
-    auto gpioSystem = std::make_shared<FakeGpioSystem>();
-    FakeGpioChipState& chip = gpioSystem->addChip("pinctrl-bcm2711", 58);
-    systems.gpio = gpioSystem;
-
-    EXPECT_NE(makeBoardLink(LinkSpec{}, systems).link, nullptr);
-    EXPECT_EQ(parports, 1);
-    const BoardLink board = makeBoardLink(parseLinkSpec("virtual"), systems);
-    EXPECT_EQ(board.virtualBoard, board.link.get());
-    const BoardLink lines = makeBoardLink(parseLinkSpec("gpio:0:strobe=1,d0=2,d5=3"), systems);
-    EXPECT_EQ(lines.virtualBoard, nullptr);
-    EXPECT_EQ(chip.opens, 0) << "nothing is taken before the first access";
-    lines.link->readByte(0x378);
-    EXPECT_EQ(chip.opens, 1);
-
-    try {
-        makeBoardLink(parseLinkSpec("ftdi:strobe=0,d0=1,d5=2"), systems);
-        FAIL() << "an FTDI link without the library";
-    } catch (const PortError& error) {
-        EXPECT_EQ(std::string(error.what()), "This program was built without FTDI support.");
-    }
-}
 
 } // namespace

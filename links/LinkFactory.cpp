@@ -1,4 +1,4 @@
-#include "board/LinkFactory.h"
+#include "links/LinkFactory.h"
 
 #include "board/FtdiLink.h"
 #include "board/GpioLink.h"

@@ -2,7 +2,7 @@
 
 #include "board/LinkSpec.h"
 #include "board/PortLink.h"
-#include "board/VirtualBoard.h"
+#include "sim/VirtualBoard.h"
 
 #include <functional>
 #include <memory>
