@@ -109,8 +109,9 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
 
 LinkSpec linkOf(const Options& options)
 {
-    LinkSpec link = options.link;
-    if (options.virtualBoard)
-        link = LinkSpec{LinkSpec::Kind::Virtual};
-    return link;
+    if (!options.virtualBoard)
+        return options.link;
+    LinkSpec board;
+    board.kind = LinkSpec::Kind::Virtual;
+    return board;
 }

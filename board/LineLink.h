@@ -63,10 +63,9 @@ public:
     void writeByte(std::int32_t address, std::uint8_t value) override;
     void pause(int milliseconds) override;
 
+private:
     // The levels on the lines, as last set (inversions applied).
     LineLevels levels() const;
-
-private:
     void ensureOpen();
 
     std::unique_ptr<LineDevice> device_;
