@@ -2,6 +2,7 @@
 // usage message with exit status 2 for anything else.
 
 #include "app/options.h"
+#include "support/CaseName.h"
 
 #include "tests/dialogs/projectversion.h"
 
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     2,
                     "unknown option 'out.vcd'"}),
-    [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+    caseName);
 
 struct LinkOptionCase {
     const char* name;
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "",
                        "--virtual-board and --link ftdi:strobe=0,d0=1,d5=2 name two different "
                        "links"}),
-    [](const testing::TestParamInfo<LinkOptionCase>& info) { return info.param.name; });
+    caseName);
 
 // --version ends the program at once with the project version on standard output, wherever
 // it stands, unless an earlier argument already ended it.

@@ -6,9 +6,9 @@
 #include "app/virtualboardwindow.h"
 #include "app/windowfixture.h"
 #include "board/PortIO.h"
-#include "board/RecordingLink.h"
 #include "board/VcdCapture.h"
-#include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 #include "support/fakelinks.h"
 
 #include <QAction>

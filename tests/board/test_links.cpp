@@ -5,8 +5,10 @@
 #include "board/ChipDrivers.h"
 #include "board/LineLink.h"
 #include "board/PortIO.h"
-#include "board/RecordingLink.h"
 #include "board/WireDecoder.h"
+#include "support/CaseName.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 #include "support/fakelinks.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ftdi({}, "A50285BI", lines(0, 1, 2))},
         SpecCase{"FtdiIdsAndSerial", "ftdi:0x0403:0x6001:A50285BI:strobe=0,d0=1,d5=!2",
                  ftdi(UsbId{0x0403, 0x6001}, "A50285BI", {{0, false}, {1, false}, {2, true}})}),
-    [](const testing::TestParamInfo<SpecCase>& info) { return info.param.name; });
+    caseName);
 
 struct BadSpecCase {
     const char* name;
@@ -141,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ftdiForm},
         BadSpecCase{"FtdiEmptySerial", "ftdi::strobe=0,d0=1,d5=2", "the serial number is empty",
                     ftdiForm}),
-    [](const testing::TestParamInfo<BadSpecCase>& info) { return info.param.name; });
+    caseName);
 
 // ---- What the lines carry during a send ----
 
@@ -245,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"Straight", "gpio:gpiochip0:strobe=17,d0=27,d5=22", {1, 0, 0}},
         MappingCase{"StrobeInverted", "gpio:gpiochip0:strobe=!17,d0=27,d5=22", {0, 0, 0}},
         MappingCase{"AllInverted", "gpio:pinctrl-bcm2711:!strobe=4,!d0=5,!d5=6", {0, 1, 1}}),
-    [](const testing::TestParamInfo<MappingCase>& info) { return info.param.name; });
+    caseName);
 
 TEST(GpioLink, TheBoardDecodesTheSameWordsAsOnTheParallelPort)
 {
@@ -521,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "those that can't be opened. It belongs to the group plugdev: add your "
                       "user to it with \"sudo usermod -aG plugdev $USER\", then log out and in "
                       "again."}),
-    [](const testing::TestParamInfo<GpioErrorCase>& info) { return info.param.name; });
+    caseName);
 
 struct FtdiErrorCase {
     const char* name;
@@ -601,6 +603,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "(unable to claim usb device. Make sure the default FTDI driver is not in "
                       "use). End the program that uses it (a terminal on /dev/ttyUSB*), or "
                       "unload the driver with \"sudo modprobe -r ftdi_sio\", then try again."}),
-    [](const testing::TestParamInfo<FtdiErrorCase>& info) { return info.param.name; });
+    caseName);
 
 } // namespace

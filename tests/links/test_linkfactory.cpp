@@ -1,7 +1,7 @@
 // The factory that builds each kind of link from its text, on the systems it is given.
 
-#include "board/RecordingLink.h"
 #include "links/LinkFactory.h"
+#include "support/RecordingLink.h"
 #include "support/fakelinks.h"
 
 #include <gtest/gtest.h>
