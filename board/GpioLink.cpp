@@ -80,8 +80,8 @@ std::unique_ptr<GpioChip> GpioLineDevice::lookUp()
             if (baseName(candidate) == chip_)
                 path = candidate;
 
-    // Each chip there is, as the list in a message shows it; the first that can't be opened
-    // for want of permission.
+    // Each chip there is, as the message lists it, and the first that can't be opened for want
+    // of permission.
     std::string list;
     std::string deniedPath;
     if (!path.empty()) {
@@ -113,7 +113,7 @@ std::unique_ptr<GpioChip> GpioLineDevice::lookUp()
                                   "connect the GPIO adapter, or load the driver of its GPIO "
                                   "controller.");
     message += "The chips here are " + list + ": name one by its name, number, path or label.";
-    if (!deniedPath.empty())
+    if (path.empty() && !deniedPath.empty()) // a label, maybe of a chip that can't be read
         message += " It may be one of those that can't be opened. " +
                    permissionAdvice(*system_, deniedPath);
     throw PortError(message);
