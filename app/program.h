@@ -49,7 +49,7 @@ public:
     void show();
 
     TfrmMainForm& mainWindow() { return *mainWindow_; }
-    // Null without --virtual-board.
+    // Null unless the link is the virtual board (--virtual-board, --link virtual).
     VirtualBoard* virtualBoard() { return board_; }
     VirtualBoardWindow* boardWindow() const;
     // Null without --capture.
