@@ -55,6 +55,11 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     quiet "$(basename "$page"), man" sh -c \
         'LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" >/dev/null' sh "$page"
     zcat "$page" | grep -q 'ACCESS WITHOUT ROOT' || fail "$(basename "$page") doesn't tell the groups"
+    # Every page of ours it points at is installed.
+    while read -r other; do
+        [ -f "$root/usr/share/man/man1/$other.1.gz" ] ||
+            fail "$(basename "$page") points at $other(1), which isn't installed"
+    done < <(zcat "$page" | grep -o 'demoboard[-a-z\]* (1)' | sed 's/\\-/-/g; s/ (1)$//' | sort -u)
 done
 grep -qF "<release version=\"$version\"" "$root/usr/share/metainfo/$app_id.metainfo.xml" ||
     fail "the metainfo's release is not $version"
