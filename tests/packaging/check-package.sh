@@ -47,6 +47,9 @@ quiet() {
     fi
 }
 quiet "desktop entry" desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
+# On X11 the running window is matched to the entry by its WM_CLASS, the application name.
+grep -qx 'StartupWMClass=demoboard' "$root/usr/share/applications/$app_id.desktop" ||
+    fail "the desktop entry doesn't name the window's WM_CLASS demoboard"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
     fail "metainfo: $(cat "$work/appstream.log")"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
