@@ -312,7 +312,7 @@ TfrmMainForm::Family TfrmMainForm::familyOf(int chip)
 
 void TfrmMainForm::FormActivate()
 {
-    setPrinterPorts(888);
+    setPrinterPorts(lpt1Address);
     chkBasicFastlockClick();
     selectedChip_ = -1;
     chipSelected();

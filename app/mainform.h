@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/PortAddress.h"
 #include "chips/SynthFields.h"
 
 #include <QHash>
@@ -129,7 +130,7 @@ private:
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
     PortLink& link_;
-    std::int32_t portAddress_ = 888;
+    std::int32_t portAddress_ = lpt1Address;
     int selectedChip_ = 0;
     bool activated_ = false;
 

@@ -2,6 +2,7 @@
 
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
+#include "board/PortAddress.h"
 #include "board/SystemPortLink.h"
 #include "board/VcdCapture.h"
 #include "dialogs/errorreport.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // The capture follows the port the main window starts with, LPT1.
-constexpr std::int32_t capturedPortAddress = 0x378;
+constexpr std::int32_t capturedPortAddress = lpt1Address;
 
 constexpr int windowGap = 16;          // room for the window frames between the two windows
 constexpr int boardMinimumWidth = 640; // the board's window still shows its lists usefully

@@ -1,15 +1,6 @@
 #include "sim/VirtualBoard.h"
 
-#include "board/PortIO.h"
-
-namespace {
-
-std::string addressText(std::int32_t address)
-{
-    return "0x" + PortIO::intToHex(static_cast<std::uint32_t>(address), 3);
-}
-
-} // namespace
+#include "board/PortAddress.h"
 
 VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
     : decoder_(baseAddress), sleeper_(std::move(sleeper))
@@ -17,27 +8,31 @@ VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
     sinceLatch_.push_back(levels());
 }
 
+WireMap::Register VirtualBoard::registerAt(std::int32_t address) const
+{
+    if (const std::optional<WireMap::Register> reg = WireMap::registerAt(baseAddress(), address))
+        return *reg;
+    throw PortError(noPortAt(address) + ": the virtual demo board is on the port at " +
+                    formatAddress(baseAddress()) + ".");
+}
+
 std::uint8_t VirtualBoard::readByte(std::int32_t address)
 {
-    const std::int32_t base = baseAddress();
-    if (address == base)
+    switch (registerAt(address)) {
+    case WireMap::Register::Data:
         return decoder_.dataRegister();
-    if (address == base + 2)
+    case WireMap::Register::Control:
         return decoder_.controlRegister();
-    if (address == base + 1)
-        return 0;
-    throw PortError("There is no parallel port at address " + addressText(address) +
-                    ": the virtual demo board is on the port at " + addressText(base) + ".");
+    case WireMap::Register::Status:
+        break;
+    }
+    return 0;
 }
 
 void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
 {
-    const std::int32_t base = baseAddress();
-    if (address == base + 1)
+    if (registerAt(address) == WireMap::Register::Status)
         return;
-    if (address != base && address != base + 2)
-        throw PortError("There is no parallel port at address " + addressText(address) +
-                        ": the virtual demo board is on the port at " + addressText(base) + ".");
 
     const bool framingBefore = levels().le;
     std::optional<std::string> word = decoder_.write(address, value);
@@ -90,7 +85,6 @@ RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const
 
 WireSample VirtualBoard::levels() const
 {
-    return WireSample{(decoder_.controlRegister() & 0x01) != 0,
-                      (decoder_.dataRegister() & 0x01) != 0, (decoder_.dataRegister() & 0x20) != 0,
-                      0};
+    const WireMap::WireLevels wires = decoder_.levels();
+    return WireSample{wires.clock, wires.data, wires.framing, 0};
 }

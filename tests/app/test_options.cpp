@@ -2,6 +2,7 @@
 // usage message with exit status 2 for anything else.
 
 #include "app/options.h"
+#include "support/CaseName.h"
 
 #include "tests/dialogs/projectversion.h"
 
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     2,
                     "unknown option 'out.vcd'"}),
-    [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+    caseName);
 
 // --version ends the program at once with the project version on standard output, wherever
 // it stands, unless an earlier argument already ended it.
