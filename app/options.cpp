@@ -18,6 +18,7 @@ OptionsResult usageError(const std::string& problem)
 std::string usageText()
 {
     return "Usage: demoboard [--virtual-board] [--capture FILE.vcd]\n"
+           "  or:  demoboard [--link LINK] [--capture FILE.vcd]\n"
            "\n"
            "Options:\n"
            "  --virtual-board     use a virtual demo board instead of the parallel port, and\n"
