@@ -524,4 +524,29 @@ TEST(DirectIo, RefusesAPortOutsideTheListEvenWhenAskedDirectly)
     EXPECT_EQ(os->calls, (std::vector<std::string>{"ioperm 888 3"}));
 }
 
+// The control register lies at base + 2, so a port whose base leaves no room for it in the
+// 16-bit I/O space is refused before any access is granted, and the last base that fits
+// reaches its control register at 0xFFFF, not at a wrapped address.
+TEST(DirectIo, TheControlRegisterStaysWithinTheIoSpace)
+{
+    FakeTree tree;
+    tree.setIoports("  fffd-ffff : parport0\n  fffe-10000 : parport1\n");
+    auto os = std::make_shared<FakeOs>();
+    DirectIoBackend backend(tree.directory(), os);
+    try {
+        backend.open({"parport1", 1, 0xFFFE});
+        FAIL() << "opened a port whose control register lies beyond 0xFFFF";
+    } catch (const PortUnavailable& error) {
+        EXPECT_NE(std::string(error.what()).find("I/O addresses end at 0xFFFF"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(os->calls.empty());
+    const std::unique_ptr<PortChannel> top = backend.open({"parport0", 0, 0xFFFD});
+    ASSERT_NE(top, nullptr);
+    top->write(PortRegister::Control, 0x01);
+    top->write(PortRegister::Data, 0x21);
+    EXPECT_EQ(os->calls,
+              (std::vector<std::string>{"ioperm 65533 3", "outb 65535 1", "outb 65533 33"}));
+}
+
 } // namespace
