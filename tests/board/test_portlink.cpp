@@ -503,6 +503,17 @@ TEST(DirectIo, ReachesOnlyTheParallelPortsOfIoports)
     EXPECT_EQ(os->calls, (std::vector<std::string>{"ioperm 956 3", "inb 956"}));
 }
 
+// The message with which the backend refuses to open the port; "" when it opens it.
+std::string refusal(DirectIoBackend& backend, const ParallelPort& port)
+{
+    try {
+        backend.open(port);
+    } catch (const PortUnavailable& error) {
+        return error.what();
+    }
+    return "";
+}
+
 // The backend guards itself: whoever asks it, it never grants access to an address that
 // /proc/ioports doesn't list as a parallel port.
 TEST(DirectIo, RefusesAPortOutsideTheListEvenWhenAskedDirectly)
@@ -511,14 +522,9 @@ TEST(DirectIo, RefusesAPortOutsideTheListEvenWhenAskedDirectly)
     tree.setIoports("  0378-037a : parport0\n  03f8-03ff : serial\n");
     auto os = std::make_shared<FakeOs>();
     DirectIoBackend backend(tree.directory(), os);
-    try {
-        backend.open({"parport1", 1, 0x3F8});
-        FAIL() << "opened an address that isn't a parallel port";
-    } catch (const PortUnavailable& error) {
-        EXPECT_NE(std::string(error.what()).find("doesn't list that address as a parallel port"),
-                  std::string::npos)
-            << error.what();
-    }
+    const std::string refused = refusal(backend, {"parport1", 1, 0x3F8});
+    EXPECT_NE(refused.find("doesn't list that address as a parallel port"), std::string::npos)
+        << "refusal: '" << refused << "'";
     EXPECT_TRUE(os->calls.empty());
     EXPECT_NE(backend.open({"parport0", 0, 0x378}), nullptr);
     EXPECT_EQ(os->calls, (std::vector<std::string>{"ioperm 888 3"}));
@@ -533,13 +539,9 @@ TEST(DirectIo, TheControlRegisterStaysWithinTheIoSpace)
     tree.setIoports("  fffd-ffff : parport0\n  fffe-10000 : parport1\n");
     auto os = std::make_shared<FakeOs>();
     DirectIoBackend backend(tree.directory(), os);
-    try {
-        backend.open({"parport1", 1, 0xFFFE});
-        FAIL() << "opened a port whose control register lies beyond 0xFFFF";
-    } catch (const PortUnavailable& error) {
-        EXPECT_NE(std::string(error.what()).find("I/O addresses end at 0xFFFF"), std::string::npos)
-            << error.what();
-    }
+    const std::string refused = refusal(backend, {"parport1", 1, 0xFFFE});
+    EXPECT_NE(refused.find("I/O addresses end at 0xFFFF"), std::string::npos)
+        << "refusal: '" << refused << "'";
     EXPECT_TRUE(os->calls.empty());
     const std::unique_ptr<PortChannel> top = backend.open({"parport0", 0, 0xFFFD});
     ASSERT_NE(top, nullptr);
