@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -251,6 +252,34 @@ TEST_F(SystemLinkTest, ResolvesEachAddressAsItComesAndKeepsEveryClaim)
     port.reset(); // the link releases what it claimed
     EXPECT_EQ(os->calls, (std::vector<std::string>{"ioctl 10 RELEASE", "close 10",
                                                    "ioctl 11 RELEASE", "close 11"}));
+}
+
+// The control register is base + 2 without wrap-around, as everywhere else: for a port at the
+// top of the 32-bit range the address after the top is no register of it, neither before the
+// port is open nor after.
+TEST(SystemLink, AtTheHighestBaseOnlyTheDataRegisterIsThePorts)
+{
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    const auto wrappedControl =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(highest) + 2u);
+    FakeTree tree;
+    tree.addPort(0, std::to_string(highest) + "\n");
+    tree.addNode(0);
+    auto os = std::make_shared<FakeOs>();
+    auto port = makeSystemPortLink(tree.directory(), os);
+    EXPECT_THROW(port->writeByte(wrappedControl, 0x01), PortError); // not yet open
+    EXPECT_TRUE(os->calls.empty());
+    port->writeByte(highest, 0x21);
+    try {
+        port->writeByte(wrappedControl, 0x01); // open now
+        FAIL() << "no PortError";
+    } catch (const PortError& error) {
+        EXPECT_NE(std::string(error.what()).find("no parallel port at address 0x80000001"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(os->calls, (std::vector<std::string>{"open parport0", "ioctl 10 EXCL",
+                                                   "ioctl 10 CLAIM", "ioctl 10 WDATA 33"}));
 }
 
 TEST_F(SystemLinkTest, TriesAgainAfterAFailedOpen)
