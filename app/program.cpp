@@ -3,9 +3,9 @@
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
 #include "board/PortAddress.h"
-#include "board/SystemPortLink.h"
 #include "board/VcdCapture.h"
 #include "dialogs/errorreport.h"
+#include "links/LinkFactory.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -59,21 +59,26 @@ void placeSideBySide(QWidget& mainWindow, QWidget& boardWindow)
 
 DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
 {
-    PortLink* link = nullptr;
-    if (options.virtualBoard) {
-        board_ = std::make_unique<VirtualBoard>(VirtualBoard::defaultBaseAddress,
-                                                std::move(parts.boardSleeper));
-        link = board_.get();
-    } else {
-        systemLink_ = parts.systemLink ? parts.systemLink() : makeSystemPortLink();
-        link = systemLink_.get();
-    }
+    const LinkSpec spec = linkOf(options);
+    LinkSystems systems;
+    systems.parport = std::move(parts.systemLink);
+    systems.boardSleeper = std::move(parts.boardSleeper);
+    systems.gpio = std::move(parts.gpio);
+    systems.ftdi = std::move(parts.ftdi);
+    BoardLink made = makeBoardLink(spec, std::move(systems));
+    link_ = std::move(made.link);
+    board_ = made.virtualBoard;
+    PortLink* link = link_.get();
     if (!options.capturePath.empty()) {
         capture_ = std::make_unique<VcdCapture>(*link, capturedPortAddress, options.capturePath);
         link = capture_.get();
     }
 
     mainWindow_ = std::make_unique<TfrmMainForm>(*link);
+    // GPIO lines and FTDI pins are one port whatever its address.
+    mainWindow_->showLink(QString::fromStdString(describeLink(spec)),
+                          spec.kind == LinkSpec::Kind::Parport ||
+                              spec.kind == LinkSpec::Kind::Virtual);
     if (board_) {
         boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
         boardWindow_->setWindowIcon(mainWindow_->windowIcon());
@@ -128,7 +133,9 @@ std::unique_ptr<DemoBoardProgram> startProgram(const Options& options, std::ostr
         program->show();
         exitStatus = 0;
         return program;
-    } catch (const CaptureError& error) {
+    } catch (const std::runtime_error& error) {
+        // The capture file can't be created (CaptureError), or the link can't be built
+        // (PortError).
         err << "demoboard: " << error.what() << '\n';
         exitStatus = 1;
         return nullptr;

@@ -1,12 +1,15 @@
 # Fails when a layer of the core includes a layer above it, or Qt: board/ knows wires and
-# ports only, chips/ knows no simulation, and none of the three knows Qt or the tests.
+# ports only, chips/ knows no simulation, links/ (the factory of every link) sits on top, and
+# none of the four knows Qt or the tests.
 # Run as: cmake -DSOURCE_DIR=<project> -P layering.cmake
-set(forbidden_board "chips/|sim/|app/|dialogs/|support/")
-set(forbidden_chips "sim/|app/|dialogs/|support/")
-set(forbidden_sim "app/|dialogs/|support/")
+set(forbidden_board "chips/|sim/|links/|app/|dialogs/|support/")
+set(forbidden_chips "sim/|links/|app/|dialogs/|support/")
+set(forbidden_sim "links/|app/|dialogs/|support/")
+set(forbidden_links "app/|dialogs/|support/")
 set(faults "")
-foreach(layer board chips sim)
-  file(GLOB sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+foreach(layer board chips sim links)
+  # Subfolders too: board/hardware belongs to the board layer.
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source ${sources})
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line ${includes})
