@@ -71,6 +71,7 @@ public:
         }
         std::sort(found.begin(), found.end());
         std::vector<std::string> paths;
+        paths.reserve(found.size());
         for (const auto& [number, path] : found)
             paths.push_back(path);
         return paths;

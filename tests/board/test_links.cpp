@@ -174,7 +174,8 @@ DeadlinePacer countingPacer()
                          [now](DeadlinePacer::Clock::duration length) { *now += length; });
 }
 
-std::unique_ptr<LineLink> gpioLink(std::shared_ptr<FakeGpioSystem> system, const LinkSpec& spec)
+std::unique_ptr<LineLink> gpioLink(const std::shared_ptr<FakeGpioSystem>& system,
+                                   const LinkSpec& spec)
 {
     return std::make_unique<LineLink>(
         std::make_unique<GpioLineDevice>(system, spec.chip, spec.lines), spec.lines,
