@@ -7,9 +7,6 @@
 
 namespace {
 
-// The length of each of the two pauses of a clock pulse.
-constexpr int pauseMilliseconds = 10;
-
 bool isBit(char c)
 {
     return c == '0' || c == '1';
@@ -17,10 +14,11 @@ bool isBit(char c)
 
 } // namespace
 
-ShiftDriver::ShiftDriver(PortLink& link, std::int32_t baseAddress)
+ShiftDriver::ShiftDriver(PortLink& link, std::int32_t baseAddress, int pauseMilliseconds)
     : dataPort(baseAddress),
       // Wraps instead of overflowing; such an address names no port and fails on first use.
       controlPort(static_cast<std::int32_t>(static_cast<std::uint32_t>(baseAddress) + 2u)),
+      pauseMilliseconds(pauseMilliseconds > 0 ? pauseMilliseconds : 0),
       link_(link)
 {
 }
@@ -48,14 +46,18 @@ void ShiftDriver::shiftLatch(const std::string& word)
 
 void ShiftDriver::pulseClock()
 {
-    link_.pause(pauseMilliseconds);
+    // A pause of 0 asks the link for nothing, so that a fast board costs no calls.
+    if (pauseMilliseconds > 0)
+        link_.pause(pauseMilliseconds);
     PortIO::writePortBits(link_, controlPort, "00000001");
     PortIO::writePortBits(link_, controlPort, "00000000");
-    link_.pause(pauseMilliseconds);
+    if (pauseMilliseconds > 0)
+        link_.pause(pauseMilliseconds);
 }
 
-LatchDriver::LatchDriver(PortLink& link, std::int32_t baseAddress, LogSink log)
-    : ShiftDriver(link, baseAddress), log_(std::move(log))
+LatchDriver::LatchDriver(PortLink& link, std::int32_t baseAddress, LogSink log,
+                         int pauseMilliseconds)
+    : ShiftDriver(link, baseAddress, pauseMilliseconds), log_(std::move(log))
 {
 }
 
