@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
 
 #include <QHash>
@@ -95,7 +96,6 @@ protected:
 private:
     using Handler = void (TfrmMainForm::*)();
     using KeyFilter = void (TfrmMainForm::*)(QObject*, QChar&);
-    struct SynthSetup;
     enum class Family { None, ADF4110, LMX2326, Custom };
     // The family of a chip index, tested in the order ADF4110 family, LMX2326, Custom.
     static Family familyOf(int chip);
@@ -111,7 +111,7 @@ private:
     std::array<QPushButton*, 4> statusBarButtons() const;
 
     void applyFastlockState();
-    void applySynthSetup(const SynthSetup& setup);
+    void applySynthSetup(const ChipFamily::SynthSetup& setup);
     void fitTextsToControls();
     void placeAnchoredControls(QWidget* panel);
 

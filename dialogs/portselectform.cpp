@@ -1,14 +1,14 @@
 #include "dialogs/portselectform.h"
 
-#include "board/PortIO.h"
+#include "board/PortChoice.h"
 #include "dialogs/errorreport.h"
 #include "dialogs/formactivation.h"
 
 #include "ui_portselectform.h"
 
 namespace {
-constexpr std::int32_t lpt1 = 0x378;
-constexpr std::int32_t lpt2 = 0x278;
+using PortChoice::lpt1;
+using PortChoice::lpt2;
 constexpr int cancelled = 2;
 } // namespace
 
@@ -50,8 +50,7 @@ void TfrmSelectPort::FormActivate()
         ui->rdoPort2->setChecked(true);
     } else {
         ui->rdoPortCustom->setChecked(true);
-        ui->edtCustomPort->setText(
-            QString::fromStdString(PortIO::intToHex(static_cast<std::uint32_t>(currentPort), 3)));
+        ui->edtCustomPort->setText(QString::fromStdString(PortChoice::hexText(currentPort)));
     }
 
     setWindowTitle(QStringLiteral("Select Port to use: "));
@@ -86,7 +85,7 @@ void TfrmSelectPort::btnOkClick()
     else if (ui->rdoPort2->isChecked())
         address = lpt2;
     else
-        address = PortIO::strToInt("$" + ui->edtCustomPort->text().toStdString());
+        address = PortChoice::readHexAddress(ui->edtCustomPort->text().toStdString());
     done(address);
 }
 
