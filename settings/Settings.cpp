@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <utility>
 
 namespace Settings {
@@ -124,6 +125,29 @@ std::string originsOf(const Setup& setup, bool (*of)(std::string_view))
         if (of(key))
             text += (text.empty() ? "" : ", ") + value.origin;
     return text;
+}
+
+// Runs the plan in the set-up's direction and checks the counters it leaves.
+void planAndCheck(Resolved& resolved, const std::function<std::string(std::string_view)>& originOf)
+{
+    SynthFields& f = resolved.fields;
+    try {
+        if (resolved.fromDividers)
+            ChipFamily::calcFromDividers(resolved.family, f);
+        else
+            ChipFamily::calcFromFrequency(resolved.family, f);
+    } catch (const PortIO::ConversionError& error) {
+        throw SettingError(SettingError::Kind::Value,
+                           "The frequency plan can't follow these settings: " +
+                               std::string(error.what()));
+    }
+    const Latches latches = ChipFamily::buildLatches(resolved.family, f);
+    checkCounter(resolved, latches.referenceLatch, RegisterDecode::FieldName::RCounter,
+                 f.edtAdvRefDivision, originOf(Key::r));
+    checkCounter(resolved, latches.nLatch, RegisterDecode::FieldName::BCounter,
+                 f.edtAdvTotalDivide, originOf(Key::b));
+    checkCounter(resolved, latches.nLatch, RegisterDecode::FieldName::ACounter, f.edAdvNumDivide,
+                 originOf(Key::a));
 }
 
 } // namespace
@@ -289,30 +313,23 @@ Resolved resolve(const Setup& setup)
         }
     }
 
-    try {
-        if (resolved.fromDividers)
-            ChipFamily::calcFromDividers(resolved.family, f);
-        else
-            ChipFamily::calcFromFrequency(resolved.family, f);
-    } catch (const PortIO::ConversionError& error) {
-        throw SettingError(SettingError::Kind::Value,
-                           "The frequency plan can't follow these settings: " +
-                               std::string(error.what()));
-    }
-
-    const Latches latches = ChipFamily::buildLatches(resolved.family, f);
-    const auto originOf = [&](std::string_view key) {
+    planAndCheck(resolved, [&](std::string_view key) {
         if (const Value* v = setup.find(key))
             return v->origin;
-        return std::string(resolved.fromDividers ? "the chip's start value"
-                                                 : "the frequency plan");
-    };
-    checkCounter(resolved, latches.referenceLatch, RegisterDecode::FieldName::RCounter,
-                 f.edtAdvRefDivision, originOf(Key::r));
-    checkCounter(resolved, latches.nLatch, RegisterDecode::FieldName::BCounter,
-                 f.edtAdvTotalDivide, originOf(Key::b));
-    checkCounter(resolved, latches.nLatch, RegisterDecode::FieldName::ACounter, f.edAdvNumDivide,
-                 originOf(Key::a));
+        return std::string(resolved.fromDividers ? "the chip's start value" : "the frequency plan");
+    });
+    return resolved;
+}
+
+Resolved withOutput(const Resolved& base, const std::string& output)
+{
+    Resolved resolved = base;
+    resolved.fields.edtBasicOutputFreq = output;
+    resolved.fromDividers = false;
+    resolved.outputGiven = true;
+    planAndCheck(resolved, [&output](std::string_view) {
+        return "the frequency plan for " + output + " MHz";
+    });
     return resolved;
 }
 

@@ -115,6 +115,11 @@ struct Resolved {
 // directions of the plan from one origin, or chip settings without a chip.
 Resolved resolve(const Setup& setup);
 
+// The resolved set-up with another output frequency text, as a sweep or a hop puts it into
+// the output field: the plan runs from the frequencies and the counters are checked. Raises
+// SettingError (Kind::Value) as resolve does.
+Resolved withOutput(const Resolved& base, const std::string& output);
+
 // Every setting of a resolved set-up as the settings file holds it: the chip, each field the
 // direction of the plan reads, the port and the pause; a setup that resolves to the same.
 Setup settingsOf(const Resolved& resolved);
