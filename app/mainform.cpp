@@ -260,7 +260,10 @@ void TfrmMainForm::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
         activated_ = true;
-        ErrorReport::guard(this, [this] { FormActivate(); });
+        ErrorReport::guard(this, [this] {
+            FormActivate();
+            applyPendingSettings();
+        });
     }
 }
 
@@ -554,34 +557,34 @@ std::function<void(const std::string&)> TfrmMainForm::outputLog()
 void TfrmMainForm::sendADF4110Latches()
 {
     const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
-    TADF4110 driver(link_, portAddress_, outputLog());
+    TADF4110 driver(link_, portAddress_, outputLog(), pauseMs_);
     driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
 }
 
 void TfrmMainForm::sendLMX2326Latches()
 {
     const Latches latches = LMX2326::buildLMX2326Latches(readFields());
-    TLMX2326 driver(link_, portAddress_, outputLog());
+    TLMX2326 driver(link_, portAddress_, outputLog(), pauseMs_);
     driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
 }
 
 void TfrmMainForm::sendCustomLatches()
 {
-    TCUSYNTH driver(link_, portAddress_);
+    TCUSYNTH driver(link_, portAddress_, pauseMs_);
     driver.sendCustomRegisters(customRegisterWords());
 }
 
 void TfrmMainForm::sendADF4110Frequency()
 {
     const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
-    TADF4110 driver(link_, portAddress_, outputLog());
+    TADF4110 driver(link_, portAddress_, outputLog(), pauseMs_);
     driver.sendLatches({}, {}, latches.nLatch);
 }
 
 void TfrmMainForm::sendLMX2326Frequency()
 {
     const Latches latches = LMX2326::buildLMX2326Latches(readFields());
-    TLMX2326 driver(link_, portAddress_, outputLog());
+    TLMX2326 driver(link_, portAddress_, outputLog(), pauseMs_);
     driver.sendLatches({}, {}, latches.nLatch);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "board/ChipDrivers.h"
 #include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
+#include "settings/Settings.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,15 @@ public:
 
     std::int32_t portAddress() const { return portAddress_; }
     int selectedChip() const { return selectedChip_; }
+
+    // Settings from the command line (mainform_settings.cpp). The pause before and after each
+    // clock pulse of every send, from now on.
+    void setClockPause(int milliseconds);
+    int clockPause() const { return pauseMs_; }
+    // Starts with these settings: right after the activation routine (at once when it has run)
+    // the port is taken, and with a chip the chip is chosen and its fields filled, as if the
+    // user had chosen it and typed them.
+    void startWithSettings(const Settings::Resolved& settings);
 
     // Start state and chip families
     void FormActivate();
@@ -130,6 +142,9 @@ private:
     std::unique_ptr<Ui::TfrmMainForm> ui;
     PortLink& link_;
     std::int32_t portAddress_ = 888;
+    int pauseMs_ = ShiftDriver::defaultPauseMilliseconds;
+    std::optional<Settings::Resolved> pendingSettings_;
+    void applyPendingSettings();
     int selectedChip_ = 0;
     bool activated_ = false;
 

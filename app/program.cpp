@@ -5,6 +5,7 @@
 #include "board/SystemPortLink.h"
 #include "board/VcdCapture.h"
 #include "dialogs/errorreport.h"
+#include "settings/SettingsFile.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -54,14 +55,26 @@ void placeSideBySide(QWidget& mainWindow, QWidget& boardWindow)
     boardWindow.move(std::max(area.left(), boardLeft), top);
 }
 
+// The settings of the command line: the settings file, with --pause-ms laid on top.
+Settings::Resolved windowSettings(const Options& options)
+{
+    Settings::Setup given;
+    if (!options.pauseMs.empty())
+        given.set(Settings::Key::pauseMs, {options.pauseMs, "--pause-ms"});
+    return Settings::load(options.settingsPath, given);
+}
+
 } // namespace
 
 DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
 {
+    const Settings::Resolved settings = windowSettings(options);
     PortLink* link = nullptr;
     if (options.virtualBoard) {
-        board_ = std::make_unique<VirtualBoard>(VirtualBoard::defaultBaseAddress,
-                                                std::move(parts.boardSleeper));
+        // The board sits on the port the window starts with.
+        board_ = std::make_unique<VirtualBoard>(
+            options.settingsPath.empty() ? VirtualBoard::defaultBaseAddress : settings.port,
+            std::move(parts.boardSleeper));
         link = board_.get();
     } else {
         systemLink_ = parts.systemLink ? parts.systemLink() : makeSystemPortLink();
@@ -73,6 +86,9 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
     }
 
     mainWindow_ = std::make_unique<TfrmMainForm>(*link);
+    mainWindow_->setClockPause(settings.pauseMs);
+    if (!options.settingsPath.empty())
+        mainWindow_->startWithSettings(settings);
     if (board_) {
         boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
         boardWindow_->setWindowIcon(mainWindow_->windowIcon());
@@ -131,6 +147,14 @@ std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& a
     } catch (const CaptureError& error) {
         err << "demoboard: " << error.what() << '\n';
         exitStatus = 1;
+        return nullptr;
+    } catch (const Settings::SettingsFileError& error) {
+        err << "demoboard: " << error.what() << '\n';
+        exitStatus = 1;
+        return nullptr;
+    } catch (const Settings::SettingError& error) {
+        err << "demoboard: " << error.what() << '\n';
+        exitStatus = error.kind == Settings::SettingError::Kind::Usage ? 2 : 3;
         return nullptr;
     }
 }

@@ -30,7 +30,8 @@ public:
     };
 
     // Builds the links and the windows, shows nothing yet. Raises CaptureError when the
-    // capture file can't be created; no window exists then.
+    // capture file can't be created, Settings::SettingsFileError or Settings::SettingError
+    // when the settings (--settings, --pause-ms) can't be used; no window exists then.
     explicit DemoBoardProgram(const Options& options, Parts parts = {});
     ~DemoBoardProgram();
     DemoBoardProgram(const DemoBoardProgram&) = delete;

@@ -114,10 +114,7 @@ Settings::Resolved settingsFrom(const SettingOptions& options)
     for (const auto& [key, option] : options.byKey)
         if (option->count() > 0)
             given.set(key, Settings::Value{option->results().back(), "--" + key});
-    Settings::Setup setup = given;
-    if (!options.settingsPath.empty())
-        setup = Settings::readSettingsFile(options.settingsPath).overriddenBy(given);
-    Settings::Resolved resolved = Settings::resolve(setup);
+    Settings::Resolved resolved = Settings::load(options.settingsPath, given);
     if (!options.savePath.empty())
         Settings::writeSettingsFile(options.savePath, resolved);
     return resolved;

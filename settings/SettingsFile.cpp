@@ -175,6 +175,13 @@ Setup readSettingsFile(const std::string& path)
     return setup;
 }
 
+Resolved load(const std::string& settingsPath, const Setup& given)
+{
+    if (settingsPath.empty())
+        return resolve(given);
+    return resolve(readSettingsFile(settingsPath).overriddenBy(given));
+}
+
 void writeSettingsFile(const std::string& path, const Resolved& resolved)
 {
     const Setup setup = settingsOf(resolved);

@@ -22,6 +22,10 @@ public:
 // and a boolean (fastlock) "on" or "off". Raises SettingsFileError.
 Setup readSettingsFile(const std::string& path);
 
+// The settings of a front end: the file's when a path is given, with the settings given beside
+// it laid on top (Setup::overriddenBy), resolved. Raises SettingsFileError or SettingError.
+Resolved load(const std::string& settingsPath, const Setup& given);
+
 // Writes every setting of the resolved set-up (settingsOf) to the file, replacing it whole:
 // the file is written beside and moved into place, so an old file is never left half
 // overwritten. Raises SettingsFileError.
