@@ -319,7 +319,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         "words", "print the chip's register words for a setting, touching no port: R, P, B, A, "
                  "N, the phase-detector and output frequencies, each word in hex and binary "
                  "with its fields, and the lock warnings");
-    addSettings(*words, wordsSettings, {}, {Settings::Key::port, Settings::Key::pauseMs});
+    addSettings(*words, wordsSettings);
     addSave(*words, wordsSettings);
     words->add_flag("--json", context.json, "print the same as one JSON object");
 
