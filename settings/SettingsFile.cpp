@@ -160,16 +160,16 @@ Setup readSettingsFile(const std::string& path)
         setup.set(name, Value{*text, where + ": key '" + name + "'"});
     }
 
-    std::string frequencies, dividers;
+    const Value* frequency = nullptr;
+    const Value* divider = nullptr;
     for (const auto& [name, value] : setup.values) {
-        if (isFrequencyInput(name))
-            frequencies += (frequencies.empty() ? "" : ", ") + name;
-        if (isDividerInput(name))
-            dividers += (dividers.empty() ? "" : ", ") + name;
+        if (isFrequencyInput(name) && !frequency)
+            frequency = &value;
+        if (isDividerInput(name) && !divider)
+            divider = &value;
     }
-    if (!frequencies.empty() && !dividers.empty())
-        throw SettingsFileError("The settings file '" + path + "' sets both " + frequencies +
-                                " and " + dividers +
+    if (frequency && divider)
+        throw SettingsFileError(divider->origin + ", and " + frequency->origin +
                                 ": the frequencies (ref, output) and the dividers (r, b, a) are "
                                 "two ways to the same counters; keep one of them.");
     return setup;
