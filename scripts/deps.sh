@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing the program need, when missing.
 set -euo pipefail
 
-packages=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine)
+packages=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine
+          libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
 
 missing=()
 for p in "${packages[@]}"; do
