@@ -60,14 +60,6 @@ void addSettings(CLI::App& command, SettingOptions& options,
                             : "The chip's settings (the window's start values by default)");
         options.byKey.emplace(std::string(info.key), option);
     }
-    // One origin gives one direction of the plan.
-    for (const auto& [frequencyKey, frequency] : options.byKey) {
-        if (!Settings::isFrequencyInput(frequencyKey))
-            continue;
-        for (const auto& [dividerKey, divider] : options.byKey)
-            if (Settings::isDividerInput(dividerKey))
-                frequency->excludes(divider);
-    }
     command
         .add_option("--settings", options.settingsPath,
                     "read the settings from a settings file; options given beside it override "
@@ -305,6 +297,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                  "register words of a setting without hardware, and decodes waveform captures.",
                  programName};
     app.require_subcommand(1);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.get_formatter()->column_width(26);
+    app.set_help_flag("-h,--help", "print this help and exit");
     app.set_version_flag("--version", std::string(programName) + " " + DEMOBOARD_VERSION,
                          "print the version and exit");
     app.set_help_all_flag("--help-all", "print the help of every command and exit");
@@ -339,6 +334,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         ->add_option("WORD", customTexts,
                      "a word as binary digits (1011), or as hex with its length in bits "
                      "(0x5FF893/24)")
+        ->type_name("")
         ->required();
     addSettings(*custom, customSettings, {Settings::Key::port, Settings::Key::pauseMs});
     addLink(*custom, customLink);
@@ -384,7 +380,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     CLI::App* decode = app.add_subcommand(
         "decode", "print the words of a waveform capture (written by --capture, or any Value "
                   "Change Dump with the wires clk, data and le) with their fields");
-    decode->add_option("FILE.vcd", capturePath, "the capture")->required();
+    decode->add_option("FILE.vcd", capturePath, "the capture")->type_name("")->required();
     decode->add_option("--ref", decodeReference, "the board's reference oscillator")
         ->type_name("MHz")
         ->capture_default_str();

@@ -235,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"BothWaysOfThePlan",
                    {"words", "--chip", "adf4110", "--ref", "10", "--r", "200"},
                    2,
-                   "--ref excludes --r"},
+                   "--ref and --r: the frequencies (ref, output) and the dividers (r, b, a) are "
+                   "two ways to the same counters; give one of them"},
         StatusCase{"FrequencyThatDoesNotConvert",
                    {"words", "--chip", "adf4110", "--output", "7a0"},
                    3,
