@@ -152,12 +152,14 @@ nlohmann::json wordJson(const std::string& word)
 std::string settingText(const Settings::Resolved& setting, const std::vector<std::string>& words)
 {
     const double reference = FrequencyPlan::readFrequency(setting.fields.edtBasicRefFreq);
-    std::string text = "Chip " + setting.chip.value_or("") + ", reference " +
+    const ChipRegisters registers = registersOf(words);
+    std::string text = "Chip " + setting.chip.value_or("") + " (" +
+                       RegisterDecode::chipName(registers.chip) + "), reference " +
                        FrequencyPlan::formatFrequency(reference) + " MHz, channel spacing " +
                        FrequencyPlan::formatFrequency(
                            FrequencyPlan::readFrequency(setting.fields.edtBasicChanFreq)) +
                        " kHz\n";
-    text += synthesisText(RegisterDecode::synthesize(registersOf(words), reference));
+    text += synthesisText(RegisterDecode::synthesize(registers, reference));
     for (const std::string& word : words)
         text += "\n" + wordText(word);
     return text;
