@@ -14,11 +14,11 @@ bool isBit(char c)
 
 } // namespace
 
-ShiftDriver::ShiftDriver(PortLink& link, std::int32_t baseAddress, int pauseMilliseconds)
+ShiftDriver::ShiftDriver(PortLink& link, std::int32_t baseAddress, int pause)
     : dataPort(baseAddress),
       // Wraps instead of overflowing; such an address names no port and fails on first use.
       controlPort(static_cast<std::int32_t>(static_cast<std::uint32_t>(baseAddress) + 2u)),
-      pauseMilliseconds(pauseMilliseconds > 0 ? pauseMilliseconds : 0),
+      pauseMilliseconds(pause > 0 ? pause : 0),
       link_(link)
 {
 }
@@ -55,9 +55,8 @@ void ShiftDriver::pulseClock()
         link_.pause(pauseMilliseconds);
 }
 
-LatchDriver::LatchDriver(PortLink& link, std::int32_t baseAddress, LogSink log,
-                         int pauseMilliseconds)
-    : ShiftDriver(link, baseAddress, pauseMilliseconds), log_(std::move(log))
+LatchDriver::LatchDriver(PortLink& link, std::int32_t baseAddress, LogSink log, int pause)
+    : ShiftDriver(link, baseAddress, pause), log_(std::move(log))
 {
 }
 

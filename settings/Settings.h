@@ -26,7 +26,8 @@ public:
         Usage, // something needed is missing: the command line can't be used as it is
         Value, // a value that doesn't convert, or a setting out of range
     };
-    SettingError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind)
+    SettingError(Kind errorKind, const std::string& message)
+        : std::runtime_error(message), kind(errorKind)
     {
     }
     Kind kind;

@@ -348,9 +348,11 @@ TEST(SettingsFile, WrittenBySaveAndReadBackGivesTheSameWords)
     const CliRun sent = cli.run({"send", "--settings", file});
     ASSERT_EQ(sent.status, 0) << sent.err;
     EXPECT_EQ(decodeWords(cli.port.events(), 0x3BC).size(), 3u);
-    for (const RecordingLink::Event& e : cli.port.events())
-        if (e.kind == RecordingLink::Event::Kind::Pause)
+    for (const RecordingLink::Event& e : cli.port.events()) {
+        if (e.kind == RecordingLink::Event::Kind::Pause) {
             ASSERT_EQ(e.milliseconds, 4);
+        }
+    }
 }
 
 TEST(SettingsFile, AnOptionBesideItWinsAlsoOverTheOtherWayOfThePlan)
