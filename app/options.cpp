@@ -14,8 +14,8 @@ OptionsResult usageError(const std::string& problem)
 
 std::string usageText()
 {
-    return "Usage: demoboard [--virtual-board] [--capture FILE.vcd] [--settings FILE]\n"
-           "                 [--pause-ms X]\n"
+    return "Usage: demoboard [--virtual-board] [--capture FILE.vcd]\n"
+           "                 [--settings FILE] [--pause-ms X]\n"
            "\n"
            "  --virtual-board     use a virtual demo board instead of the parallel port, and\n"
            "                      show what its chip receives in a second window\n"

@@ -203,6 +203,7 @@ public:
     {
         target_.sent = [this](std::size_t step, const std::string& word,
                               const std::string& frequency) {
+            ++sentWords_;
             if (context_.json) {
                 nlohmann::json entry = Report::wordJson(word);
                 entry["step"] = step + 1;
@@ -219,6 +220,7 @@ public:
     }
 
     Runner::Target& target() { return target_; }
+    std::size_t sentWords() const { return sentWords_; }
     void setStepped() { stepped_ = true; }
 
     // Runs the run's body; prints the report; returns the exit status.
@@ -267,8 +269,17 @@ private:
     Runner::Target target_;
     double reference_;
     bool stepped_ = false;
+    std::size_t sentWords_ = 0;
     nlohmann::json sent_ = nlohmann::json::array();
 };
+
+// Ctrl+C ended a send between two words.
+int interrupted(std::ostream& err, std::size_t sent, std::size_t total)
+{
+    err << programName << ": stopped by Ctrl+C after word " << sent << " of " << total << "."
+        << std::endl;
+    return exitInterrupted;
+}
 
 double secondsOf(const std::vector<std::string>& words, int pauseMs)
 {
@@ -282,7 +293,7 @@ std::string footer()
 {
     return "Exit status: 0 done; 1 the port or a file failed; 2 a usage error (unknown option, "
            "missing value, no chip); 3 a value that does not convert or a setting out of "
-           "range; 130 Ctrl+C cut a sweep or a counted hop short.\n"
+           "range; 130 Ctrl+C cut a send, a sweep or a counted hop short (between two words).\n"
            "Settings are texts as the window's fields take them and go through the window's "
            "conversions and frequency plan, so the same settings give the same words.";
 }
@@ -480,8 +491,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                          secondsOf(list, setting.pauseMs));
             return run(
                 [&] {
-                    Runner::send(run.target(), setting, nOnly);
-                    return exitDone;
+                    return Runner::send(run.target(), setting, nOnly)
+                               ? exitDone
+                               : interrupted(err, run.sentWords(), list.size());
                 },
                 true);
         }
@@ -492,8 +504,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                          secondsOf(list, setting.pauseMs));
             return run(
                 [&] {
-                    Runner::sendCustom(run.target(), list);
-                    return exitDone;
+                    return Runner::sendCustom(run.target(), list)
+                               ? exitDone
+                               : interrupted(err, run.sentWords(), list.size());
                 },
                 true);
         }

@@ -33,11 +33,19 @@ std::string latchNameOf(std::size_t index, std::size_t count)
 
 // Sends the words through the family's driver, one call per word so that a failure names its
 // word. The words sent before stay sent.
-// `where` names the step of a sweep or hop ("" for a plain send).
-void sendWords(Target& target, ChipFamily::Family family, const std::vector<std::string>& words,
+bool stopRequested(const Target& target)
+{
+    return target.interrupted && target.interrupted();
+}
+
+// `where` names the step of a sweep or hop ("" for a plain send). Ctrl+C ends the sending
+// between two words: false when it came, true when every word was sent.
+bool sendWords(Target& target, ChipFamily::Family family, const std::vector<std::string>& words,
                std::size_t step, const std::string& where, const std::string& frequency)
 {
     for (std::size_t i = 0; i < words.size(); ++i) {
+        if (stopRequested(target))
+            return false;
         const std::string& word = words[i];
         try {
             const LogSink none;
@@ -61,11 +69,7 @@ void sendWords(Target& target, ChipFamily::Family family, const std::vector<std:
         if (target.progress)
             target.progress->wordSent(frequency);
     }
-}
-
-bool stopRequested(const Target& target)
-{
-    return target.interrupted && target.interrupted();
+    return true;
 }
 
 std::string stepName(std::size_t step, std::size_t steps, const std::string& frequency)
@@ -108,10 +112,10 @@ std::vector<std::string> wordsOf(const Settings::Resolved& setting, bool nOnly)
     return {latches.initLatch, latches.referenceLatch, latches.nLatch};
 }
 
-void send(Target& target, const Settings::Resolved& setting, bool nOnly)
+bool send(Target& target, const Settings::Resolved& setting, bool nOnly)
 {
-    sendWords(target, setting.family, wordsOf(setting, nOnly), 0, "",
-              setting.fields.edtBasicOutputFreq);
+    return sendWords(target, setting.family, wordsOf(setting, nOnly), 0, "",
+                     setting.fields.edtBasicOutputFreq);
 }
 
 std::vector<std::string> customWords(const std::vector<std::string>& texts)
@@ -151,9 +155,9 @@ std::vector<std::string> customWords(const std::vector<std::string>& texts)
     return words;
 }
 
-void sendCustom(Target& target, const std::vector<std::string>& words)
+bool sendCustom(Target& target, const std::vector<std::string>& words)
 {
-    sendWords(target, ChipFamily::Family::Custom, words, 0, "", "");
+    return sendWords(target, ChipFamily::Family::Custom, words, 0, "", "");
 }
 
 std::vector<std::string> sweepFrequencies(const std::string& from, const std::string& to,
@@ -190,14 +194,13 @@ Outcome sweep(Target& target, const Settings::Resolved& base,
     Outcome outcome;
     const std::size_t steps = frequencies.size();
     for (std::size_t step = 0; step < steps; ++step) {
-        if (stopRequested(target)) {
+        const std::string& frequency = frequencies[step];
+        const Settings::Resolved setting = planned(base, frequency, step, steps);
+        if (!sendWords(target, setting.family, wordsOf(setting, step > 0), step,
+                       stepName(step, steps, frequency), frequency)) {
             outcome.interrupted = true;
             return outcome;
         }
-        const std::string& frequency = frequencies[step];
-        const Settings::Resolved setting = planned(base, frequency, step, steps);
-        sendWords(target, setting.family, wordsOf(setting, step > 0), step,
-                  stepName(step, steps, frequency), frequency);
         ++outcome.steps;
         if (dwellMs > 0 &&
             !target.timing.waitUntil(target.timing.now() + std::chrono::milliseconds(dwellMs))) {
@@ -215,14 +218,13 @@ Outcome hop(Target& target, const Settings::Resolved& base, const std::string& f
     const std::size_t steps = count.value_or(0);
     Clock::time_point next = target.timing.now();
     for (std::size_t step = 0; !count || step < *count; ++step) {
-        if (stopRequested(target)) {
+        const std::string& frequency = step % 2 == 0 ? f1 : f2;
+        const Settings::Resolved setting = planned(base, frequency, step, steps);
+        if (!sendWords(target, setting.family, wordsOf(setting, step > 0), step,
+                       stepName(step, steps, frequency), frequency)) {
             outcome.interrupted = true;
             return outcome;
         }
-        const std::string& frequency = step % 2 == 0 ? f1 : f2;
-        const Settings::Resolved setting = planned(base, frequency, step, steps);
-        sendWords(target, setting.family, wordsOf(setting, step > 0), step,
-                  stepName(step, steps, frequency), frequency);
         ++outcome.steps;
         next += std::chrono::milliseconds(spaceMs);
         // A spacing shorter than the send: the next hop comes as soon as this one is out.

@@ -48,22 +48,24 @@ struct Target {
     // frequency text of the step ("" for custom words).
     std::function<void(std::size_t step, const std::string& word, const std::string& frequency)>
         sent;
-    // Ctrl+C ends sweeps and hops between two words.
+    // Whether Ctrl+C has come: every run ends between two words then.
     std::function<bool()> interrupted;
 };
 
 // The words a setting sends: the three latches in order, or the N counter latch alone.
 std::vector<std::string> wordsOf(const Settings::Resolved& setting, bool nOnly);
 
-// Sends the words of a setting as "Send Lock Details" (or, nOnly, "Update Freq") does.
-void send(Target& target, const Settings::Resolved& setting, bool nOnly);
+// Sends the words of a setting as "Send Lock Details" (or, nOnly, "Update Freq") does. Ctrl+C
+// ends it between two words: false then.
+bool send(Target& target, const Settings::Resolved& setting, bool nOnly);
 
 // Custom words from the command line: binary digits as they are, or hex with the register
 // length ("0x5FF893/24", the hex entry and the length of a Custom page row, converted as the
 // page does). Raises Settings::SettingError (Kind::Value) naming the word.
 std::vector<std::string> customWords(const std::vector<std::string>& texts);
-// Sends custom words, each once, in order, as the Custom page does.
-void sendCustom(Target& target, const std::vector<std::string>& words);
+// Sends custom words, each once, in order, as the Custom page does; false when Ctrl+C ended it
+// between two words.
+bool sendCustom(Target& target, const std::vector<std::string>& words);
 
 // How a run ended.
 struct Outcome {

@@ -157,6 +157,22 @@ TEST(Interrupt, CtrlCCutsASweepShortWithItsOwnStatus)
         << run.err;
 }
 
+TEST(Interrupt, CtrlCDuringASendEndsItAfterTheWordOnTheWires)
+{
+    CliFixture cli;
+    // In the middle of the second word: pauses 49 to 96.
+    cli.port.atPause = [](std::size_t pause) {
+        if (pause == 60)
+            std::raise(SIGINT);
+    };
+    const CliRun run = cli.run({"send", "--chip", "adf4110", "--pause-ms", "1"});
+    EXPECT_EQ(run.status, 130);
+    const std::vector<std::string> full = adfFullProgramming("750");
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378),
+              (std::vector<std::string>{full[0], full[1]}));
+    EXPECT_NE(run.err.find("stopped by Ctrl+C after word 2 of 3."), std::string::npos) << run.err;
+}
+
 // ---- failures --------------------------------------------------------------------------------
 
 TEST(Failure, AFailureInTheMiddleOfASweepNamesTheStepAndTheWord)
