@@ -294,20 +294,9 @@ void TfrmMainForm::placeAnchoredControls(QWidget* panel)
 // ---------------------------------------------------------------------------------------
 // Start state and chip families
 
-TfrmMainForm::Family TfrmMainForm::familyOf(int chip)
-{
-    if (chip == 0 || chip == 2)
-        return Family::ADF4110;
-    if (chip == 1)
-        return Family::LMX2326;
-    if (chip == 3)
-        return Family::Custom;
-    return Family::None;
-}
-
 void TfrmMainForm::FormActivate()
 {
-    setPrinterPorts(888);
+    setPrinterPorts(lpt1Address);
     chkBasicFastlockClick();
     selectedChip_ = -1;
     chipSelected();

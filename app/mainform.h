@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/ChipDrivers.h"
+#include "board/PortAddress.h"
 #include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
 #include "settings/Settings.h"
@@ -108,9 +109,9 @@ protected:
 private:
     using Handler = void (TfrmMainForm::*)();
     using KeyFilter = void (TfrmMainForm::*)(QObject*, QChar&);
-    enum class Family { None, ADF4110, LMX2326, Custom };
+    using Family = ChipFamily::Family;
     // The family of a chip index, tested in the order ADF4110 family, LMX2326, Custom.
-    static Family familyOf(int chip);
+    static Family familyOf(int chip) { return ChipFamily::familyOf(chip); }
 
     SynthFields readFields() const;
     void writeFields(const SynthFields& fields);
@@ -141,7 +142,7 @@ private:
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
     PortLink& link_;
-    std::int32_t portAddress_ = 888;
+    std::int32_t portAddress_ = lpt1Address;
     int pauseMs_ = ShiftDriver::defaultPauseMilliseconds;
     std::optional<Settings::Resolved> pendingSettings_;
     void applyPendingSettings();

@@ -2,6 +2,7 @@
 
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
+#include "board/PortAddress.h"
 #include "board/SystemPortLink.h"
 #include "board/VcdCapture.h"
 #include "dialogs/errorreport.h"
@@ -17,7 +18,7 @@
 namespace {
 
 // The capture follows the port the main window starts with, LPT1.
-constexpr std::int32_t capturedPortAddress = 0x378;
+constexpr std::int32_t capturedPortAddress = lpt1Address;
 
 constexpr int windowGap = 16;          // room for the window frames between the two windows
 constexpr int boardMinimumWidth = 640; // the board's window still shows its lists usefully
@@ -129,18 +130,17 @@ void DemoBoardProgram::show()
     mainWindow_->activateWindow();
 }
 
-std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& arguments,
-                                               std::ostream& out, std::ostream& err,
+int reportCommandLine(const OptionsResult& parsed, std::ostream& out, std::ostream& err)
+{
+    (parsed.exitStatus == 0 ? out : err) << parsed.message;
+    return parsed.exitStatus;
+}
+
+std::unique_ptr<DemoBoardProgram> startProgram(const Options& options, std::ostream& err,
                                                int& exitStatus, DemoBoardProgram::Parts parts)
 {
-    const OptionsResult parsed = parseOptions(arguments);
-    if (!parsed.run) {
-        (parsed.exitStatus == 0 ? out : err) << parsed.message;
-        exitStatus = parsed.exitStatus;
-        return nullptr;
-    }
     try {
-        auto program = std::make_unique<DemoBoardProgram>(parsed.options, std::move(parts));
+        auto program = std::make_unique<DemoBoardProgram>(options, std::move(parts));
         program->show();
         exitStatus = 0;
         return program;
@@ -157,4 +157,16 @@ std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& a
         exitStatus = error.kind == Settings::SettingError::Kind::Usage ? 2 : 3;
         return nullptr;
     }
+}
+
+std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& arguments,
+                                               std::ostream& out, std::ostream& err,
+                                               int& exitStatus, DemoBoardProgram::Parts parts)
+{
+    const OptionsResult parsed = parseOptions(arguments);
+    if (!parsed.run) {
+        exitStatus = reportCommandLine(parsed, out, err);
+        return nullptr;
+    }
+    return startProgram(parsed.options, err, exitStatus, std::move(parts));
 }

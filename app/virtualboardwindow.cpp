@@ -1,9 +1,10 @@
 #include "app/virtualboardwindow.h"
 
+#include "board/PortAddress.h"
 #include "board/PortIO.h"
-#include "board/RegisterDecode.h"
-#include "board/VirtualBoard.h"
 #include "chips/FrequencyPlan.h"
+#include "sim/RegisterDecode.h"
+#include "sim/VirtualBoard.h"
 
 #include "ui_virtualboardwindow.h"
 
@@ -62,9 +63,7 @@ VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
     // "." is the decimal separator of the program's numbers, whatever the locale.
     ui->spnBoardRefFreq->setLocale(QLocale::c());
     ui->spnBoardRefFreq->setValue(RegisterDecode::defaultReferenceMHz);
-    ui->lblBoardPort->setText(
-        QStringLiteral("0x") +
-        text(PortIO::intToHex(static_cast<std::uint32_t>(board_.baseAddress()), 3)));
+    ui->lblBoardPort->setText(text(formatAddress(board_.baseAddress())));
     ui->splWordsRegisters->setSizes({340, 570});
 
     connect(ui->spnBoardRefFreq, &QDoubleSpinBox::valueChanged, this, [this] { showSynthesis(); });

@@ -8,6 +8,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
+#include "dialogs/versioninfo.h"
 #include "settings/SettingsFile.h"
 
 #include <CLI/CLI.hpp>
@@ -16,10 +17,6 @@
 #include <limits>
 #include <map>
 #include <ostream>
-
-#ifndef DEMOBOARD_VERSION
-#define DEMOBOARD_VERSION "0"
-#endif
 
 namespace Cli {
 
@@ -311,7 +308,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.get_formatter()->column_width(26);
     app.set_help_flag("-h,--help", "print this help and exit");
-    app.set_version_flag("--version", std::string(programName) + " " + DEMOBOARD_VERSION,
+    app.set_version_flag("--version",
+                         std::string(programName) + " " + std::string(versioninfo::programVersion()),
                          "print the version and exit");
     app.set_help_all_flag("--help-all", "print the help of every command and exit");
     app.footer(footer());

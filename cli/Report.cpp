@@ -1,7 +1,7 @@
 #include "cli/Report.h"
 
 #include "board/PortIO.h"
-#include "board/RegisterDecode.h"
+#include "sim/RegisterDecode.h"
 #include "chips/FrequencyPlan.h"
 
 #include <algorithm>

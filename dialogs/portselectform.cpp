@@ -1,14 +1,11 @@
 #include "dialogs/portselectform.h"
 
-#include "board/PortChoice.h"
 #include "dialogs/errorreport.h"
 #include "dialogs/formactivation.h"
 
 #include "ui_portselectform.h"
 
 namespace {
-using PortChoice::lpt1;
-using PortChoice::lpt2;
 constexpr int cancelled = 2;
 } // namespace
 
@@ -44,13 +41,13 @@ TfrmSelectPort::~TfrmSelectPort() = default;
 
 void TfrmSelectPort::FormActivate()
 {
-    if (currentPort == lpt1) {
+    if (currentPort == lpt1Address) {
         ui->rdoPort1->setChecked(true);
-    } else if (currentPort == lpt2) {
+    } else if (currentPort == lpt2Address) {
         ui->rdoPort2->setChecked(true);
     } else {
         ui->rdoPortCustom->setChecked(true);
-        ui->edtCustomPort->setText(QString::fromStdString(PortChoice::hexText(currentPort)));
+        ui->edtCustomPort->setText(QString::fromStdString(hexAddressText(currentPort)));
     }
 
     setWindowTitle(QStringLiteral("Select Port to use: "));
@@ -81,11 +78,11 @@ void TfrmSelectPort::btnOkClick()
 {
     std::int32_t address;
     if (ui->rdoPort1->isChecked())
-        address = lpt1;
+        address = lpt1Address;
     else if (ui->rdoPort2->isChecked())
-        address = lpt2;
+        address = lpt2Address;
     else
-        address = PortChoice::readHexAddress(ui->edtCustomPort->text().toStdString());
+        address = readHexAddress(ui->edtCustomPort->text().toStdString());
     done(address);
 }
 

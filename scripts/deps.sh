@@ -2,8 +2,12 @@
 # Installs the Debian packages that building and testing the program need, when missing.
 set -euo pipefail
 
-packages=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine
-          libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
+packages=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine)
+# The command line: its option parser, its JSON, and the settings file's TOML.
+packages+=(libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
+# The installed files and the Debian package: the icons and manual pages drawn and written at
+# build time, and the checks of the packaging test.
+packages+=(librsvg2-bin help2man groff-base man-db desktop-file-utils appstream dpkg-dev file lintian)
 
 missing=()
 for p in "${packages[@]}"; do

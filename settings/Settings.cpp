@@ -1,8 +1,8 @@
 #include "settings/Settings.h"
 
-#include "board/PortChoice.h"
+#include "board/PortAddress.h"
 #include "board/PortIO.h"
-#include "board/RegisterDecode.h"
+#include "sim/RegisterDecode.h"
 #include "chips/FrequencyPlan.h"
 
 #include <algorithm>
@@ -76,19 +76,19 @@ std::int32_t portAddress(const Value& value)
 {
     const std::string lower = lowerCase(value.text);
     if (lower == "lpt1")
-        return PortChoice::lpt1;
+        return lpt1Address;
     if (lower == "lpt2")
-        return PortChoice::lpt2;
+        return lpt2Address;
     const std::string hex = lower.starts_with("0x") ? value.text.substr(2) : value.text;
     std::int32_t address = 0;
     try {
-        address = PortChoice::readHexAddress(hex);
+        address = readHexAddress(hex);
     } catch (const PortIO::ConversionError& error) {
         fail(value, std::string(error.what()) +
                         ": give LPT1, LPT2 or a hexadecimal base address such as 0x3BC");
     }
-    if (!PortChoice::isUsable(address))
-        fail(value, "0x" + PortChoice::hexText(address) +
+    if (!isUsableAddress(address))
+        fail(value, "0x" + hexAddressText(address) +
                         " can't be a port's base address: give LPT1, LPT2 or a hexadecimal "
                         "address above 0 other than 2");
     return address;
@@ -367,11 +367,11 @@ Setup settingsOf(const Resolved& resolved)
 
 std::string portText(std::int32_t address)
 {
-    if (address == PortChoice::lpt1)
+    if (address == lpt1Address)
         return "LPT1";
-    if (address == PortChoice::lpt2)
+    if (address == lpt2Address)
         return "LPT2";
-    return "0x" + PortChoice::hexText(address);
+    return "0x" + hexAddressText(address);
 }
 
 } // namespace Settings

@@ -5,8 +5,8 @@
 #include "app/mainform.h"
 #include "app/program.h"
 #include "app/windowfixture.h"
-#include "board/RecordingLink.h"
-#include "board/WireDecoder.h"
+#include "support/RecordingLink.h"
+#include "support/DecodeWords.h"
 #include "chips/ChipFamily.h"
 #include "settings/SettingsFile.h"
 

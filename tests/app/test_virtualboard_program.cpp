@@ -5,9 +5,9 @@
 #include "app/program.h"
 #include "app/virtualboardwindow.h"
 #include "app/windowfixture.h"
-#include "board/RecordingLink.h"
 #include "board/VcdCapture.h"
-#include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 
 #include <QComboBox>
 #include <QDir>

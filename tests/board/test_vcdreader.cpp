@@ -2,9 +2,11 @@
 // shift procedure, another tool's dump with the same wires, and files that are no capture.
 
 #include "board/ChipDrivers.h"
-#include "board/RecordingLink.h"
+#include "support/RecordingLink.h"
 #include "board/VcdCapture.h"
 #include "board/VcdReader.h"
+
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Garbage", header + "#0\n1!\n?!\n", ":8: '?!' is not a value change."},
         BadCase{"VectorOnAWire", header + "#0\nb10 !\n",
                 ":7: a vector value for the 1-bit wire 'clk'."}),
-    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 } // namespace

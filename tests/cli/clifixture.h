@@ -4,7 +4,7 @@
 // recording link in place of the parallel port and a clock that only counts the holds.
 
 #include "board/PortIO.h"
-#include "board/RecordingLink.h"
+#include "support/RecordingLink.h"
 #include "chips/SynthFields.h"
 #include "cli/Cli.h"
 

@@ -4,12 +4,14 @@
 
 #include "cli/clifixture.h"
 
-#include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/ChipFamily.h"
 #include "chips/LMX2326.h"
 
 #include <nlohmann/json.hpp>
+
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string caseName(const char* name)
-{
-    return name;
-}
 
 // A folder of its own for each test, removed after it.
 class TempDir {
@@ -174,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return ADF4110_1_2_3::buildADF4110Latches(f);
                   },
                   15000}),
-    [](const testing::TestParamInfo<WordsCase>& info) { return caseName(info.param.name); });
+    caseName);
 
 TEST(Words, TheLockWarningsAreThoseOfTheVirtualBoard)
 {
@@ -308,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--count", "0"},
                    3,
                    "--count: 0 is too small"}),
-    [](const testing::TestParamInfo<StatusCase>& info) { return caseName(info.param.name); });
+    caseName);
 
 // ---- custom words ----------------------------------------------------------------------------
 

@@ -4,8 +4,10 @@
 
 #include "cli/clifixture.h"
 
-#include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
 #include "chips/ChipFamily.h"
+
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                 concat(adfFullProgramming("750"), {adfNWord("760"), adfNWord("750")}),
                 1,
                 {0, 2}}),
-    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // ---- Ctrl+C ----------------------------------------------------------------------------------
 

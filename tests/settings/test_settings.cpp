@@ -5,6 +5,8 @@
 #include "chips/FrequencyPlan.h"
 #include "settings/SettingsFile.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -229,6 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ":2: key 'r', and PATH:1: key 'output': the frequencies (ref, output) "
                       "and the dividers (r, b, a) are two ways to the same counters; keep one "
                       "of them."}),
-    [](const testing::TestParamInfo<FileErrorCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 } // namespace

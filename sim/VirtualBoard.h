@@ -1,0 +1,82 @@
+#pragma once
+
+#include "board/DeadlinePacer.h"
+#include "board/PortAddress.h"
+#include "board/PortLink.h"
+#include "board/WireDecoder.h"
+#include "board/WireMap.h"
+#include "sim/RegisterDecode.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The levels of the three wires after one write to the port.
+struct WireSample {
+    bool clk = false;      // control register bit 0
+    bool data = false;     // data register bit 0
+    bool le = false;       // data register bit 5, the framing bit
+    int pauseBeforeMs = 0; // the pauses asked for between the write before and this one
+    bool operator==(const WireSample&) const = default;
+};
+
+// A port link that behaves as a demo board on a parallel port: it keeps the data (base) and
+// control (base + 2) registers, answers reads with the last byte written, and clocks the
+// written levels into a chip the way the board's chip takes them. Each latched word is kept,
+// decoded by its length and control bits, and applied to the chip's registers.
+class VirtualBoard : public PortLink {
+public:
+    // Pauses the calling thread; tests pass one that only counts.
+    using Sleeper = std::function<void(int milliseconds)>;
+    // Told of each word right after it has been latched and applied.
+    using WordListener = std::function<void(const std::string& word)>;
+
+    static constexpr std::int32_t defaultBaseAddress = lpt1Address;
+
+    // The board sits on the port at baseAddress. Without a sleeper, pauses are the real sleep
+    // of the port links (DeadlinePacer), so a send takes as long as on a real board.
+    explicit VirtualBoard(std::int32_t baseAddress = defaultBaseAddress, Sleeper sleeper = {});
+
+    // Reads of the data and control registers give the last byte written (0 before any);
+    // the status register (base + 1) reads 0. Other addresses raise PortError: there is no
+    // port there.
+    std::uint8_t readByte(std::int32_t address) override;
+    // Writes to the status register are ignored, as a real port does; other addresses
+    // outside the port raise PortError.
+    void writeByte(std::int32_t address, std::uint8_t value) override;
+    void pause(int milliseconds) override;
+
+    std::int32_t baseAddress() const { return decoder_.baseAddress(); }
+
+    // Every word latched so far, oldest first, as bit strings (most significant bit first).
+    const std::vector<std::string>& words() const { return words_; }
+    // The registers the chip holds now.
+    const RegisterDecode::ChipRegisters& registers() const { return registers_; }
+    // The frequencies and warnings for the chip's registers and a reference oscillator.
+    RegisterDecode::Synthesis synthesis(
+        double referenceMHz = RegisterDecode::defaultReferenceMHz) const;
+
+    // The wires around the last word, one sample per write: from the levels the word before
+    // left (clock high, frame closed), through the word's writes and its latch, to the clock
+    // going high again after it. Empty before the first word.
+    const std::vector<WireSample>& lastWaveform() const { return lastWaveform_; }
+
+    void setWordListener(WordListener listener) { listener_ = std::move(listener); }
+
+private:
+    // The register of the board's port that the address names; PortError when it names none.
+    WireMap::Register registerAt(std::int32_t address) const;
+    WireSample levels() const;
+
+    WireDecoder decoder_;
+    Sleeper sleeper_;
+    DeadlinePacer pacer_;
+    WordListener listener_;
+    std::vector<std::string> words_;
+    RegisterDecode::ChipRegisters registers_;
+    std::vector<WireSample> sinceLatch_; // the next word's waveform so far
+    std::vector<WireSample> lastWaveform_;
+    bool lastWaveformOpen_ = false; // writes after the last latch still belong to its waveform
+    int pendingPauseMs_ = 0;
+};

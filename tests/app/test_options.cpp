@@ -1,0 +1,214 @@
+// The command line: the two options, Qt's own options left for Qt, --help and --version, and a
+// usage message with exit status 2 for anything else.
+
+#include "app/options.h"
+#include "support/CaseName.h"
+
+#include "tests/dialogs/projectversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool run;
+    bool virtualBoard;
+    std::string capturePath;
+    int exitStatus;
+    std::string messagePart; // found in the message; empty: no message
+};
+
+class ParseOptions : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(ParseOptions, RunsOrExplains)
+{
+    const OptionsCase& c = GetParam();
+    const OptionsResult r = parseOptions(c.arguments);
+
+    EXPECT_EQ(r.run, c.run);
+    EXPECT_EQ(r.exitStatus, c.exitStatus);
+    if (c.run) {
+        EXPECT_EQ(r.options.virtualBoard, c.virtualBoard);
+        EXPECT_EQ(r.options.capturePath, c.capturePath);
+    }
+    if (c.messagePart.empty()) {
+        EXPECT_EQ(r.message, "");
+    } else {
+        EXPECT_NE(r.message.find(c.messagePart), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find(usageText()), std::string::npos) << r.message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ParseOptions,
+    testing::Values(
+        OptionsCase{"NoOptionsIsThePort", {}, true, false, "", 0, ""},
+        OptionsCase{"VirtualBoard", {"--virtual-board"}, true, true, "", 0, ""},
+        OptionsCase{"CaptureWithFile", {"--capture", "out.vcd"}, true, false, "out.vcd", 0, ""},
+        OptionsCase{"CaptureWithEquals", {"--capture=run 1.vcd"}, true, false, "run 1.vcd", 0, ""},
+        OptionsCase{"BothInEitherOrder",
+                    {"--capture", "a.vcd", "--virtual-board"},
+                    true,
+                    true,
+                    "a.vcd",
+                    0,
+                    ""},
+        OptionsCase{"Help", {"--help"}, false, false, "", 0, "Usage: demoboard"},
+        OptionsCase{
+            "UnknownOption", {"--virtual"}, false, false, "", 2, "unknown option '--virtual'"},
+        OptionsCase{"StrayArgument",
+                    {"--virtual-board", "out.vcd"},
+                    false,
+                    false,
+                    "",
+                    2,
+                    "unknown option 'out.vcd'"},
+        OptionsCase{"CaptureWithoutFile",
+                    {"--capture"},
+                    false,
+                    false,
+                    "",
+                    2,
+                    "--capture needs a file name"},
+        OptionsCase{"CaptureFollowedByOption",
+                    {"--capture", "--virtual-board"},
+                    false,
+                    false,
+                    "",
+                    2,
+                    "--capture needs a file name"},
+        OptionsCase{"CaptureWithEmptyEquals",
+                    {"--capture="},
+                    false,
+                    false,
+                    "",
+                    2,
+                    "--capture needs a file name"},
+        OptionsCase{"CaptureTwice",
+                    {"--capture", "a.vcd", "--capture", "b.vcd"},
+                    false,
+                    false,
+                    "",
+                    2,
+                    "more than once"},
+        // Qt's own options are left for QApplication, with their values.
+        OptionsCase{"QtPlatformWithVirtualBoard",
+                    {"-platform", "offscreen", "--virtual-board"},
+                    true,
+                    true,
+                    "",
+                    0,
+                    ""},
+        OptionsCase{"QtOptionsWithTwoDashes",
+                    {"--platform", "xcb", "--display", ":1", "--capture", "a.vcd"},
+                    true,
+                    false,
+                    "a.vcd",
+                    0,
+                    ""},
+        OptionsCase{"QtFlagsAndJoinedValues",
+                    {"-reverse", "-style=fusion", "-stylesheet", "x.qss", "--virtual-board"},
+                    true,
+                    true,
+                    "",
+                    0,
+                    ""},
+        OptionsCase{
+            "QtOptionWithoutItsValue", {"--virtual-board", "-platform"}, true, true, "", 0, ""},
+        OptionsCase{"QtTakesTheNextArgumentAsItsValue",
+                    {"-qwindowtitle", "--virtual-board"},
+                    true,
+                    false,
+                    "",
+                    0,
+                    ""},
+        OptionsCase{"NotQuiteAQtOption",
+                    {"-platformx"},
+                    false,
+                    false,
+                    "",
+                    2,
+                    "unknown option '-platformx'"},
+        OptionsCase{"StrayArgumentAfterAQtValue",
+                    {"-display", ":0", "out.vcd"},
+                    false,
+                    false,
+                    "",
+                    2,
+                    "unknown option 'out.vcd'"}),
+    caseName);
+
+// --version ends the program at once with the project version on standard output, wherever
+// it stands, unless an earlier argument already ended it.
+TEST(ParseOptionsVersion, PrintsTheProgramNameAndTheProjectVersion)
+{
+    const std::string expected = "demoboard " + projectFileVersion() + "\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"},
+          std::vector<std::string>{"--virtual-board", "-platform", "offscreen", "--version"}}) {
+        const OptionsResult r = parseOptions(arguments);
+        EXPECT_FALSE(r.run);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.message, expected);
+    }
+    EXPECT_EQ(parseOptions({"--unknown", "--version"}).exitStatus, 2);
+    EXPECT_EQ(parseOptions({"--help", "--version"}).message, usageText());
+}
+
+} // namespace
+
+namespace {
+
+// The settings a window starts with: --settings FILE and --pause-ms X, each with its value.
+struct ValueOptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string settingsPath;
+    std::string pauseMs;
+    std::string problem; // empty: the program runs
+};
+
+class SettingsOptions : public testing::TestWithParam<ValueOptionCase> {};
+
+TEST_P(SettingsOptions, TakeTheirValues)
+{
+    const ValueOptionCase& c = GetParam();
+    const OptionsResult r = parseOptions(c.arguments);
+    EXPECT_EQ(r.run, c.problem.empty()) << r.message;
+    if (c.problem.empty()) {
+        EXPECT_EQ(r.options.settingsPath, c.settingsPath);
+        EXPECT_EQ(r.options.pauseMs, c.pauseMs);
+    } else {
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_NE(r.message.find(c.problem), std::string::npos) << r.message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, SettingsOptions,
+    testing::Values(
+        ValueOptionCase{"Both", {"--settings", "lab.toml", "--pause-ms=0"}, "lab.toml", "0", ""},
+        ValueOptionCase{"BesideTheOthers",
+                        {"--virtual-board", "--pause-ms", "5", "--settings=a b.toml"},
+                        "a b.toml",
+                        "5",
+                        ""},
+        ValueOptionCase{"SettingsWithoutFile", {"--settings"}, "", "", "--settings needs a file name"},
+        ValueOptionCase{"PauseFollowedByOption",
+                        {"--pause-ms", "--virtual-board"},
+                        "",
+                        "",
+                        "--pause-ms needs a number of milliseconds"},
+        ValueOptionCase{"SettingsTwice",
+                        {"--settings", "a.toml", "--settings", "b.toml"},
+                        "",
+                        "",
+                        "--settings is given more than once"}),
+    caseName);
+
+} // namespace
