@@ -88,6 +88,22 @@ Settings::Resolved planned(const Settings::Resolved& base, const std::string& fr
     }
 }
 
+// One step of a sweep or a hop at its output frequency: the first programs the chip fully,
+// every further one sends its N word alone. Counts the step in the outcome when it was sent
+// whole; false when Ctrl+C ended it between two words.
+bool sendStep(Target& target, const Settings::Resolved& base, const std::string& frequency,
+              std::size_t step, std::size_t steps, Outcome& outcome)
+{
+    const Settings::Resolved setting = planned(base, frequency, step, steps);
+    if (!sendWords(target, setting.family, wordsOf(setting, step > 0), step,
+                   stepName(step, steps, frequency), frequency)) {
+        outcome.interrupted = true;
+        return false;
+    }
+    ++outcome.steps;
+    return true;
+}
+
 } // namespace
 
 Timing realTiming()
@@ -194,14 +210,8 @@ Outcome sweep(Target& target, const Settings::Resolved& base,
     Outcome outcome;
     const std::size_t steps = frequencies.size();
     for (std::size_t step = 0; step < steps; ++step) {
-        const std::string& frequency = frequencies[step];
-        const Settings::Resolved setting = planned(base, frequency, step, steps);
-        if (!sendWords(target, setting.family, wordsOf(setting, step > 0), step,
-                       stepName(step, steps, frequency), frequency)) {
-            outcome.interrupted = true;
+        if (!sendStep(target, base, frequencies[step], step, steps, outcome))
             return outcome;
-        }
-        ++outcome.steps;
         if (dwellMs > 0 &&
             !target.timing.waitUntil(target.timing.now() + std::chrono::milliseconds(dwellMs))) {
             outcome.interrupted = step + 1 < steps;
@@ -218,14 +228,8 @@ Outcome hop(Target& target, const Settings::Resolved& base, const std::string& f
     const std::size_t steps = count.value_or(0);
     Clock::time_point next = target.timing.now();
     for (std::size_t step = 0; !count || step < *count; ++step) {
-        const std::string& frequency = step % 2 == 0 ? f1 : f2;
-        const Settings::Resolved setting = planned(base, frequency, step, steps);
-        if (!sendWords(target, setting.family, wordsOf(setting, step > 0), step,
-                       stepName(step, steps, frequency), frequency)) {
-            outcome.interrupted = true;
+        if (!sendStep(target, base, step % 2 == 0 ? f1 : f2, step, steps, outcome))
             return outcome;
-        }
-        ++outcome.steps;
         next += std::chrono::milliseconds(spaceMs);
         // A spacing shorter than the send: the next hop comes as soon as this one is out.
         if (next < target.timing.now())

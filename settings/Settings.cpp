@@ -96,10 +96,9 @@ std::int32_t portAddress(const Value& value)
 
 // A counter the plan wrote or the user gave must fit its field of the word, as the chip's
 // register map lays it out; the words would otherwise carry it cut to its low bits.
-void checkCounter(const Resolved& resolved, const std::string& word, std::string_view field,
-                  const std::string& text, const std::string& origin)
+void checkCounter(const Resolved& resolved, const RegisterDecode::Register& reg,
+                  std::string_view field, const std::string& text, const std::string& origin)
 {
-    const RegisterDecode::Register reg = RegisterDecode::decodeRegister(word);
     int width = 0;
     for (const RegisterDecode::Field& f : reg.fields)
         if (f.name == field)
@@ -142,11 +141,13 @@ void planAndCheck(Resolved& resolved, const std::function<std::string(std::strin
                                std::string(error.what()));
     }
     const Latches latches = ChipFamily::buildLatches(resolved.family, f);
-    checkCounter(resolved, latches.referenceLatch, RegisterDecode::FieldName::RCounter,
-                 f.edtAdvRefDivision, originOf(Key::r));
-    checkCounter(resolved, latches.nLatch, RegisterDecode::FieldName::BCounter,
-                 f.edtAdvTotalDivide, originOf(Key::b));
-    checkCounter(resolved, latches.nLatch, RegisterDecode::FieldName::ACounter, f.edAdvNumDivide,
+    const RegisterDecode::Register reference = RegisterDecode::decodeRegister(latches.referenceLatch);
+    const RegisterDecode::Register nCounter = RegisterDecode::decodeRegister(latches.nLatch);
+    checkCounter(resolved, reference, RegisterDecode::FieldName::RCounter, f.edtAdvRefDivision,
+                 originOf(Key::r));
+    checkCounter(resolved, nCounter, RegisterDecode::FieldName::BCounter, f.edtAdvTotalDivide,
+                 originOf(Key::b));
+    checkCounter(resolved, nCounter, RegisterDecode::FieldName::ACounter, f.edAdvNumDivide,
                  originOf(Key::a));
 }
 
