@@ -70,8 +70,8 @@ int main()
     Cli::Parts parts;
     parts.systemLink = [&counting] { return std::make_unique<Forward>(counting); };
     const auto commandStart = Clock::now();
-    const int status = Cli::run({"sweep", "--chip", "adf4110", "--from", "750", "--to",
-                                 "1249.95", "--step", "50", "--pause-ms", "0"},
+    const int status = Cli::run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "1249.95",
+                                 "--step", "50", "--pause-ms", "0"},
                                 discard, discard, std::move(parts));
     const double commandSeconds = seconds(commandStart);
     const std::size_t commandWrites = counting.writes;
@@ -81,8 +81,7 @@ int main()
     setup.set(Settings::Key::chip, {"adf4110", "--chip"});
     setup.set(Settings::Key::pauseMs, {"0", "--pause-ms"});
     const Settings::Resolved base = Settings::resolve(setup);
-    const std::vector<std::string> frequencies =
-        Runner::sweepFrequencies("750", "1249.95", "50");
+    const std::vector<std::string> frequencies = Runner::sweepFrequencies("750", "1249.95", "50");
     CountingLink alone;
     Runner::Target target{alone, base.port, 0, Runner::realTiming(), nullptr, {}, {}};
     const auto sweepStart = Clock::now();
@@ -93,8 +92,8 @@ int main()
                          commandWrites == (static_cast<std::size_t>(steps) + 2) * 76;
     std::printf("sweep of %d steps, --pause-ms 0, counting link: %s\n", steps,
                 sweepOk ? "all words sent" : "NOT all words sent");
-    std::printf("  whole command:   %.2f us per N word (%.3f s)\n",
-                commandSeconds / steps * 1e6, commandSeconds);
+    std::printf("  whole command:   %.2f us per N word (%.3f s)\n", commandSeconds / steps * 1e6,
+                commandSeconds);
     std::printf("  sweep procedure: %.2f us per N word (plan, compose, shift calls)\n",
                 sweepSeconds / steps * 1e6);
 

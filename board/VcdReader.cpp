@@ -118,12 +118,12 @@ private:
             ++digits;
         const std::string number = text.substr(0, digits);
         const std::string unit = text.substr(digits);
-        static const std::map<std::string, double> units{{"s", 1e6},   {"ms", 1e3},
-                                                         {"us", 1.0},  {"ns", 1e-3},
-                                                         {"ps", 1e-6}, {"fs", 1e-9}};
+        static const std::map<std::string, double> units{{"s", 1e6},   {"ms", 1e3},  {"us", 1.0},
+                                                         {"ns", 1e-3}, {"ps", 1e-6}, {"fs", 1e-9}};
         const auto found = units.find(unit);
         if ((number != "1" && number != "10" && number != "100") || found == units.end())
-            fail("'" + text + "' is not a timescale: give 1, 10 or 100 and s, ms, us, ns, ps or fs");
+            fail("'" + text +
+                 "' is not a timescale: give 1, 10 or 100 and s, ms, us, ns, ps or fs");
         microsecondsPerTick_ = std::stod(number) * found->second;
     }
 

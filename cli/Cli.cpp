@@ -113,9 +113,9 @@ Settings::Resolved chipSettingsFrom(const SettingOptions& options)
 {
     Settings::Resolved resolved = settingsFrom(options);
     if (!resolved.chip)
-        throw SettingError(SettingError::Kind::Usage,
-                           "no chip is chosen: give --chip (" + Settings::chipNameList() +
-                               ") or a --settings file that names one");
+        throw SettingError(SettingError::Kind::Usage, "no chip is chosen: give --chip (" +
+                                                          Settings::chipNameList() +
+                                                          ") or a --settings file that names one");
     return resolved;
 }
 
@@ -130,9 +130,9 @@ int wholeNumber(const std::string& text, const std::string& option, int least)
         throw SettingError(SettingError::Kind::Value, option + ": " + error.what());
     }
     if (value < least)
-        throw SettingError(SettingError::Kind::Value,
-                           option + ": " + text + " is too small: give " + std::to_string(least) +
-                               " or more");
+        throw SettingError(SettingError::Kind::Value, option + ": " + text +
+                                                          " is too small: give " +
+                                                          std::to_string(least) + " or more");
     return value;
 }
 
@@ -308,9 +308,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.get_formatter()->column_width(26);
     app.set_help_flag("-h,--help", "print this help and exit");
-    app.set_version_flag("--version",
-                         std::string(programName) + " " + std::string(versioninfo::programVersion()),
-                         "print the version and exit");
+    app.set_version_flag(
+        "--version", std::string(programName) + " " + std::string(versioninfo::programVersion()),
+        "print the version and exit");
     app.set_help_all_flag("--help-all", "print the help of every command and exit");
     app.footer(footer());
 
@@ -332,8 +332,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     addSettings(*send, sendSettings);
     addSave(*send, sendSettings);
     addLink(*send, sendLink);
-    send->add_flag("--n-only", nOnly,
-                   "send the N counter word alone, as \"Update Freq\" does");
+    send->add_flag("--n-only", nOnly, "send the N counter word alone, as \"Update Freq\" does");
     send->add_flag("--json", context.json, "print the words sent (and received) as JSON");
 
     std::vector<std::string> customTexts;
@@ -416,9 +415,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
             const std::vector<std::string> left = command->remaining();
             if (!left.empty())
-                problem = (left.front().starts_with("-") ? "unknown option '"
-                                                         : "unexpected argument '") +
-                          left.front() + "'";
+                problem =
+                    (left.front().starts_with("-") ? "unknown option '" : "unexpected argument '") +
+                    left.front() + "'";
         }
         if (command == &app && !arguments.empty() && !arguments.front().starts_with("-"))
             problem = "unknown command '" + arguments.front() +
@@ -426,8 +425,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         else if (command == &app && problem == "A subcommand is required")
             problem = "no command given: the commands are words, send, custom, sweep, hop and "
                       "decode";
-        err << programName << ": " << problem << "\nRun '" << where
-            << " --help' for the options." << std::endl;
+        err << programName << ": " << problem << "\nRun '" << where << " --help' for the options."
+            << std::endl;
         return exitUsage;
     }
 
@@ -446,8 +445,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 try {
                     return FrequencyPlan::readFrequency(decodeReference);
                 } catch (const PortIO::ConversionError& error) {
-                    throw SettingError(SettingError::Kind::Value, "--ref: " +
-                                                                      std::string(error.what()));
+                    throw SettingError(SettingError::Kind::Value,
+                                       "--ref: " + std::string(error.what()));
                 }
             }();
             const auto captured = VcdReader::readCapture(capturePath);
@@ -471,11 +470,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 for (std::size_t i = 0; i < captured.size(); ++i) {
                     char time[64];
                     std::snprintf(time, sizeof time, "%.3f", captured[i].latchedAtUs / 1000.0);
-                    out << "\nWord " << i + 1 << ", latched at " << time << " ms: "
-                        << Report::wordText(captured[i].bits);
+                    out << "\nWord " << i + 1 << ", latched at " << time
+                        << " ms: " << Report::wordText(captured[i].bits);
                 }
-                out << "\n"
-                    << Report::receivedText("Taken together:", bits, reference, false);
+                out << "\n" << Report::receivedText("Taken together:", bits, reference, false);
             }
             return exitDone;
         }
@@ -485,8 +483,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (send->parsed()) {
             const Settings::Resolved setting = chipSettingsFrom(sendSettings);
             const std::vector<std::string> list = Runner::wordsOf(setting, nOnly);
-            BoardRun run(context, sendLink, setting, list.size(),
-                         secondsOf(list, setting.pauseMs));
+            BoardRun run(context, sendLink, setting, list.size(), secondsOf(list, setting.pauseMs));
             return run(
                 [&] {
                     return Runner::send(run.target(), setting, nOnly)
@@ -510,15 +507,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
         if (sweep->parsed()) {
             const Settings::Resolved setting = chipSettingsFrom(sweepSettings);
-            const std::vector<std::string> frequencies =
-                Runner::sweepFrequencies(from, to, step);
+            const std::vector<std::string> frequencies = Runner::sweepFrequencies(from, to, step);
             const int dwellMs = wholeNumber(dwell, "--dwell", 0);
             const std::vector<std::string> first = Runner::wordsOf(setting, false);
-            const double seconds =
-                secondsOf(first, setting.pauseMs) +
-                static_cast<double>(frequencies.size() - 1) *
-                    Runner::wordSeconds(first.back(), setting.pauseMs) +
-                static_cast<double>(frequencies.size()) * dwellMs / 1000.0;
+            const double seconds = secondsOf(first, setting.pauseMs) +
+                                   static_cast<double>(frequencies.size() - 1) *
+                                       Runner::wordSeconds(first.back(), setting.pauseMs) +
+                                   static_cast<double>(frequencies.size()) * dwellMs / 1000.0;
             BoardRun run(context, sweepLink, setting, frequencies.size() + 2, seconds);
             run.setStepped();
             return run(

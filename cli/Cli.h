@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sim/VirtualBoard.h"
 #include "cli/Runner.h"
+#include "sim/VirtualBoard.h"
 
 #include <functional>
 #include <iosfwd>
@@ -17,9 +17,9 @@ namespace Cli {
 
 // Exit statuses.
 inline constexpr int exitDone = 0;
-inline constexpr int exitPortOrFile = 1;  // the port or a file failed
-inline constexpr int exitUsage = 2;       // unknown option, missing value, no chip
-inline constexpr int exitValue = 3;       // a value that doesn't convert, a setting out of range
+inline constexpr int exitPortOrFile = 1;    // the port or a file failed
+inline constexpr int exitUsage = 2;         // unknown option, missing value, no chip
+inline constexpr int exitValue = 3;         // a value that doesn't convert, a setting out of range
 inline constexpr int exitInterrupted = 130; // Ctrl+C cut a run short, between two words
 
 // What tests put in place of the real pieces.

@@ -55,9 +55,10 @@ void Progress::wordSent(const std::string& frequency)
         line += ", " + frequency + " MHz";
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     if (total_)
-        line += ", " + duration(elapsed / static_cast<double>(done_) *
-                                static_cast<double>(*total_ - done_)) +
-                " left";
+        line +=
+            ", " +
+            duration(elapsed / static_cast<double>(done_) * static_cast<double>(*total_ - done_)) +
+            " left";
     else
         line += ", " + duration(elapsed) + " so far (Ctrl+C ends)";
     err_ << "\r\x1b[K" << line << std::flush;

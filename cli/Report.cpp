@@ -1,8 +1,8 @@
 #include "cli/Report.h"
 
 #include "board/PortIO.h"
-#include "sim/RegisterDecode.h"
 #include "chips/FrequencyPlan.h"
+#include "sim/RegisterDecode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -118,9 +118,8 @@ std::string wordText(const std::string& word)
     }
     for (const RegisterDecode::Field& field : reg.fields) {
         std::string line = "  " + padded(bitPositions(field), 10) + "  " +
-                           padded(field.name, nameWidth) + "  " +
-                           padded(field.bits(), bitsWidth) + "  " +
-                           padded(std::to_string(field.value), 5);
+                           padded(field.name, nameWidth) + "  " + padded(field.bits(), bitsWidth) +
+                           "  " + padded(std::to_string(field.value), 5);
         if (!field.meaning.empty())
             line += "  " + field.meaning;
         while (!line.empty() && line.back() == ' ')
@@ -171,7 +170,8 @@ nlohmann::json settingJson(const Settings::Resolved& setting, const std::vector<
     nlohmann::json settings = nlohmann::json::object();
     for (const auto& [key, value] : Settings::settingsOf(setting).values)
         settings[key] = value.text;
-    nlohmann::json result = synthesisJson(RegisterDecode::synthesize(registersOf(words), reference));
+    nlohmann::json result =
+        synthesisJson(RegisterDecode::synthesize(registersOf(words), reference));
     result["chip"] = setting.chip.value_or("");
     result["settings"] = settings;
     result["reference_mhz"] = reference;

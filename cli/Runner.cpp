@@ -50,11 +50,9 @@ bool sendWords(Target& target, ChipFamily::Family family, const std::vector<std:
         try {
             const LogSink none;
             if (family == ChipFamily::Family::LMX2326)
-                TLMX2326(target.link, target.port, none, target.pauseMs)
-                    .sendLatches({}, {}, word);
+                TLMX2326(target.link, target.port, none, target.pauseMs).sendLatches({}, {}, word);
             else if (family == ChipFamily::Family::ADF4110)
-                TADF4110(target.link, target.port, none, target.pauseMs)
-                    .sendLatches({}, {}, word);
+                TADF4110(target.link, target.port, none, target.pauseMs).sendLatches({}, {}, word);
             else
                 TCUSYNTH(target.link, target.port, target.pauseMs).sendCustomRegisters({word});
         } catch (const PortError& error) {
@@ -113,8 +111,8 @@ Timing realTiming()
                 for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
                     if (Interrupt::requested())
                         return false;
-                    std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now,
-                                                                          sliceOfWait));
+                    std::this_thread::sleep_for(
+                        std::min<Clock::duration>(deadline - now, sliceOfWait));
                 }
                 return !Interrupt::requested();
             }};
@@ -164,8 +162,9 @@ std::vector<std::string> customWords(const std::vector<std::string>& texts)
             throw bad(error.what());
         }
         if (!binary)
-            throw bad("'" + length + "' is not a length: give the register's length in bits, "
-                                     "a whole number above 0");
+            throw bad("'" + length +
+                      "' is not a length: give the register's length in bits, "
+                      "a whole number above 0");
         words.push_back(*binary);
     }
     return words;
@@ -199,8 +198,8 @@ std::vector<std::string> sweepFrequencies(const std::string& from, const std::st
     std::vector<std::string> frequencies;
     frequencies.reserve(static_cast<std::size_t>(span / stepHz + 1));
     for (std::int64_t offset = 0; offset <= span; offset += stepHz)
-        frequencies.push_back(FrequencyPlan::formatFrequency(
-            static_cast<double>(fromHz + direction * offset) / 1e6));
+        frequencies.push_back(
+            FrequencyPlan::formatFrequency(static_cast<double>(fromHz + direction * offset) / 1e6));
     return frequencies;
 }
 

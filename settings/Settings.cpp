@@ -2,8 +2,8 @@
 
 #include "board/PortAddress.h"
 #include "board/PortIO.h"
-#include "sim/RegisterDecode.h"
 #include "chips/FrequencyPlan.h"
+#include "sim/RegisterDecode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,8 +39,8 @@ const std::string& item(const Value& value, const std::vector<std::string>& item
 {
     const auto found = std::find(items.begin(), items.end(), value.text);
     if (found == items.end())
-        fail(value, "'" + value.text + "' is not one of the " + std::string(what) + " " +
-                        joined(items));
+        fail(value,
+             "'" + value.text + "' is not one of the " + std::string(what) + " " + joined(items));
     return *found;
 }
 
@@ -141,7 +141,8 @@ void planAndCheck(Resolved& resolved, const std::function<std::string(std::strin
                                std::string(error.what()));
     }
     const Latches latches = ChipFamily::buildLatches(resolved.family, f);
-    const RegisterDecode::Register reference = RegisterDecode::decodeRegister(latches.referenceLatch);
+    const RegisterDecode::Register reference =
+        RegisterDecode::decodeRegister(latches.referenceLatch);
     const RegisterDecode::Register nCounter = RegisterDecode::decodeRegister(latches.nLatch);
     checkCounter(resolved, reference, RegisterDecode::FieldName::RCounter, f.edtAdvRefDivision,
                  originOf(Key::r));
@@ -156,15 +157,15 @@ void planAndCheck(Resolved& resolved, const std::function<std::string(std::strin
 const std::vector<KeyInfo>& keys()
 {
     static const std::vector<KeyInfo> all{
-        {Key::chip, "CHIP", "the chip on the board: adf4110, adf4111, adf4112, adf4113, trf3270 "
-                            "or lmx2326"},
+        {Key::chip, "CHIP",
+         "the chip on the board: adf4110, adf4111, adf4112, adf4113, trf3270 "
+         "or lmx2326"},
         {Key::ref, "MHz", "reference frequency (\"Reference Freq\")"},
         {Key::channel, "kHz", "channel spacing (\"Channel Spacing\")"},
         {Key::output, "MHz", "output frequency (\"Output Frequency\")"},
         {Key::cpCurrent1, "0-7", "charge-pump current setting 1"},
         {Key::cpCurrent2, "0-7", "charge-pump current setting 2"},
-        {Key::antiBacklash, "0-3",
-         "anti-backlash width: 0 3.0 ns, 1 1.5 ns, 2 6.0 ns, 3 3.0 ns"},
+        {Key::antiBacklash, "0-3", "anti-backlash width: 0 3.0 ns, 1 1.5 ns, 2 6.0 ns, 3 3.0 ns"},
         {Key::fastlock, "on|off", "\"Fastlock On\""},
         {Key::fastlockMode, "MODE", "fastlock mode: 1 or 2 (ADF4110 family), 1 to 4 (LMX2326)"},
         {Key::fastlockCount, "COUNT", "fastlock count (the LMX2326's time-out counter)"},
@@ -172,10 +173,12 @@ const std::vector<KeyInfo>& keys()
         {Key::r, "R", "reference counter R; with r, b or a the plan runs from the dividers"},
         {Key::b, "B", "B counter"},
         {Key::a, "A", "A counter"},
-        {Key::port, "PORT", "the parallel port: LPT1 (0x378), LPT2 (0x278) or a hexadecimal "
-                            "base address such as 0x3BC"},
-        {Key::pauseMs, "MS", "the pause before and after each clock pulse, in milliseconds: 10 "
-                             "as the board was designed for, down to 0 for a faster board"},
+        {Key::port, "PORT",
+         "the parallel port: LPT1 (0x378), LPT2 (0x278) or a hexadecimal "
+         "base address such as 0x3BC"},
+        {Key::pauseMs, "MS",
+         "the pause before and after each clock pulse, in milliseconds: 10 "
+         "as the board was designed for, down to 0 for a faster board"},
     };
     return all;
 }
@@ -255,8 +258,9 @@ Resolved resolve(const Setup& setup)
         for (const auto& [key, value] : setup.values)
             if (key != Key::port && key != Key::pauseMs)
                 throw SettingError(SettingError::Kind::Usage,
-                                   value.origin + " sets a field of a chip's pages, but no chip "
-                                                  "is chosen: give the chip (" +
+                                   value.origin +
+                                       " sets a field of a chip's pages, but no chip "
+                                       "is chosen: give the chip (" +
                                        chipNameList() + ")");
         return resolved;
     }
@@ -308,7 +312,7 @@ Resolved resolve(const Setup& setup)
             f.edtBasicFastlockCount = value.text;
         } else if (isDividerInput(key)) {
             integer(value);
-            (key == Key::r ? f.edtAdvRefDivision
+            (key == Key::r   ? f.edtAdvRefDivision
              : key == Key::b ? f.edtAdvTotalDivide
                              : f.edAdvNumDivide) = value.text;
         }

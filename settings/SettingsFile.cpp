@@ -81,11 +81,11 @@ std::string keyList()
 // The text of a value as the window's field would hold it, or nothing for the wrong type.
 std::optional<std::string> textOf(const toml::node& node, Accepts accepts)
 {
-    if (const auto* s = node.as_string(); s && accepts != Accepts::Boolean &&
-                                          accepts != Accepts::Integer)
+    if (const auto* s = node.as_string();
+        s && accepts != Accepts::Boolean && accepts != Accepts::Integer)
         return s->get();
-    if (const auto* i = node.as_integer(); i && accepts != Accepts::Text &&
-                                           accepts != Accepts::Boolean)
+    if (const auto* i = node.as_integer();
+        i && accepts != Accepts::Text && accepts != Accepts::Boolean)
         return std::to_string(i->get());
     if (const auto* d = node.as_floating_point(); d && accepts == Accepts::TextOrNumber) {
         char buffer[64];
@@ -139,10 +139,10 @@ Setup readSettingsFile(const std::string& path)
     try {
         table = toml::parse(content.str(), path);
     } catch (const toml::parse_error& error) {
-        throw SettingsFileError(place(path, error.source()) + ":" +
-                                std::to_string(error.source().begin.column) +
-                                ": this is not a settings file as TOML writes it: " +
-                                std::string(error.description()) + ".");
+        throw SettingsFileError(
+            place(path, error.source()) + ":" + std::to_string(error.source().begin.column) +
+            ": this is not a settings file as TOML writes it: " + std::string(error.description()) +
+            ".");
     }
 
     Setup setup;
@@ -150,8 +150,8 @@ Setup readSettingsFile(const std::string& path)
         const std::string name(key.str());
         const std::string where = place(path, key.source());
         if (!isKey(name))
-            throw SettingsFileError(where + ": unknown key '" + name +
-                                    "': the settings are " + keyList() + ".");
+            throw SettingsFileError(where + ": unknown key '" + name + "': the settings are " +
+                                    keyList() + ".");
         const Accepts accepts = acceptsOf(name);
         const std::optional<std::string> text = textOf(node, accepts);
         if (!text)

@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "a b.toml",
                         "5",
                         ""},
-        ValueOptionCase{"SettingsWithoutFile", {"--settings"}, "", "", "--settings needs a file name"},
+        ValueOptionCase{
+            "SettingsWithoutFile", {"--settings"}, "", "", "--settings needs a file name"},
         ValueOptionCase{"PauseFollowedByOption",
                         {"--pause-ms", "--virtual-board"},
                         "",

@@ -5,10 +5,10 @@
 #include "app/mainform.h"
 #include "app/program.h"
 #include "app/windowfixture.h"
-#include "support/RecordingLink.h"
-#include "support/DecodeWords.h"
 #include "chips/ChipFamily.h"
 #include "settings/SettingsFile.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,9 +174,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown key") << QByteArray("chip = \"adf4110\"\nouptut = 3\n")
                                      << QStringList{} << 1 << ":2: unknown key 'ouptut'";
-        QTest::newRow("bad value") << QByteArray("chip = \"adf4110\"\nprescaler = 12\n")
-                                   << QStringList{} << 3
-                                   << ":2: key 'prescaler': '12' is not one of";
+        QTest::newRow("bad value")
+            << QByteArray("chip = \"adf4110\"\nprescaler = 12\n") << QStringList{} << 3
+            << ":2: key 'prescaler': '12' is not one of";
         QTest::newRow("pause that isn't a number")
             << QByteArray("chip = \"adf4110\"\n") << QStringList{"--pause-ms", "fast"} << 3
             << "--pause-ms: 'fast' is not a valid integer value";

@@ -106,12 +106,12 @@ TEST_P(ShiftPauseTest, PausesAsSet)
 
 INSTANTIATE_TEST_SUITE_P(
     Pauses, ShiftPauseTest,
-    testing::Values(
-        PauseCase{"DefaultTen", ShiftDriver::defaultPauseMilliseconds,
-                  "R C00 D20 D21 P C01 C00 P D20 P C01 C00 P D00 C01"},
-        PauseCase{"Three", 3, "R C00 D20 D21 P?3 C01 C00 P?3 D20 P?3 C01 C00 P?3 D00 C01"},
-        PauseCase{"ZeroAsksForNone", 0, "R C00 D20 D21 C01 C00 D20 C01 C00 D00 C01"},
-        PauseCase{"NegativeIsNone", -5, "R C00 D20 D21 C01 C00 D20 C01 C00 D00 C01"}),
+    testing::Values(PauseCase{"DefaultTen", ShiftDriver::defaultPauseMilliseconds,
+                              "R C00 D20 D21 P C01 C00 P D20 P C01 C00 P D00 C01"},
+                    PauseCase{"Three", 3,
+                              "R C00 D20 D21 P?3 C01 C00 P?3 D20 P?3 C01 C00 P?3 D00 C01"},
+                    PauseCase{"ZeroAsksForNone", 0, "R C00 D20 D21 C01 C00 D20 C01 C00 D00 C01"},
+                    PauseCase{"NegativeIsNone", -5, "R C00 D20 D21 C01 C00 D20 C01 C00 D00 C01"}),
     [](const testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 TEST(ShiftLatch, TwentyFourBitWordCountsAndValues)

@@ -2,9 +2,9 @@
 // shift procedure, another tool's dump with the same wires, and files that are no capture.
 
 #include "board/ChipDrivers.h"
-#include "support/RecordingLink.h"
 #include "board/VcdCapture.h"
 #include "board/VcdReader.h"
+#include "support/RecordingLink.h"
 
 #include "support/CaseName.h"
 
@@ -95,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "$scope, ...) should be."},
         BadCase{"NoEndOfDeclarations", "$timescale 1 us $end\n$var wire 1 ! clk\n",
                 ":3: the file ends inside $var (no $end)."},
-        BadCase{"MissingWire", "$var wire 1 ! clk $end\n$var wire 1 # le $end\n"
-                               "$enddefinitions $end\n",
+        BadCase{"MissingWire",
+                "$var wire 1 ! clk $end\n$var wire 1 # le $end\n"
+                "$enddefinitions $end\n",
                 ":3: the capture has no 1-bit wire named 'data': a capture of the serial link "
                 "has the wires clk, data and le."},
         BadCase{"WideWire", "$var wire 8 ! clk $end\n",

@@ -4,9 +4,9 @@
 // recording link in place of the parallel port and a clock that only counts the holds.
 
 #include "board/PortIO.h"
-#include "support/RecordingLink.h"
 #include "chips/SynthFields.h"
 #include "cli/Cli.h"
+#include "support/RecordingLink.h"
 
 #include <chrono>
 #include <memory>
@@ -22,14 +22,14 @@ struct FakeTime {
 
     Runner::Timing timing()
     {
-        return {[this] { return now; },
-                [this](Runner::Clock::time_point deadline) {
-                    holdsMs.push_back(static_cast<long>(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
-                            .count()));
-                    now = deadline;
-                    return true;
-                }};
+        return {
+            [this] { return now; },
+            [this](Runner::Clock::time_point deadline) {
+                holdsMs.push_back(static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()));
+                now = deadline;
+                return true;
+            }};
     }
 };
 

@@ -4,10 +4,10 @@
 
 #include "cli/clifixture.h"
 
-#include "support/DecodeWords.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/ChipFamily.h"
 #include "chips/LMX2326.h"
+#include "support/DecodeWords.h"
 
 #include <nlohmann/json.hpp>
 
@@ -107,78 +107,94 @@ SynthFields windowDefaults(ChipFamily::Family family)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, Words,
-    testing::Values(
-        WordsCase{"Adf4110FamilyDefaults",
-                  {"--chip", "adf4110"},
-                  {bitsOf(0x5FF893, 24), bitsOf(0x000320, 24), bitsOf(0x23A921, 24)},
-                  [] {
-                      SynthFields f;
-                      ADF4110_1_2_3::calcFromFrequency(f);
-                      return ADF4110_1_2_3::buildADF4110Latches(f);
-                  },
-                  15000},
-        WordsCase{"Trf3270IsProgrammedAsTheAdf4110Family",
-                  {"--chip", "trf3270"},
-                  {bitsOf(0x5FF893, 24), bitsOf(0x000320, 24), bitsOf(0x23A921, 24)},
-                  [] {
-                      SynthFields f;
-                      ADF4110_1_2_3::calcFromFrequency(f);
-                      return ADF4110_1_2_3::buildADF4110Latches(f);
-                  },
-                  15000},
-        WordsCase{"Lmx2326AtItsStartValuesWithCurrentsAndFastlockMode",
-                  {"--chip", "lmx2326", "--output", "760.05", "--fastlock-mode", "3",
-                   "--fastlock-count", "20"},
-                  {bitsOf(0x007693, 21), bitsOf(0x000320, 21), bitsOf(0x10ED85, 21)},
-                  [] {
-                      SynthFields f;
-                      f.cboAdvPresRatio = "32";
-                      f.chkBasicFastlock = true;
-                      f.edtBasicFastlockCount = "20";
-                      f.cboFastlockMode = "3";
-                      f.edtBasicOutputFreq = "760.05";
-                      LMX2326::calcFromFrequency(f);
-                      return LMX2326::buildLMX2326Latches(f);
-                  },
-                  15201},
-        WordsCase{"FourGigahertzOnA200KilohertzChannel",
-                  {"--chip", "adf4113", "--output", "4000", "--channel", "200"},
-                  {bitsOf(0x5FF893, 24), bitsOf(0x0000C8, 24), bitsOf(0x24E201, 24)},
-                  [] {
-                      SynthFields f;
-                      f.edtBasicOutputFreq = "4000";
-                      f.edtBasicChanFreq = "200";
-                      ADF4110_1_2_3::calcFromFrequency(f);
-                      return ADF4110_1_2_3::buildADF4110Latches(f);
-                  },
-                  20000},
-        WordsCase{"TheDivisionPageRunsThePlanTheOtherWay",
-                  {"--chip", "adf4110", "--r", "500", "--b", "937", "--a", "8", "--prescaler",
-                   "16", "--cp-current1", "0", "--cp-current2", "3", "--anti-backlash", "1",
-                   "--fastlock", "on", "--fastlock-mode", "2"},
-                  {bitsOf(0x4C7E93, 24), bitsOf(0x0107D0, 24), bitsOf(0x23A921, 24)},
-                  [] {
-                      SynthFields f;
-                      f.edtAdvRefDivision = "500";
-                      f.edtAdvTotalDivide = "937";
-                      f.edAdvNumDivide = "8";
-                      f.cboBasicCPCurrent1 = "0";
-                      f.cboBasicCPCurrent2 = "3";
-                      f.cboBasicAntiBackSlash = 1;
-                      f.chkBasicFastlock = true;
-                      f.cboFastlockMode = "2";
-                      ADF4110_1_2_3::calcFromDividers(f);
-                      return ADF4110_1_2_3::buildADF4110Latches(f);
-                  },
-                  15000}),
+    testing::Values(WordsCase{"Adf4110FamilyDefaults",
+                              {"--chip", "adf4110"},
+                              {bitsOf(0x5FF893, 24), bitsOf(0x000320, 24), bitsOf(0x23A921, 24)},
+                              [] {
+                                  SynthFields f;
+                                  ADF4110_1_2_3::calcFromFrequency(f);
+                                  return ADF4110_1_2_3::buildADF4110Latches(f);
+                              },
+                              15000},
+                    WordsCase{"Trf3270IsProgrammedAsTheAdf4110Family",
+                              {"--chip", "trf3270"},
+                              {bitsOf(0x5FF893, 24), bitsOf(0x000320, 24), bitsOf(0x23A921, 24)},
+                              [] {
+                                  SynthFields f;
+                                  ADF4110_1_2_3::calcFromFrequency(f);
+                                  return ADF4110_1_2_3::buildADF4110Latches(f);
+                              },
+                              15000},
+                    WordsCase{"Lmx2326AtItsStartValuesWithCurrentsAndFastlockMode",
+                              {"--chip", "lmx2326", "--output", "760.05", "--fastlock-mode", "3",
+                               "--fastlock-count", "20"},
+                              {bitsOf(0x007693, 21), bitsOf(0x000320, 21), bitsOf(0x10ED85, 21)},
+                              [] {
+                                  SynthFields f;
+                                  f.cboAdvPresRatio = "32";
+                                  f.chkBasicFastlock = true;
+                                  f.edtBasicFastlockCount = "20";
+                                  f.cboFastlockMode = "3";
+                                  f.edtBasicOutputFreq = "760.05";
+                                  LMX2326::calcFromFrequency(f);
+                                  return LMX2326::buildLMX2326Latches(f);
+                              },
+                              15201},
+                    WordsCase{"FourGigahertzOnA200KilohertzChannel",
+                              {"--chip", "adf4113", "--output", "4000", "--channel", "200"},
+                              {bitsOf(0x5FF893, 24), bitsOf(0x0000C8, 24), bitsOf(0x24E201, 24)},
+                              [] {
+                                  SynthFields f;
+                                  f.edtBasicOutputFreq = "4000";
+                                  f.edtBasicChanFreq = "200";
+                                  ADF4110_1_2_3::calcFromFrequency(f);
+                                  return ADF4110_1_2_3::buildADF4110Latches(f);
+                              },
+                              20000},
+                    WordsCase{"TheDivisionPageRunsThePlanTheOtherWay",
+                              {"--chip",
+                               "adf4110",
+                               "--r",
+                               "500",
+                               "--b",
+                               "937",
+                               "--a",
+                               "8",
+                               "--prescaler",
+                               "16",
+                               "--cp-current1",
+                               "0",
+                               "--cp-current2",
+                               "3",
+                               "--anti-backlash",
+                               "1",
+                               "--fastlock",
+                               "on",
+                               "--fastlock-mode",
+                               "2"},
+                              {bitsOf(0x4C7E93, 24), bitsOf(0x0107D0, 24), bitsOf(0x23A921, 24)},
+                              [] {
+                                  SynthFields f;
+                                  f.edtAdvRefDivision = "500";
+                                  f.edtAdvTotalDivide = "937";
+                                  f.edAdvNumDivide = "8";
+                                  f.cboBasicCPCurrent1 = "0";
+                                  f.cboBasicCPCurrent2 = "3";
+                                  f.cboBasicAntiBackSlash = 1;
+                                  f.chkBasicFastlock = true;
+                                  f.cboFastlockMode = "2";
+                                  ADF4110_1_2_3::calcFromDividers(f);
+                                  return ADF4110_1_2_3::buildADF4110Latches(f);
+                              },
+                              15000}),
     caseName);
 
 TEST(Words, TheLockWarningsAreThoseOfTheVirtualBoard)
 {
     CliFixture cli;
     // B 2 is raised to 3 by the builder; A 9 above B 3; N = 3 x 16 + 9 = 57 below 16^2 - 16.
-    const CliRun run = cli.run({"words", "--chip", "adf4110", "--r", "10", "--b", "2", "--a",
-                                "9", "--json"});
+    const CliRun run =
+        cli.run({"words", "--chip", "adf4110", "--r", "10", "--b", "2", "--a", "9", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json parsed = nlohmann::json::parse(run.out);
     EXPECT_EQ(parsed["B"], 3);
@@ -325,9 +341,9 @@ TEST(SettingsFile, WrittenBySaveAndReadBackGivesTheSameWords)
     TempDir dir;
     const std::string file = dir.file("setup.toml");
     CliFixture cli;
-    const std::vector<std::string> setting{"--chip",   "lmx2326",  "--output",     "761.25",
-                                           "--port",   "0x3bc",    "--pause-ms",   "4",
-                                           "--fastlock", "off",    "--fastlock-count", "7"};
+    const std::vector<std::string> setting{"--chip",     "lmx2326", "--output",         "761.25",
+                                           "--port",     "0x3bc",   "--pause-ms",       "4",
+                                           "--fastlock", "off",     "--fastlock-count", "7"};
     std::vector<std::string> save{"words", "--save", file};
     save.insert(save.end(), setting.begin(), setting.end());
     const CliRun saved = cli.run(save);
@@ -357,8 +373,8 @@ TEST(SettingsFile, AnOptionBesideItWinsAlsoOverTheOtherWayOfThePlan)
     TempDir dir;
     const std::string file = dir.file("division.toml");
     CliFixture cli;
-    ASSERT_EQ(cli.run({"words", "--chip", "adf4110", "--r", "500", "--b", "0", "--a", "0",
-                       "--save", file})
+    ASSERT_EQ(cli.run({"words", "--chip", "adf4110", "--r", "500", "--b", "0", "--a", "0", "--save",
+                       file})
                   .status,
               0);
     const CliRun divided = cli.run({"words", "--settings", file, "--json"});
@@ -393,8 +409,8 @@ TEST(Decode, ACaptureOfASendGivesItsWords)
     TempDir dir;
     const std::string file = dir.file("send.vcd");
     CliFixture cli;
-    const CliRun sent = cli.run({"send", "--chip", "lmx2326", "--virtual", "--pause-ms", "0",
-                                 "--capture", file, "--json"});
+    const CliRun sent = cli.run(
+        {"send", "--chip", "lmx2326", "--virtual", "--pause-ms", "0", "--capture", file, "--json"});
     ASSERT_EQ(sent.status, 0) << sent.err;
     const nlohmann::json board = nlohmann::json::parse(sent.out)["board"];
 

@@ -4,8 +4,8 @@
 
 #include "cli/clifixture.h"
 
-#include "support/DecodeWords.h"
 #include "chips/ChipFamily.h"
+#include "support/DecodeWords.h"
 
 #include "support/CaseName.h"
 
@@ -88,9 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"SweepUp",
                 {"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.2", "--step", "50",
                  "--dwell", "7", "--pause-ms", "3"},
-                concat(adfFullProgramming("750.000"),
-                       {adfNWord("750.050"), adfNWord("750.100"), adfNWord("750.150"),
-                        adfNWord("750.200")}),
+                concat(adfFullProgramming("750.000"), {adfNWord("750.050"), adfNWord("750.100"),
+                                                       adfNWord("750.150"), adfNWord("750.200")}),
                 3,
                 {7, 7, 7, 7, 7}},
         RunCase{"SweepDownWithoutDwell",
@@ -100,13 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {}},
         // Hops start 1000 ms apart: the first (three 24-bit words with 2 ms pauses, 288 ms)
         // leaves 712 ms, each N word (96 ms) 904 ms; none after the last.
-        RunCase{"HopCounted",
-                {"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--space", "1000",
-                 "--count", "4", "--pause-ms", "2"},
-                concat(adfFullProgramming("750"), {adfNWord("760"), adfNWord("750"),
-                                                   adfNWord("760")}),
-                2,
-                {712, 904, 904}},
+        RunCase{
+            "HopCounted",
+            {"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--space", "1000", "--count",
+             "4", "--pause-ms", "2"},
+            concat(adfFullProgramming("750"), {adfNWord("760"), adfNWord("750"), adfNWord("760")}),
+            2,
+            {712, 904, 904}},
         // A spacing shorter than a send: the next hop follows at once (the first hop takes
         // 144 ms), and the spacing counts from there: the 48 ms hop after it waits 2 ms.
         RunCase{"HopFasterThanTheSends",
@@ -128,8 +127,8 @@ TEST(Interrupt, CtrlCDuringAHopEndsItBetweenTwoWords)
         if (pause == 200)
             std::raise(SIGINT);
     };
-    const CliRun run = cli.run({"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760",
-                                "--space", "0", "--pause-ms", "1"});
+    const CliRun run = cli.run({"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--space",
+                                "0", "--pause-ms", "1"});
     EXPECT_EQ(run.status, 0) << "Ctrl+C is how a hop without a count ends: " << run.err;
     EXPECT_EQ(decodeWords(cli.port.events(), 0x378),
               concat(adfFullProgramming("750"), {adfNWord("760"), adfNWord("750")}));
@@ -155,8 +154,7 @@ TEST(Interrupt, CtrlCCutsASweepShortWithItsOwnStatus)
                                 "--step", "50", "--pause-ms", "1"});
     EXPECT_EQ(run.status, 130);
     EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 4u);
-    EXPECT_NE(run.err.find("stopped by Ctrl+C after step 2 of 21."), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("stopped by Ctrl+C after step 2 of 21."), std::string::npos) << run.err;
 }
 
 TEST(Interrupt, CtrlCDuringASendEndsItAfterTheWordOnTheWires)
@@ -170,8 +168,7 @@ TEST(Interrupt, CtrlCDuringASendEndsItAfterTheWordOnTheWires)
     const CliRun run = cli.run({"send", "--chip", "adf4110", "--pause-ms", "1"});
     EXPECT_EQ(run.status, 130);
     const std::vector<std::string> full = adfFullProgramming("750");
-    EXPECT_EQ(decodeWords(cli.port.events(), 0x378),
-              (std::vector<std::string>{full[0], full[1]}));
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378), (std::vector<std::string>{full[0], full[1]}));
     EXPECT_NE(run.err.find("stopped by Ctrl+C after word 2 of 3."), std::string::npos) << run.err;
 }
 
@@ -214,8 +211,8 @@ TEST(Progress, ShowsOnATerminalForALongRunAndIsClearedAtTheEnd)
 {
     CliFixture cli;
     cli.errIsTerminal = true;
-    const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.1",
-                                "--step", "50"});
+    const CliRun run =
+        cli.run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.1", "--step", "50"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("words sent, 750.100 MHz"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("5 of 5 words sent"), std::string::npos) << run.err;
@@ -229,8 +226,7 @@ TEST(Progress, ShowsNothingForAShortRun)
     const CliRun run = cli.run({"send", "--chip", "adf4110", "--n-only", "--pause-ms", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(decodeWords(cli.port.events(), 0x378),
-              std::vector<std::string>{adfNWord("750")});
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378), std::vector<std::string>{adfNWord("750")});
 }
 
 } // namespace

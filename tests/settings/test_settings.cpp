@@ -213,8 +213,7 @@ TEST_P(SettingsFileErrors, NameTheFileTheLineAndTheKey)
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsFileErrors,
     testing::Values(
-        FileErrorCase{"UnknownKey",
-                      "chip = \"adf4110\"\n\nouptut = \"760\"\n",
+        FileErrorCase{"UnknownKey", "chip = \"adf4110\"\n\nouptut = \"760\"\n",
                       ":3: unknown key 'ouptut': the settings are chip, ref, channel, output, "
                       "cp-current1, cp-current2, anti-backlash, fastlock, fastlock-mode, "
                       "fastlock-count, prescaler, r, b, a, port, pause-ms."},
