@@ -201,6 +201,18 @@ public:
         target_.sent = [this](std::size_t step, const std::string& word,
                               const std::string& frequency) {
             ++sentWords_;
+            if (context_.json && stepped_) {
+                // A sweep or a hop may run for days: one line per word as it is sent, so
+                // that nothing piles up and a reader sees each word at once.
+                const nlohmann::json entry = {{"step", step + 1},
+                                              {"output_mhz", frequency},
+                                              {"latch", Report::wordJson(word)["latch"]},
+                                              {"hex", PortIO::binToHex(word)},
+                                              {"binary", word}};
+                progress_.clear();
+                context_.out << entry.dump() << std::endl;
+                return;
+            }
             if (context_.json) {
                 nlohmann::json entry = Report::wordJson(word);
                 entry["step"] = step + 1;
@@ -239,10 +251,21 @@ public:
             failure = *link_.capture->failure() + " The board was programmed; the capture stopped.";
             status = exitPortOrFile;
         }
-        if (context_.json) {
+        if (context_.json && stepped_) {
+            // The last line: how the run ended, and what the virtual board's chip holds.
+            nlohmann::json result = {{"words_sent", sentWords_},
+                                     {"status", status == exitDone ? "done"
+                                                : failure.empty()  ? "interrupted"
+                                                                   : "failed"}};
+            if (link_.board)
+                result["board"] = Report::receivedJson(link_.board->words(), reference_, false);
+            if (!failure.empty())
+                result["error"] = failure;
+            context_.out << result.dump() << std::endl;
+        } else if (context_.json) {
             nlohmann::json result = {{"sent", sent_}};
             if (link_.board)
-                result["board"] = Report::receivedJson(link_.board->words(), reference_);
+                result["board"] = Report::receivedJson(link_.board->words(), reference_, true);
             if (!failure.empty())
                 result["error"] = failure;
             context_.out << result.dump(2) << std::endl;
@@ -362,7 +385,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
     addSave(*sweep, sweepSettings);
     addLink(*sweep, sweepLink);
-    sweep->add_flag("--json", context.json, "print the steps as JSON");
+    sweep->add_flag("--json", context.json,
+                    "print each word as a line of JSON as it is sent, and a last line with how "
+                    "the sweep ended");
 
     std::string f1, f2, space = "1000", countText;
     CLI::App* hop = app.add_subcommand(
@@ -381,7 +406,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
     addSave(*hop, hopSettings);
     addLink(*hop, hopLink);
-    hop->add_flag("--json", context.json, "print the hops as JSON");
+    hop->add_flag("--json", context.json,
+                  "print each word as a line of JSON as it is sent, and a last line with how "
+                  "the hop ended");
 
     std::string capturePath;
     std::string decodeReference = "10";
@@ -460,7 +487,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                     entry["latched_at_us"] = word.latchedAtUs;
                     list.push_back(entry);
                 }
-                nlohmann::json result = Report::receivedJson(bits, reference);
+                nlohmann::json result = Report::receivedJson(bits, reference, false);
                 result["file"] = capturePath;
                 result["words"] = list;
                 out << result.dump(2) << std::endl;

@@ -203,12 +203,14 @@ std::string receivedText(const std::string& intro, const std::vector<std::string
     return text + "\n" + registersText(registers);
 }
 
-nlohmann::json receivedJson(const std::vector<std::string>& words, double referenceMHz)
+nlohmann::json receivedJson(const std::vector<std::string>& words, double referenceMHz,
+                            bool listWords)
 {
     const ChipRegisters registers = registersOf(words);
     nlohmann::json list = nlohmann::json::array();
-    for (const std::string& word : words)
-        list.push_back(wordJson(word));
+    if (listWords)
+        for (const std::string& word : words)
+            list.push_back(wordJson(word));
     nlohmann::json held = nlohmann::json::array();
     for (const auto* reg : {&registers.reference, &registers.nCounter, &registers.function})
         if (*reg)
@@ -216,7 +218,9 @@ nlohmann::json receivedJson(const std::vector<std::string>& words, double refere
     nlohmann::json result = synthesisJson(RegisterDecode::synthesize(registers, referenceMHz));
     result["chip"] = RegisterDecode::chipName(registers.chip);
     result["reference_mhz"] = referenceMHz;
-    result["words"] = list;
+    if (listWords)
+        result["words"] = list;
+    result["word_count"] = words.size();
     result["registers"] = held;
     return result;
 }

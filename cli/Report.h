@@ -31,6 +31,8 @@ std::string wordLine(const std::string& word);
 // `intro` opens the text ("The virtual board received 3 words").
 std::string receivedText(const std::string& intro, const std::vector<std::string>& words,
                          double referenceMHz, bool listWords);
-nlohmann::json receivedJson(const std::vector<std::string>& words, double referenceMHz);
+// With listWords, every word with its fields; otherwise only their number.
+nlohmann::json receivedJson(const std::vector<std::string>& words, double referenceMHz,
+                            bool listWords);
 
 } // namespace Report

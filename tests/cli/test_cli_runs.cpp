@@ -9,9 +9,12 @@
 
 #include "support/CaseName.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sstream>
 
 namespace {
 
@@ -115,6 +118,29 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 {0, 2}}),
     caseName);
+
+TEST(Runs, AsJsonEachWordIsALineAsItIsSentAndTheLastSaysHowItEnded)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.1",
+                                "--step", "50", "--pause-ms", "0", "--virtual", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> parsed;
+    for (std::string line; std::getline(lines, line);)
+        parsed.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(parsed.size(), 6u);
+    const std::vector<std::string> words =
+        concat(adfFullProgramming("750.000"), {adfNWord("750.050"), adfNWord("750.100")});
+    for (std::size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(parsed[i]["binary"], words[i]) << i;
+    EXPECT_EQ(parsed[3]["step"], 2);
+    EXPECT_EQ(parsed[3]["output_mhz"], "750.050");
+    EXPECT_EQ(parsed[5]["status"], "done");
+    EXPECT_EQ(parsed[5]["words_sent"], 5);
+    EXPECT_EQ(parsed[5]["board"]["N"], 15002);
+    EXPECT_EQ(parsed[5]["board"]["word_count"], 5);
+}
 
 // ---- Ctrl+C ----------------------------------------------------------------------------------
 
