@@ -66,6 +66,10 @@ public:
     void btnUpdateFrequencyClick();
     void setPrinterPorts(std::int32_t address);
 
+    // Shows the link to the board in the menu bar's corner ("Board link: ..."). Where the
+    // link isn't a port at an address, "Port &Address" is disabled and says why.
+    void showLink(const QString& description, bool portAddressApplies);
+
     // Menus and exit
     void mnuPortToUseClick();
     void mnuAboutClick();

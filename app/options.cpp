@@ -3,6 +3,9 @@
 #include "app/qtoptions.h"
 #include "dialogs/versioninfo.h"
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 OptionsResult usageError(const std::string& problem)
@@ -11,6 +14,22 @@ OptionsResult usageError(const std::string& problem)
     result.exitStatus = 2;
     result.message = "demoboard: " + problem + "\n" + usageText();
     return result;
+}
+
+// The value of an option "--name VALUE" or "--name=VALUE" when arguments[i] is that option
+// (i then moves past its value), "" when the value is missing: a following option is a
+// forgotten value, not a value "--...". Nothing for another argument.
+std::optional<std::string> valueOf(const std::vector<std::string>& arguments, std::size_t& i,
+                                   const std::string& name)
+{
+    const std::string& argument = arguments[i];
+    if (argument.starts_with(name + "="))
+        return argument.substr(name.size() + 1);
+    if (argument != name)
+        return std::nullopt;
+    if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-"))
+        return arguments[++i];
+    return std::string();
 }
 
 } // namespace
@@ -22,9 +41,15 @@ std::string usageText()
            "\n"
            "Options:\n"
            "  --virtual-board     use a virtual demo board instead of the parallel port, and\n"
-           "                      show what its chip receives in a second window\n"
+           "                      show what its chip receives in a second window (the same\n"
+           "                      as --link virtual)\n"
            "  --capture FILE.vcd  record the clock, data and latch-enable lines as a waveform\n"
            "                      (Value Change Dump) in FILE.vcd\n"
+           "  --link LINK         the link to the board: parport (the parallel port, the\n"
+           "                      default), virtual, gpio:CHIP:strobe=N,d0=N,d5=N (Linux GPIO\n"
+           "                      lines) or ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N (an\n"
+           "                      FTDI chip's bit-bang pins 0-7); '!' before N inverts a line,\n"
+           "                      for example --link gpio:gpiochip0:strobe=17,d0=27,d5=22\n"
            "  --settings FILE     start with the chip, fields, port and pause of a settings\n"
            "                      file (as demoboard-cli --save writes it)\n"
            "  --pause-ms X        the pause before and after each clock pulse, in ms: 10 as\n"
@@ -39,6 +64,7 @@ std::string usageText()
 OptionsResult parseOptions(const std::vector<std::string>& arguments)
 {
     OptionsResult result;
+    bool linkGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
@@ -60,6 +86,21 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
             result.options.virtualBoard = true;
             continue;
         }
+        if (const std::optional<std::string> link = valueOf(arguments, i, "--link")) {
+            const std::string& text = *link;
+            if (text.empty())
+                return usageError("--link needs a link, for example "
+                                  "--link gpio:gpiochip0:strobe=17,d0=27,d5=22");
+            if (linkGiven)
+                return usageError("--link is given more than once");
+            linkGiven = true;
+            try {
+                result.options.link = parseLinkSpec(text);
+            } catch (const LinkSpecError& error) {
+                return usageError(std::string("--link: ") + error.what());
+            }
+            continue;
+        }
         // The options with a value: "--name VALUE" or "--name=VALUE", each once.
         struct Valued {
             const char* name;
@@ -74,18 +115,11 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
         const Valued* option = nullptr;
         std::string value;
         for (const Valued& v : valued) {
-            const std::string name = v.name;
-            if (argument == name) {
+            if (std::optional<std::string> given = valueOf(arguments, i, v.name)) {
                 option = &v;
-                // A following option is a forgotten value, not a value "--...".
-                if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-"))
-                    value = arguments[++i];
-            } else if (argument.starts_with(name + "=")) {
-                option = &v;
-                value = argument.substr(name.size() + 1);
-            }
-            if (option)
+                value = std::move(*given);
                 break;
+            }
         }
         if (!option)
             return usageError("unknown option '" + argument + "'");
@@ -95,6 +129,19 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
             return usageError(std::string(option->name) + " is given more than once");
         result.options.*option->target = value;
     }
+    if (result.options.virtualBoard && linkGiven &&
+        result.options.link.kind != LinkSpec::Kind::Virtual)
+        return usageError("--virtual-board and --link " + linkSpecText(result.options.link) +
+                          " name two different links: give one of them");
     result.run = true;
     return result;
+}
+
+LinkSpec linkOf(const Options& options)
+{
+    if (!options.virtualBoard)
+        return options.link;
+    LinkSpec board;
+    board.kind = LinkSpec::Kind::Virtual;
+    return board;
 }

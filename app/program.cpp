@@ -3,9 +3,9 @@
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
 #include "board/PortAddress.h"
-#include "board/SystemPortLink.h"
 #include "board/VcdCapture.h"
 #include "dialogs/errorreport.h"
+#include "links/LinkFactory.h"
 #include "settings/SettingsFile.h"
 
 #include <QApplication>
@@ -70,23 +70,26 @@ Settings::Resolved windowSettings(const Options& options)
 DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
 {
     const Settings::Resolved settings = windowSettings(options);
-    PortLink* link = nullptr;
-    if (options.virtualBoard) {
-        // The board sits on the port the window starts with.
-        board_ = std::make_unique<VirtualBoard>(
-            options.settingsPath.empty() ? VirtualBoard::defaultBaseAddress : settings.port,
-            std::move(parts.boardSleeper));
-        link = board_.get();
-    } else {
-        systemLink_ = parts.systemLink ? parts.systemLink() : makeSystemPortLink();
-        link = systemLink_.get();
-    }
+    const LinkSpec spec = linkOf(options);
+    LinkSystems systems;
+    systems.parport = std::move(parts.systemLink);
+    systems.boardSleeper = std::move(parts.boardSleeper);
+    systems.gpio = std::move(parts.gpio);
+    systems.ftdi = std::move(parts.ftdi);
+    BoardLink made = makeBoardLink(spec, std::move(systems));
+    link_ = std::move(made.link);
+    board_ = made.virtualBoard;
+    PortLink* link = link_.get();
     if (!options.capturePath.empty()) {
         capture_ = std::make_unique<VcdCapture>(*link, capturedPortAddress, options.capturePath);
         link = capture_.get();
     }
 
     mainWindow_ = std::make_unique<TfrmMainForm>(*link);
+    // GPIO lines and FTDI pins are one port whatever its address.
+    mainWindow_->showLink(QString::fromStdString(describeLink(spec)),
+                          spec.kind == LinkSpec::Kind::Parport ||
+                              spec.kind == LinkSpec::Kind::Virtual);
     mainWindow_->setClockPause(settings.pauseMs);
     if (!options.settingsPath.empty())
         mainWindow_->startWithSettings(settings);
@@ -144,17 +147,15 @@ std::unique_ptr<DemoBoardProgram> startProgram(const Options& options, std::ostr
         program->show();
         exitStatus = 0;
         return program;
-    } catch (const CaptureError& error) {
-        err << "demoboard: " << error.what() << '\n';
-        exitStatus = 1;
-        return nullptr;
-    } catch (const Settings::SettingsFileError& error) {
-        err << "demoboard: " << error.what() << '\n';
-        exitStatus = 1;
-        return nullptr;
     } catch (const Settings::SettingError& error) {
         err << "demoboard: " << error.what() << '\n';
         exitStatus = error.kind == Settings::SettingError::Kind::Usage ? 2 : 3;
+        return nullptr;
+    } catch (const std::runtime_error& error) {
+        // The capture file can't be created (CaptureError), the link can't be built
+        // (PortError), or the settings file can't be read (Settings::SettingsFileError).
+        err << "demoboard: " << error.what() << '\n';
+        exitStatus = 1;
         return nullptr;
     }
 }

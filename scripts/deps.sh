@@ -2,7 +2,9 @@
 # Installs the Debian packages that building and testing the program need, when missing.
 set -euo pipefail
 
-packages=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine)
+packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine)
+# The GPIO and FTDI links' libraries (linked into the programs only).
+packages+=(libgpiod-dev libftdi1-dev)
 # The command line: its option parser, its JSON, and the settings file's TOML.
 packages+=(libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
 # The installed files and the Debian package: the icons and manual pages drawn and written at

@@ -1,14 +1,16 @@
 # Fails when a layer of the core includes a layer above it, or Qt: board/ knows wires and
-# ports only, chips/ knows no simulation, settings/ no front end, and none of them (nor the
-# command line in cli/) knows Qt or the tests.
+# ports only, chips/ knows no simulation, links/ (the factory of every link) sits on top,
+# settings/ knows no front end, and none of them (nor the command line in cli/) knows Qt or
+# the tests.
 # Run as: cmake -DSOURCE_DIR=<project> -P layering.cmake
-set(forbidden_board "chips/|sim/|settings/|cli/|app/|dialogs/|support/")
-set(forbidden_chips "sim/|settings/|cli/|app/|dialogs/|support/")
-set(forbidden_sim "settings/|cli/|app/|dialogs/|support/")
+set(forbidden_board "chips/|sim/|links/|settings/|cli/|app/|dialogs/|support/")
+set(forbidden_chips "sim/|links/|settings/|cli/|app/|dialogs/|support/")
+set(forbidden_sim "links/|settings/|cli/|app/|dialogs/|support/")
+set(forbidden_links "settings/|cli/|app/|dialogs/|support/")
 set(forbidden_settings "cli/|app/|dialogs/|support/")
 set(forbidden_cli "app/|support/")
 set(faults "")
-foreach(layer board chips sim settings cli)
+foreach(layer board chips sim links settings cli)
   file(GLOB sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source ${sources})
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
