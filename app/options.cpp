@@ -37,7 +37,8 @@ std::optional<std::string> valueOf(const std::vector<std::string>& arguments, st
 std::string usageText()
 {
     return "Usage: demoboard [--virtual-board] [--capture FILE.vcd]\n"
-           "                 [--settings FILE] [--pause-ms X]\n"
+           "  or:  demoboard [--link LINK] [--capture FILE.vcd]\n"
+           "  or:  demoboard [--settings FILE] [--pause-ms X] [--link LINK] [--capture FILE.vcd]\n"
            "\n"
            "Options:\n"
            "  --virtual-board     use a virtual demo board instead of the parallel port, and\n"
