@@ -5,6 +5,7 @@
 #include "app/leavingfocus.h"
 #include "board/ChipDrivers.h"
 #include "chips/ADF4110_1_2_3.h"
+#include "chips/ChipFamily.h"
 #include "chips/FrequencyPlan.h"
 #include "chips/LMX2326.h"
 #include "dialogs/about.h"
@@ -107,15 +108,6 @@ void setTextIfChanged(QLineEdit* field, const std::string& text)
 }
 
 } // namespace
-
-// What a family's set-up leaves on the "Program Chip" pages.
-struct TfrmMainForm::SynthSetup {
-    QStringList fastlockModes;
-    int prescalerIndex; // -1: keeps the "16" that chipSelected chose
-    bool fastlockOn;
-    QString fastlockCount;
-    bool fastlockTimeShown;
-};
 
 TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMainForm>()), link_(link)
@@ -268,7 +260,10 @@ void TfrmMainForm::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
         activated_ = true;
-        ErrorReport::guard(this, [this] { FormActivate(); });
+        ErrorReport::guard(this, [this] {
+            FormActivate();
+            applyPendingSettings();
+        });
     }
 }
 
@@ -298,17 +293,6 @@ void TfrmMainForm::placeAnchoredControls(QWidget* panel)
 
 // ---------------------------------------------------------------------------------------
 // Start state and chip families
-
-TfrmMainForm::Family TfrmMainForm::familyOf(int chip)
-{
-    if (chip == 0 || chip == 2)
-        return Family::ADF4110;
-    if (chip == 1)
-        return Family::LMX2326;
-    if (chip == 3)
-        return Family::Custom;
-    return Family::None;
-}
 
 void TfrmMainForm::FormActivate()
 {
@@ -383,18 +367,12 @@ void TfrmMainForm::chipSelected()
 
 void TfrmMainForm::setupADF4110()
 {
-    applySynthSetup(
-        {{QStringLiteral("1"), QStringLiteral("2")}, -1, false, QStringLiteral("0"), true});
+    applySynthSetup(ChipFamily::synthSetup(ChipFamily::Family::ADF4110));
 }
 
 void TfrmMainForm::setupLMX2326()
 {
-    applySynthSetup(
-        {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-         2,
-         true,
-         QStringLiteral("63"),
-         false});
+    applySynthSetup(ChipFamily::synthSetup(ChipFamily::Family::LMX2326));
 }
 
 void TfrmMainForm::setupCustom()
@@ -405,7 +383,7 @@ void TfrmMainForm::setupCustom()
         selectVisibleTab(0);
 }
 
-void TfrmMainForm::applySynthSetup(const SynthSetup& setup)
+void TfrmMainForm::applySynthSetup(const ChipFamily::SynthSetup& setup)
 {
     QTabWidget* pages = ui->pclPageInterface;
     pages->setTabVisible(pages->indexOf(ui->tbsPageBasic), true);
@@ -415,13 +393,14 @@ void TfrmMainForm::applySynthSetup(const SynthSetup& setup)
     ui->btnShowMultiFreq->show();
     ui->btnUpdateFrequency->show();
     ui->cboFastlockMode->clear();
-    ui->cboFastlockMode->addItems(setup.fastlockModes);
+    for (const std::string& mode : setup.fastlockModes)
+        ui->cboFastlockMode->addItem(QString::fromStdString(mode));
     ui->cboFastlockMode->setCurrentIndex(0);
-    if (setup.prescalerIndex >= 0)
-        ui->cboAdvPresRatio->setCurrentIndex(setup.prescalerIndex);
+    ui->cboAdvPresRatio->setCurrentIndex(
+        ui->cboAdvPresRatio->findText(QString::fromStdString(setup.prescaler)));
     ui->chkBasicFastlock->setChecked(setup.fastlockOn);
     applyFastlockState();
-    ui->edtBasicFastlockCount->setText(setup.fastlockCount);
+    ui->edtBasicFastlockCount->setText(QString::fromStdString(setup.fastlockCount));
     ui->edtBasicFastLockTime->setVisible(setup.fastlockTimeShown);
     ui->lblBasicFastLockTime->setVisible(setup.fastlockTimeShown);
     // The plan runs once, last, with the family's prescaler: the fields end as if it had
@@ -567,34 +546,34 @@ std::function<void(const std::string&)> TfrmMainForm::outputLog()
 void TfrmMainForm::sendADF4110Latches()
 {
     const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
-    TADF4110 driver(link_, portAddress_, outputLog());
+    TADF4110 driver(link_, portAddress_, outputLog(), pauseMs_);
     driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
 }
 
 void TfrmMainForm::sendLMX2326Latches()
 {
     const Latches latches = LMX2326::buildLMX2326Latches(readFields());
-    TLMX2326 driver(link_, portAddress_, outputLog());
+    TLMX2326 driver(link_, portAddress_, outputLog(), pauseMs_);
     driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
 }
 
 void TfrmMainForm::sendCustomLatches()
 {
-    TCUSYNTH driver(link_, portAddress_);
+    TCUSYNTH driver(link_, portAddress_, pauseMs_);
     driver.sendCustomRegisters(customRegisterWords());
 }
 
 void TfrmMainForm::sendADF4110Frequency()
 {
     const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
-    TADF4110 driver(link_, portAddress_, outputLog());
+    TADF4110 driver(link_, portAddress_, outputLog(), pauseMs_);
     driver.sendLatches({}, {}, latches.nLatch);
 }
 
 void TfrmMainForm::sendLMX2326Frequency()
 {
     const Latches latches = LMX2326::buildLMX2326Latches(readFields());
-    TLMX2326 driver(link_, portAddress_, outputLog());
+    TLMX2326 driver(link_, portAddress_, outputLog(), pauseMs_);
     driver.sendLatches({}, {}, latches.nLatch);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "board/ChipDrivers.h"
 #include "board/PortAddress.h"
+#include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
+#include "settings/Settings.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,15 @@ public:
 
     std::int32_t portAddress() const { return portAddress_; }
     int selectedChip() const { return selectedChip_; }
+
+    // Settings from the command line (mainform_settings.cpp). The pause before and after each
+    // clock pulse of every send, from now on.
+    void setClockPause(int milliseconds);
+    int clockPause() const { return pauseMs_; }
+    // Starts with these settings: right after the activation routine (at once when it has run)
+    // the port is taken, and with a chip the chip is chosen and its fields filled, as if the
+    // user had chosen it and typed them.
+    void startWithSettings(const Settings::Resolved& settings);
 
     // Start state and chip families
     void FormActivate();
@@ -100,10 +113,9 @@ protected:
 private:
     using Handler = void (TfrmMainForm::*)();
     using KeyFilter = void (TfrmMainForm::*)(QObject*, QChar&);
-    struct SynthSetup;
-    enum class Family { None, ADF4110, LMX2326, Custom };
+    using Family = ChipFamily::Family;
     // The family of a chip index, tested in the order ADF4110 family, LMX2326, Custom.
-    static Family familyOf(int chip);
+    static Family familyOf(int chip) { return ChipFamily::familyOf(chip); }
 
     SynthFields readFields() const;
     void writeFields(const SynthFields& fields);
@@ -116,7 +128,7 @@ private:
     std::array<QPushButton*, 4> statusBarButtons() const;
 
     void applyFastlockState();
-    void applySynthSetup(const SynthSetup& setup);
+    void applySynthSetup(const ChipFamily::SynthSetup& setup);
     void fitTextsToControls();
     void placeAnchoredControls(QWidget* panel);
 
@@ -135,6 +147,9 @@ private:
     std::unique_ptr<Ui::TfrmMainForm> ui;
     PortLink& link_;
     std::int32_t portAddress_ = lpt1Address;
+    int pauseMs_ = ShiftDriver::defaultPauseMilliseconds;
+    std::optional<Settings::Resolved> pendingSettings_;
+    void applyPendingSettings();
     int selectedChip_ = 0;
     bool activated_ = false;
 

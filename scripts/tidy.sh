@@ -11,5 +11,7 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
     echo "scripts/tidy.sh: no $build_dir/compile_commands.json; build first (bash scripts/build.sh)" >&2
     exit 1
 fi
-ours="^$PWD/(app|bench|board|chips|dialogs|fuzz|sim|tests)/"
+# Our sources: the folders of the tree that hold C++ files (not the build folders).
+folders=$(git ls-files '*.cpp' '*.h' | grep / | cut -d/ -f1 | sort -u | paste -sd'|')
+ours="^$PWD/($folders)/"
 run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet -header-filter="$ours" "$ours"
