@@ -100,11 +100,6 @@ TEST_P(Words, AreTheWindowsWordsPrintedSentAndInJson)
     EXPECT_FALSE(cli.systemLinkMade) << "the virtual board stands in for the port";
 }
 
-SynthFields windowDefaults(ChipFamily::Family family)
-{
-    return ChipFamily::startFields(family);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Settings, Words,
     testing::Values(WordsCase{"Adf4110FamilyDefaults",
@@ -317,6 +312,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sweep", "--chip", "adf4110", "--from", "750", "--to", "760", "--step", "0"},
                    3,
                    "--step: '0' kHz is no step"},
+        StatusCase{"SweepOfTooManySteps",
+                   {"sweep", "--chip", "adf4110", "--from", "1", "--to", "2000", "--step",
+                    "0.001"},
+                   3,
+                   "--step: 0.001 kHz from 1 to 2000 MHz makes 1999000001 steps, more than the "
+                   "1000000 a sweep takes: choose a larger step or a shorter span"},
         StatusCase{"HopCountOfNone",
                    {"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--count", "0"},
                    3,
