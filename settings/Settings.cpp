@@ -110,7 +110,10 @@ void checkCounter(const Resolved& resolved, const RegisterDecode::Register& reg,
     std::string message = origin + ": " + std::string(field) + " = " + text + " doesn't fit the " +
                           std::to_string(width) + "-bit " + std::string(field) + " (0 to " +
                           std::to_string(most) + ")";
-    if (!resolved.fromDividers && field != RegisterDecode::FieldName::RCounter)
+    // From the frequencies A is N mod P, below P: only a smaller prescaler makes it fit.
+    if (!resolved.fromDividers && field == RegisterDecode::FieldName::ACounter)
+        message += "; choose a smaller prescaler";
+    else if (!resolved.fromDividers && field == RegisterDecode::FieldName::BCounter)
         message += "; choose a wider channel spacing or a larger prescaler";
     else if (!resolved.fromDividers)
         message += "; choose a wider channel spacing or a lower reference";
