@@ -561,12 +561,17 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             std::optional<std::size_t> count;
             if (!countText.empty())
                 count = static_cast<std::size_t>(wholeNumber(countText, "--count", 1));
+            // Both frequencies are planned before the first hop, so that one the chip can't
+            // take is refused before anything is sent, not at its first hop.
             for (const auto& [text, option] : {std::pair{&f1, "--f1"}, std::pair{&f2, "--f2"}}) {
                 try {
                     FrequencyPlan::readFrequency(*text);
+                    Settings::withOutput(setting, *text);
                 } catch (const PortIO::ConversionError& error) {
                     throw SettingError(SettingError::Kind::Value,
                                        std::string(option) + ": " + error.what());
+                } catch (const SettingError& error) {
+                    throw SettingError(error.kind, std::string(option) + ": " + error.what());
                 }
             }
             const std::vector<std::string> first = Runner::wordsOf(setting, false);

@@ -231,6 +231,19 @@ TEST(Failure, AStepWhosePlanDoesntFitNamesTheStepBeforeItIsSent)
     EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 3u);
 }
 
+TEST(Failure, AHopFrequencyWhosePlanDoesntFitIsRefusedBeforeAnythingIsSent)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"hop", "--chip", "adf4110", "--f1", "750", "--f2", "99999",
+                                "--count", "2", "--pause-ms", "0"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("--f2: the frequency plan for 99999 MHz: B counter = 124998 doesn't "
+                           "fit"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(cli.port.events().empty());
+}
+
 // ---- progress --------------------------------------------------------------------------------
 
 TEST(Progress, ShowsOnATerminalForALongRunAndIsClearedAtTheEnd)
