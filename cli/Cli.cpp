@@ -245,6 +245,10 @@ public:
         } catch (const PortError& error) {
             failure = error.what();
             status = exitPortOrFile;
+        } catch (const SettingError& error) {
+            // A later step's plan failed: the steps before it were sent, and are reported.
+            failure = error.what();
+            status = error.kind == SettingError::Kind::Usage ? exitUsage : exitValue;
         }
         progress_.finish();
         if (link_.capture && link_.capture->failure() && status == exitDone) {

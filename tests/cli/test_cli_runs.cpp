@@ -231,6 +231,26 @@ TEST(Failure, AStepWhosePlanDoesntFitNamesTheStepBeforeItIsSent)
     EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 3u);
 }
 
+TEST(Failure, AStepWhosePlanDoesntFitEndsTheJsonWithItsLastLine)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "6550", "--to", "6560",
+                                "--step", "5000", "--pause-ms", "0", "--virtual", "--json"});
+    EXPECT_EQ(run.status, 3);
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> parsed;
+    for (std::string line; std::getline(lines, line);)
+        parsed.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(parsed.size(), 4u) << run.out;
+    EXPECT_EQ(parsed[3]["status"], "failed");
+    EXPECT_EQ(parsed[3]["words_sent"], 3);
+    EXPECT_EQ(parsed[3]["board"]["word_count"], 3);
+    EXPECT_NE(parsed[3]["error"].get<std::string>().find("Step 2 of 3 (6555.000 MHz)"),
+              std::string::npos)
+        << parsed[3];
+    EXPECT_NE(run.err.find("Step 2 of 3 (6555.000 MHz)"), std::string::npos) << run.err;
+}
+
 TEST(Failure, AHopFrequencyWhosePlanDoesntFitIsRefusedBeforeAnythingIsSent)
 {
     CliFixture cli;
