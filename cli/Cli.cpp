@@ -97,21 +97,27 @@ void addLink(CLI::App& command, LinkOptions& options)
 
 // ---- settings from the options and the file ----------------------------------------------
 
-Settings::Resolved settingsFrom(const SettingOptions& options)
+// `output`: the output frequency a sweep or a hop starts at, which stands in for the output
+// field (the start value of 750 MHz is never sent by them, so it mustn't be what is checked).
+Settings::Resolved settingsFrom(const SettingOptions& options,
+                                const std::optional<Settings::Value>& output = std::nullopt)
 {
     Settings::Setup given;
     for (const auto& [key, option] : options.byKey)
         if (option->count() > 0)
             given.set(key, Settings::Value{option->results().back(), "--" + key});
+    if (output)
+        given.set(Settings::Key::output, *output);
     Settings::Resolved resolved = Settings::load(options.settingsPath, given);
     if (!options.savePath.empty())
         Settings::writeSettingsFile(options.savePath, resolved);
     return resolved;
 }
 
-Settings::Resolved chipSettingsFrom(const SettingOptions& options)
+Settings::Resolved chipSettingsFrom(const SettingOptions& options,
+                                    const std::optional<Settings::Value>& output = std::nullopt)
 {
-    Settings::Resolved resolved = settingsFrom(options);
+    Settings::Resolved resolved = settingsFrom(options, output);
     if (!resolved.chip)
         throw SettingError(SettingError::Kind::Usage, "no chip is chosen: give --chip (" +
                                                           Settings::chipNameList() +
@@ -537,7 +543,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 true);
         }
         if (sweep->parsed()) {
-            const Settings::Resolved setting = chipSettingsFrom(sweepSettings);
+            const Settings::Resolved setting =
+                chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"});
             const std::vector<std::string> frequencies = Runner::sweepFrequencies(from, to, step);
             const int dwellMs = wholeNumber(dwell, "--dwell", 0);
             const std::vector<std::string> first = Runner::wordsOf(setting, false);
@@ -560,7 +567,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 false);
         }
         if (hop->parsed()) {
-            const Settings::Resolved setting = chipSettingsFrom(hopSettings);
+            const Settings::Resolved setting =
+                chipSettingsFrom(hopSettings, Settings::Value{f1, "--f1"});
             const int spaceMs = wholeNumber(space, "--space", 0);
             std::optional<std::size_t> count;
             if (!countText.empty())

@@ -231,6 +231,23 @@ TEST(Failure, AStepWhosePlanDoesntFitNamesTheStepBeforeItIsSent)
     EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 3u);
 }
 
+TEST(Failure, NoneForASweepOrAHopWhereTheStartOutputWouldntFit)
+{
+    // With a 1 kHz channel the window's start output, 750 MHz, needs a B of 11718: more than
+    // its field. A sweep or a hop never sends it, so only their own frequencies count.
+    const std::vector<std::string> chip{"--chip",      "adf4110", "--channel", "1",
+                                        "--prescaler", "64",      "--pause-ms", "0"};
+    for (std::vector<std::string> run :
+         {std::vector<std::string>{"sweep", "--from", "100", "--to", "100.001", "--step", "1"},
+          std::vector<std::string>{"hop", "--f1", "100", "--f2", "100.001", "--count", "2"}}) {
+        run.insert(run.end(), chip.begin(), chip.end());
+        CliFixture cli;
+        const CliRun result = cli.run(run);
+        EXPECT_EQ(result.status, 0) << run[0] << ": " << result.err;
+        EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 4u) << run[0];
+    }
+}
+
 TEST(Failure, AStepWhosePlanDoesntFitEndsTheJsonWithItsLastLine)
 {
     CliFixture cli;
