@@ -201,8 +201,8 @@ std::vector<std::string> sweepFrequencies(const std::string& from, const std::st
     if (count > static_cast<std::int64_t>(maxSweepSteps))
         throw SettingError(SettingError::Kind::Value,
                            "--step: " + stepKHz + " kHz from " + from + " to " + to +
-                               " MHz makes " + std::to_string(count) +
-                               " steps, more than the " + std::to_string(maxSweepSteps) +
+                               " MHz makes " + std::to_string(count) + " steps, more than the " +
+                               std::to_string(maxSweepSteps) +
                                " a sweep takes: choose a larger step or a shorter span");
     std::vector<std::string> frequencies;
     frequencies.reserve(static_cast<std::size_t>(count));

@@ -326,8 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    "--step: '0' kHz is no step"},
         StatusCase{"SweepOfTooManySteps",
-                   {"sweep", "--chip", "adf4110", "--from", "1", "--to", "2000", "--step",
-                    "0.001"},
+                   {"sweep", "--chip", "adf4110", "--from", "1", "--to", "2000", "--step", "0.001"},
                    3,
                    "--step: 0.001 kHz from 1 to 2000 MHz makes 1999000001 steps, more than the "
                    "1000000 a sweep takes: choose a larger step or a shorter span"},

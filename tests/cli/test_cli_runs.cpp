@@ -119,16 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 2}}),
     caseName);
 
+// The lines of a sweep's or a hop's --json output, each parsed.
+std::vector<nlohmann::json> jsonLines(const std::string& out)
+{
+    std::istringstream lines(out);
+    std::vector<nlohmann::json> parsed;
+    for (std::string line; std::getline(lines, line);)
+        parsed.push_back(nlohmann::json::parse(line));
+    return parsed;
+}
+
 TEST(Runs, AsJsonEachWordIsALineAsItIsSentAndTheLastSaysHowItEnded)
 {
     CliFixture cli;
     const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.1",
                                 "--step", "50", "--pause-ms", "0", "--virtual", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::istringstream lines(run.out);
-    std::vector<nlohmann::json> parsed;
-    for (std::string line; std::getline(lines, line);)
-        parsed.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> parsed = jsonLines(run.out);
     ASSERT_EQ(parsed.size(), 6u);
     const std::vector<std::string> words =
         concat(adfFullProgramming("750.000"), {adfNWord("750.050"), adfNWord("750.100")});
@@ -235,7 +242,7 @@ TEST(Failure, NoneForASweepOrAHopWhereTheStartOutputWouldntFit)
 {
     // With a 1 kHz channel the window's start output, 750 MHz, needs a B of 11718: more than
     // its field. A sweep or a hop never sends it, so only their own frequencies count.
-    const std::vector<std::string> chip{"--chip",      "adf4110", "--channel", "1",
+    const std::vector<std::string> chip{"--chip",      "adf4110", "--channel",  "1",
                                         "--prescaler", "64",      "--pause-ms", "0"};
     for (std::vector<std::string> run :
          {std::vector<std::string>{"sweep", "--from", "100", "--to", "100.001", "--step", "1"},
@@ -254,10 +261,7 @@ TEST(Failure, AStepWhosePlanDoesntFitEndsTheJsonWithItsLastLine)
     const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "6550", "--to", "6560",
                                 "--step", "5000", "--pause-ms", "0", "--virtual", "--json"});
     EXPECT_EQ(run.status, 3);
-    std::istringstream lines(run.out);
-    std::vector<nlohmann::json> parsed;
-    for (std::string line; std::getline(lines, line);)
-        parsed.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> parsed = jsonLines(run.out);
     ASSERT_EQ(parsed.size(), 4u) << run.out;
     EXPECT_EQ(parsed[3]["status"], "failed");
     EXPECT_EQ(parsed[3]["words_sent"], 3);
