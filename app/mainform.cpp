@@ -52,6 +52,15 @@ private:
     Action action_;
 };
 
+// Has a chip family's driver, bound to the port address, send the words given, in order,
+// skipping the empty ones; the driver echoes each in the log after it is sent.
+template <typename Driver>
+void sendThrough(PortLink& link, std::int32_t address, LogSink log, const Latches& latches)
+{
+    Driver driver(link, address, std::move(log));
+    driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
+}
+
 // The character that a keystroke types into a field, as a key-press handler sees it, or
 // nothing for keys that type none (arrows, Home, End, Delete, Tab, function keys).
 // Backspace, Enter and Escape are characters, and so are Ctrl with a letter (the control
@@ -115,6 +124,16 @@ struct TfrmMainForm::SynthSetup {
     bool fastlockOn;
     QString fastlockCount;
     bool fastlockTimeShown;
+};
+
+// What the set-up, the board commands and the frequency plan need of a chip family: its
+// set-up, and for a synthesizer the builder of its latch words and the driver that sends
+// them. Custom has neither; it sends its rows.
+struct TfrmMainForm::ChipFamily {
+    void (TfrmMainForm::*setup)();
+    Latches (*build)(const SynthFields&);
+    void (*send)(PortLink&, std::int32_t, LogSink, const Latches&);
+    bool synthesizer;
 };
 
 TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
@@ -299,15 +318,21 @@ void TfrmMainForm::placeAnchoredControls(QWidget* panel)
 // ---------------------------------------------------------------------------------------
 // Start state and chip families
 
-TfrmMainForm::Family TfrmMainForm::familyOf(int chip)
+const TfrmMainForm::ChipFamily* TfrmMainForm::familyOf(int chip)
 {
+    static const ChipFamily adf4110{&TfrmMainForm::setupADF4110,
+                                    &ADF4110_1_2_3::buildADF4110Latches, &sendThrough<TADF4110>,
+                                    true};
+    static const ChipFamily lmx2326{&TfrmMainForm::setupLMX2326, &LMX2326::buildLMX2326Latches,
+                                    &sendThrough<TLMX2326>, true};
+    static const ChipFamily custom{&TfrmMainForm::setupCustom, nullptr, nullptr, false};
     if (chip == 0 || chip == 2)
-        return Family::ADF4110;
+        return &adf4110;
     if (chip == 1)
-        return Family::LMX2326;
+        return &lmx2326;
     if (chip == 3)
-        return Family::Custom;
-    return Family::None;
+        return &custom;
+    return nullptr;
 }
 
 void TfrmMainForm::FormActivate()
@@ -366,19 +391,8 @@ void TfrmMainForm::chipSelected()
     ui->lblBasicFastLockTime->show();
     ui->btnShowMultiFreq->hide();
     ui->btnUpdateFrequency->hide();
-    switch (familyOf(selectedChip_)) {
-    case Family::ADF4110:
-        setupADF4110();
-        break;
-    case Family::LMX2326:
-        setupLMX2326();
-        break;
-    case Family::Custom:
-        setupCustom();
-        break;
-    case Family::None:
-        break;
-    }
+    if (const ChipFamily* family = familyOf(selectedChip_))
+        (this->*family->setup)();
 }
 
 void TfrmMainForm::setupADF4110()
@@ -498,35 +512,25 @@ void TfrmMainForm::fitTextsToControls()
 
 void TfrmMainForm::btnSendLatchesClick()
 {
-    const Family family = familyOf(selectedChip_);
-    if (family == Family::None)
+    const ChipFamily* family = familyOf(selectedChip_);
+    if (!family)
         return;
     lockEntries(true);
     const Finally unlock([this] { lockEntries(false); });
     ui->mmoBasicOutput->clear();
-    switch (family) {
-    case Family::ADF4110:
-        sendADF4110Latches();
+    if (family->synthesizer) {
+        sendSynthLatches(*family, false);
         ui->btnShowMultiFreq->setEnabled(true);
         ui->btnUpdateFrequency->setEnabled(true);
-        break;
-    case Family::LMX2326:
-        sendLMX2326Latches();
-        ui->btnShowMultiFreq->setEnabled(true);
-        ui->btnUpdateFrequency->setEnabled(true);
-        break;
-    case Family::Custom:
+    } else {
         sendCustomLatches();
-        break;
-    case Family::None:
-        break;
     }
 }
 
 void TfrmMainForm::updateJustFrequency()
 {
-    const Family family = familyOf(selectedChip_);
-    if (family == Family::None)
+    const ChipFamily* family = familyOf(selectedChip_);
+    if (!family)
         return;
     lockEntries(true);
     const Finally unlock([this] {
@@ -535,10 +539,8 @@ void TfrmMainForm::updateJustFrequency()
             ui->btnUpdateFrequency->setEnabled(false);
     });
     ui->mmoBasicOutput->appendPlainText(newFrequencyHeader);
-    if (family == Family::ADF4110)
-        sendADF4110Frequency();
-    else if (family == Family::LMX2326)
-        sendLMX2326Frequency();
+    if (family->synthesizer)
+        sendSynthLatches(*family, true);
 }
 
 void TfrmMainForm::btnUpdateFrequencyClick()
@@ -564,38 +566,18 @@ std::function<void(const std::string&)> TfrmMainForm::outputLog()
 // A fault of the port is not swallowed: it leaves the command at once, the words sent
 // before it stay in the log, the entries are unlocked on the way out, and the error report
 // says what went wrong.
-void TfrmMainForm::sendADF4110Latches()
+void TfrmMainForm::sendSynthLatches(const ChipFamily& family, bool nLatchOnly)
 {
-    const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
-    TADF4110 driver(link_, portAddress_, outputLog());
-    driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
-}
-
-void TfrmMainForm::sendLMX2326Latches()
-{
-    const Latches latches = LMX2326::buildLMX2326Latches(readFields());
-    TLMX2326 driver(link_, portAddress_, outputLog());
-    driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
+    Latches latches = family.build(readFields());
+    if (nLatchOnly)
+        latches = {{}, {}, std::move(latches.nLatch)};
+    family.send(link_, portAddress_, outputLog(), latches);
 }
 
 void TfrmMainForm::sendCustomLatches()
 {
     TCUSYNTH driver(link_, portAddress_);
     driver.sendCustomRegisters(customRegisterWords());
-}
-
-void TfrmMainForm::sendADF4110Frequency()
-{
-    const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
-    TADF4110 driver(link_, portAddress_, outputLog());
-    driver.sendLatches({}, {}, latches.nLatch);
-}
-
-void TfrmMainForm::sendLMX2326Frequency()
-{
-    const Latches latches = LMX2326::buildLMX2326Latches(readFields());
-    TLMX2326 driver(link_, portAddress_, outputLog());
-    driver.sendLatches({}, {}, latches.nLatch);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -660,8 +642,12 @@ void TfrmMainForm::writeFields(const SynthFields& fields)
     setTextIfChanged(ui->edAdvNumDivide, fields.edAdvNumDivide);
 }
 
+// Both synthesizer families share one frequency plan; Custom and no chip have none.
 void TfrmMainForm::runPlan(void (*calculation)(SynthFields&))
 {
+    const ChipFamily* family = familyOf(selectedChip_);
+    if (!family || !family->synthesizer)
+        return;
     SynthFields fields = readFields();
     try {
         calculation(fields);
@@ -674,32 +660,12 @@ void TfrmMainForm::runPlan(void (*calculation)(SynthFields&))
 
 void TfrmMainForm::processCalculationsFreq()
 {
-    switch (familyOf(selectedChip_)) {
-    case Family::ADF4110:
-        runPlan(&ADF4110_1_2_3::calcFromFrequency);
-        break;
-    case Family::LMX2326:
-        runPlan(&LMX2326::calcFromFrequency);
-        break;
-    case Family::Custom:
-    case Family::None:
-        break;
-    }
+    runPlan(&FrequencyPlan::calcFromFrequency);
 }
 
 void TfrmMainForm::processCalculationsDiv()
 {
-    switch (familyOf(selectedChip_)) {
-    case Family::ADF4110:
-        runPlan(&ADF4110_1_2_3::calcFromDividers);
-        break;
-    case Family::LMX2326:
-        runPlan(&LMX2326::calcFromDividers);
-        break;
-    case Family::Custom:
-    case Family::None:
-        break;
-    }
+    runPlan(&FrequencyPlan::calcFromDividers);
 }
 
 void TfrmMainForm::edtBasicOutputFreqExit()

@@ -96,13 +96,15 @@ private:
     using Handler = void (TfrmMainForm::*)();
     using KeyFilter = void (TfrmMainForm::*)(QObject*, QChar&);
     struct SynthSetup;
-    enum class Family { None, ADF4110, LMX2326, Custom };
-    // The family of a chip index, tested in the order ADF4110 family, LMX2326, Custom.
-    static Family familyOf(int chip);
+    struct ChipFamily;
+    // The family of a chip index, tested in the order ADF4110 family, LMX2326, Custom;
+    // null for no chip.
+    static const ChipFamily* familyOf(int chip);
 
     SynthFields readFields() const;
     void writeFields(const SynthFields& fields);
-    // Runs one routine of the frequency plan on the fields; what it wrote shows on the
+    // Runs one routine of the frequency plan on the fields, for a synthesizer family; what it
+    // wrote shows on the
     // window also when it fails.
     void runPlan(void (*calculation)(SynthFields&));
     std::function<void(const std::string&)> outputLog();
@@ -121,11 +123,10 @@ private:
     void bindLeave(QWidget* control, Handler handler);
     void bindKeys(QLineEdit* field, KeyFilter filter);
 
-    void sendADF4110Latches();
-    void sendLMX2326Latches();
+    // Builds the family's three latch words from the fields and has its driver send them all,
+    // or the N counter latch alone.
+    void sendSynthLatches(const ChipFamily& family, bool nLatchOnly);
     void sendCustomLatches();
-    void sendADF4110Frequency();
-    void sendLMX2326Frequency();
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
     PortLink& link_;
