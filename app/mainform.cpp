@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcutEvent>
@@ -38,19 +39,6 @@ const QString newFrequencyHeader = QStringLiteral("--- Setting New Freq ---");
 // The width of the panels in the layout file: the right-anchored controls keep the
 // distance from the right edge that they have there.
 constexpr int designPanelWidth = 568;
-
-// Runs an action when the scope ends, however it ends: on an error too.
-template <typename Action>
-class Finally {
-public:
-    explicit Finally(Action action) : action_(std::move(action)) {}
-    ~Finally() { action_(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    Action action_;
-};
 
 // Has a chip family's driver, bound to the port address, send the words given, in order,
 // skipping the empty ones; the driver echoes each in the log after it is sent.
@@ -447,7 +435,7 @@ void TfrmMainForm::applySynthSetup(const SynthSetup& setup)
 void TfrmMainForm::cboChipSelectChange()
 {
     lockEntries(true);
-    const Finally unlock([this] {
+    const auto unlock = qScopeGuard([this] {
         lockEntries(false);
         ui->btnShowMultiFreq->setEnabled(false);
         ui->btnUpdateFrequency->setEnabled(false);
@@ -516,7 +504,7 @@ void TfrmMainForm::btnSendLatchesClick()
     if (!family)
         return;
     lockEntries(true);
-    const Finally unlock([this] { lockEntries(false); });
+    const auto unlock = qScopeGuard([this] { lockEntries(false); });
     ui->mmoBasicOutput->clear();
     if (family->synthesizer) {
         sendSynthLatches(*family, false);
@@ -533,7 +521,7 @@ void TfrmMainForm::updateJustFrequency()
     if (!family)
         return;
     lockEntries(true);
-    const Finally unlock([this] {
+    const auto unlock = qScopeGuard([this] {
         lockEntries(false);
         if (multiFreqActive)
             ui->btnUpdateFrequency->setEnabled(false);
@@ -546,7 +534,7 @@ void TfrmMainForm::updateJustFrequency()
 void TfrmMainForm::btnUpdateFrequencyClick()
 {
     lockEntries(true);
-    const Finally unlock([this] { lockEntries(false); });
+    const auto unlock = qScopeGuard([this] { lockEntries(false); });
     updateJustFrequency();
 }
 
@@ -679,7 +667,7 @@ void TfrmMainForm::edtBasicOutputFreqExit()
 void TfrmMainForm::increaseFreqBySpacing(bool up)
 {
     lockEntries(true);
-    const Finally unlock([this] { lockEntries(false); });
+    const auto unlock = qScopeGuard([this] { lockEntries(false); });
     ui->edtBasicOutputFreq->setText(QString::fromStdString(FrequencyPlan::steppedOutputFreq(
         textOf(ui->edtBasicOutputFreq), textOf(ui->edtBasicChanFreq), up)));
     processCalculationsFreq();
