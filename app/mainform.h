@@ -104,8 +104,7 @@ private:
     SynthFields readFields() const;
     void writeFields(const SynthFields& fields);
     // Runs one routine of the frequency plan on the fields, for a synthesizer family; what it
-    // wrote shows on the
-    // window also when it fails.
+    // wrote shows on the window also when it fails.
     void runPlan(void (*calculation)(SynthFields&));
     std::function<void(const std::string&)> outputLog();
 
