@@ -2,6 +2,7 @@
 
 #include "ui_mainform.h"
 
+#include "app/customrows.h"
 #include "app/leavingfocus.h"
 #include "board/ChipDrivers.h"
 #include "chips/ADF4110_1_2_3.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <array>
 #include <optional>
@@ -152,20 +155,24 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     bind(ui->cboChipSelect, &QComboBox::currentIndexChanged, &TfrmMainForm::cboChipSelectChange);
     bind(ui->chkBasicFastlock, &QCheckBox::clicked, &TfrmMainForm::chkBasicFastlockClick);
     bind(ui->cboAdvPresRatio, &QComboBox::activated, &TfrmMainForm::processCalculationsFreq);
-    bind(ui->jsbBasicFreqUpDown, &SpinButton::topClick, &TfrmMainForm::jsbBasicFreqUpDownTopClick);
-    bind(ui->jsbBasicFreqUpDown, &SpinButton::bottomClick,
-         &TfrmMainForm::jsbBasicFreqUpDownBottomClick);
+    bindBoardCommand(ui->jsbBasicFreqUpDown, &SpinButton::topClick,
+                     &TfrmMainForm::jsbBasicFreqUpDownTopClick);
+    bindBoardCommand(ui->jsbBasicFreqUpDown, &SpinButton::bottomClick,
+                     &TfrmMainForm::jsbBasicFreqUpDownBottomClick);
     bind(ui->SpeedButton2, &QToolButton::clicked, &TfrmMainForm::SpeedButton2Click);
     bind(ui->btnMultiStart, &QPushButton::clicked, &TfrmMainForm::btnMultiStartClick);
     bind(ui->btnMultiEnd, &QPushButton::clicked, &TfrmMainForm::btnMultiEndClick);
-    bind(ui->btnShowMultiFreq, &QPushButton::clicked, &TfrmMainForm::btnShowMultiFreqClick);
-    bind(ui->btnUpdateFrequency, &QPushButton::clicked, &TfrmMainForm::btnUpdateFrequencyClick);
-    bind(ui->btnSendLatches, &QPushButton::clicked, &TfrmMainForm::btnSendLatchesClick);
+    bindBoardCommand(ui->btnShowMultiFreq, &QPushButton::clicked,
+                     &TfrmMainForm::btnShowMultiFreqClick, ui->btnShowMultiFreq);
+    bindBoardCommand(ui->btnUpdateFrequency, &QPushButton::clicked,
+                     &TfrmMainForm::btnUpdateFrequencyClick, ui->btnUpdateFrequency);
+    bindBoardCommand(ui->btnSendLatches, &QPushButton::clicked,
+                     &TfrmMainForm::btnSendLatchesClick, ui->btnSendLatches);
     bind(ui->btnExit, &QPushButton::clicked, &TfrmMainForm::btnExitClick);
     bind(ui->mnuPortToUse, &QAction::triggered, &TfrmMainForm::mnuPortToUseClick);
     bind(ui->mnuExit, &QAction::triggered, &TfrmMainForm::mnuExitClick);
     bind(ui->mnuAbout, &QAction::triggered, &TfrmMainForm::mnuAboutClick);
-    bind(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
+    bindBoardCommand(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
 
     for (QWidget* control :
          {static_cast<QWidget*>(ui->edtBasicRefFreq), static_cast<QWidget*>(ui->edtBasicChanFreq),
@@ -186,6 +193,16 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     for (QLineEdit* field : {ui->edtAdvRefDivision, ui->edtAdvTotalDivide, ui->edAdvNumDivide})
         bindKeys(field, &TfrmMainForm::keyPressNODecimalNumeric);
 
+    // A drop-down list takes the wheel only when it has the focus (see eventFilter), and the
+    // wheel gives it none: scrolling over the window changes no setting on the way.
+    for (QComboBox* list : findChildren<QComboBox*>()) {
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->installEventFilter(this);
+    }
+
+    // A day of hopping must not fill the memory.
+    ui->mmoBasicOutput->setMaximumBlockCount(logLineLimit);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect placed = frameGeometry();
         placed.moveCenter(screen->availableGeometry().center());
@@ -200,6 +217,68 @@ void TfrmMainForm::bind(Sender* sender, Signal signal, Handler handler)
 {
     connect(sender, signal, this,
             [this, handler] { ErrorReport::guard(this, [this, handler] { (this->*handler)(); }); });
+}
+
+template <typename Sender, typename Signal>
+void TfrmMainForm::bindBoardCommand(Sender* sender, Signal signal, Handler handler,
+                                    QAbstractButton* pressed)
+{
+    connect(sender, signal, this, [this, handler, pressed] {
+        ErrorReport::guard(this, [this, handler, pressed] {
+            if (pressed)
+                leaveFocusedField();
+            runBoardCommand(pressed, handler);
+        });
+    });
+}
+
+void TfrmMainForm::runBoardCommand(QAbstractButton* pressed, Handler command)
+{
+    // The window's thread is held until the command ends, so both are drawn at once.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QPointer<QAbstractButton> button = pressed;
+    if (button) {
+        button->setDown(true);
+        button->repaint();
+    }
+    const auto restore = qScopeGuard([button] {
+        if (button)
+            button->setDown(false);
+        QApplication::restoreOverrideCursor();
+    });
+    (this->*command)();
+}
+
+void TfrmMainForm::leaveFocusedField()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || entriesLocked_)
+        return;
+    if (const auto found = leaveHandlers_.constFind(focused); found != leaveHandlers_.constEnd()) {
+        (this->*found.value())();
+        return;
+    }
+    for (CustomRow* row : customRows_) {
+        if (row->hexEdit() == focused) {
+            cusChangeHex(*row);
+            return;
+        }
+    }
+}
+
+void TfrmMainForm::addVirtualBoardEntry(QWidget* boardWindow)
+{
+    auto* entry = new QAction(QStringLiteral("&Virtual Demo Board"), this);
+    entry->setObjectName(QStringLiteral("mnuVirtualBoard"));
+    ui->mnuSettings->insertAction(ui->N1, entry);
+    const QPointer<QWidget> window = boardWindow;
+    connect(entry, &QAction::triggered, this, [window] {
+        if (!window)
+            return;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
 }
 
 void TfrmMainForm::bindLeave(QWidget* control, Handler handler)
@@ -254,6 +333,19 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
             }
         }
         break;
+    }
+    case QEvent::Wheel: {
+        // Over a drop-down list without the focus, the wheel is the page's: it goes on to the
+        // list's parent, as if the list weren't there.
+        auto* list = qobject_cast<QComboBox*>(watched);
+        if (!list || list->hasFocus())
+            break;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QWheelEvent passed(list->mapToParent(wheel->position()), wheel->globalPosition(),
+                           wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                           wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+        QCoreApplication::sendEvent(list->parentWidget(), &passed);
+        return true;
     }
     case QEvent::Resize:
         if (watched == ui->pnlConfig || watched == ui->pnlStatus)

@@ -15,6 +15,7 @@
 
 class CustomRow;
 class PortLink;
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -32,6 +33,14 @@ class TfrmMainForm : public QMainWindow {
 public:
     explicit TfrmMainForm(PortLink& link, QWidget* parent = nullptr);
     ~TfrmMainForm() override;
+
+    // The output log keeps its last this many lines; older ones are dropped, never the newest.
+    static constexpr int logLineLimit = 100'000;
+
+    // Adds "&Virtual Demo Board" to the Settings menu, above "&Exit": it shows the virtual
+    // board's window again, also after it was closed. Only the program with a virtual board
+    // has it.
+    void addVirtualBoardEntry(QWidget* boardWindow);
 
     std::int32_t portAddress() const { return portAddress_; }
     int selectedChip() const { return selectedChip_; }
@@ -119,6 +128,20 @@ private:
     // Connects a signal to a handler through the error report.
     template <typename Sender, typename Signal>
     void bind(Sender* sender, Signal signal, Handler handler);
+    // The same for a command that drives the board, through runBoardCommand. A button's
+    // command leaves the focused field first (leaveFocusedField).
+    template <typename Sender, typename Signal>
+    void bindBoardCommand(Sender* sender, Signal signal, Handler handler,
+                          QAbstractButton* pressed = nullptr);
+    // The one place every board command and every hop tick goes through: the wait cursor over
+    // the program's windows and the button that started it drawn pressed, from its start to
+    // its end, and restored on every path, errors included.
+    void runBoardCommand(QAbstractButton* pressed, Handler command);
+    // Runs the leave handler of the field that has the focus, as if the focus had left it; the
+    // focus stays. A command started from the keyboard then works on what was typed, as one
+    // started with the mouse does (the click takes the focus). An error it raises ends the
+    // command before it starts.
+    void leaveFocusedField();
     void bindLeave(QWidget* control, Handler handler);
     void bindKeys(QLineEdit* field, KeyFilter filter);
 
@@ -149,6 +172,10 @@ private:
 
     // Two-frequency toggle state
     void keepHopModeButtons();
+    // The line below the page's controls: while hopping, which frequency is on the chip and
+    // how many hops have been made since "Start"; empty otherwise.
+    void showHopState(const QString& frequencyName, const QString& frequency);
+    int hopsMade_ = 0;
     bool multiFreqActive = false;
     std::int32_t savedOutputFreq = 0;
     int hopPhase = 0;
