@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
@@ -200,6 +201,10 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
         list->installEventFilter(this);
     }
 
+    connect(ui->sbxCustomRegisters->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &TfrmMainForm::followRowScroll);
+    fitMinimumSize();
+
     // A day of hopping must not fill the memory.
     ui->mmoBasicOutput->setMaximumBlockCount(logLineLimit);
 
@@ -381,6 +386,46 @@ void TfrmMainForm::showEvent(QShowEvent* event)
         activateWindow();
 }
 
+bool TfrmMainForm::focusNextPrevChild(bool next)
+{
+    QTabBar* tabs = ui->pclPageInterface->tabBar();
+    bool tabShown = false;
+    for (int index = 0; index < tabs->count(); ++index)
+        tabShown = tabShown || tabs->isTabVisible(index);
+    tabs->setFocusPolicy(tabShown ? Qt::StrongFocus : Qt::NoFocus);
+    return QMainWindow::focusNextPrevChild(next);
+}
+
+void TfrmMainForm::fitMinimumSize()
+{
+    // Pages without a layout hold their controls at fixed places: they need the corner of the
+    // lowest and rightmost one.
+    for (QWidget* page : {ui->tbsPageBasic, ui->tbsPageAdvanced, ui->tbsMultipleFreq,
+                          static_cast<QWidget*>(ui->pnlCusRegisters)}) {
+        const QRect used = page->childrenRect();
+        page->setMinimumSize(used.right() + 1, used.bottom() + 1);
+    }
+    // The status-bar buttons keep their distance from the right edge; the leftmost one keeps
+    // at least the gap it has at the left edge of the list's label.
+    const int leftGap = ui->lblChipSelection->x();
+    int statusWidth = 0;
+    for (QPushButton* button : statusBarButtons())
+        statusWidth = std::max(statusWidth, rightMargins_.value(button) + button->width());
+    ui->pnlStatus->setMinimumWidth(statusWidth + leftGap);
+    // The chip list stretches with the window, down to the width of its longest entry.
+    ui->pnlConfig->setMinimumWidth(ui->cboChipSelect->x() +
+                                   ui->cboChipSelect->minimumSizeHint().width() +
+                                   rightMargins_.value(ui->cboChipSelect));
+}
+
+void TfrmMainForm::followRowScroll(int scrolled)
+{
+    const int shift = scrolled - headingsScrolled_;
+    headingsScrolled_ = scrolled;
+    for (QWidget* heading : {ui->lblCusBinary, ui->lblCusHex, ui->lblCustomLen})
+        heading->move(heading->x() - shift, heading->y());
+}
+
 void TfrmMainForm::placeAnchoredControls(QWidget* panel)
 {
     for (auto it = rightMargins_.constBegin(); it != rightMargins_.constEnd(); ++it) {
@@ -433,6 +478,7 @@ void TfrmMainForm::FormActivate()
     ui->retranslateUi(this);
     selectVisibleTab(0);
     fitTextsToControls();
+    fitMinimumSize();
 }
 
 void TfrmMainForm::lockEntries(bool lock)

@@ -100,6 +100,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab stop only at controls that show something: the page tabs only while
+    // a tab is shown.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     using Handler = void (TfrmMainForm::*)();
@@ -123,6 +126,12 @@ private:
     void applyFastlockState();
     void applySynthSetup(const SynthSetup& setup);
     void fitTextsToControls();
+    // The window does not shrink below the size at which every page's fields, the chip list
+    // and the status-bar buttons are whole.
+    void fitMinimumSize();
+    // The custom page's column headings follow the rows when they scroll sideways.
+    void followRowScroll(int scrolled);
+    int headingsScrolled_ = 0;
     void placeAnchoredControls(QWidget* panel);
 
     // Connects a signal to a handler through the error report.
