@@ -14,6 +14,7 @@
 #include <vector>
 
 class CustomRow;
+class CustomRowBlock;
 class PortLink;
 class QAbstractButton;
 class QLineEdit;
@@ -198,4 +199,6 @@ private:
     void fitCustomRowArea();
     // The rows that are there, in creation order: top to bottom, and the order of sending.
     std::vector<CustomRow*> customRows_;
+    // The block that the next row goes into while it takes one.
+    QPointer<CustomRowBlock> rowBlock_;
 };

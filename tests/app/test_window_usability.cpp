@@ -468,6 +468,46 @@ private slots:
         }
     }
 
+    // Rows in their blocks keep their places, order and behaviour: a block whose rows have all
+    // gone takes no new row above the last one that is left.
+    void manyRowsKeepTheirPlacesAndOrder()
+    {
+        QVERIFY(w->chooseChip(custom));
+        QWidget* rows = w->get("sbxCustomRegistersContents");
+        const auto binaryAt = [rows](int top) {
+            return qobject_cast<QLineEdit*>(rows->childAt(3 + 1, top + 1));
+        };
+        const auto topOf = [](int row) { return 8 + 25 * row; };
+        for (int row = 0; row < 70; ++row) {
+            w->form.SpeedButton2Click();
+            QLineEdit* binary = binaryAt(topOf(row));
+            QVERIFY2(binary, qPrintable(QString::number(row)));
+            binary->setText(QString::number(row % 2) + QString::number(row, 2));
+        }
+        // The rows from 40 on go (the whole third block and part of the second), then row 5.
+        for (int row = 69; row >= 40; --row)
+            QTest::mouseClick(rows->childAt(527 + 1, topOf(row) + 1), Qt::LeftButton);
+        QTest::mouseClick(rows->childAt(527 + 1, topOf(5) + 1), Qt::LeftButton);
+        QCOMPARE(binaryAt(topOf(5)), nullptr);
+        QCOMPARE(binaryAt(topOf(40)), nullptr);
+        w->form.SpeedButton2Click();
+        QLineEdit* added = binaryAt(topOf(40));
+        QVERIFY(added);
+        QTest::mouseClick(added, Qt::LeftButton);
+        QTest::keyClicks(added, "1010");
+        QCOMPARE(qobject_cast<QLineEdit*>(rows->childAt(341 + 1, topOf(40) + 1))->text(),
+                 QStringLiteral("00000A"));
+
+        QStringList expected;
+        for (int row = 0; row < 40; ++row)
+            if (row != 5)
+                expected << QString::number(row % 2) + QString::number(row, 2);
+        expected << "1010";
+        w->link.clear();
+        w->click("btnSendLatches");
+        QCOMPARE(decodedWords(), expected);
+    }
+
     // The log keeps its last lines up to the limit, the newest among them.
     void theLogKeepsItsLastLines()
     {
