@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/options.h"
-#include "board/VirtualBoard.h"
+#include "sim/VirtualBoard.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #include "app/virtualboardwindow.h"
 
 #include "board/PortIO.h"
-#include "board/RegisterDecode.h"
-#include "board/VirtualBoard.h"
 #include "chips/FrequencyPlan.h"
+#include "sim/RegisterDecode.h"
+#include "sim/VirtualBoard.h"
 
 #include "ui_virtualboardwindow.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/VirtualBoard.h"
+#include "sim/VirtualBoard.h"
 
 #include <QWidget>
 

@@ -9,7 +9,7 @@
 #include "app/waveformview.h"
 #include "board/ChipDrivers.h"
 #include "board/PortIO.h"
-#include "board/VirtualBoard.h"
+#include "sim/VirtualBoard.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

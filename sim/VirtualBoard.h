@@ -2,8 +2,8 @@
 
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
-#include "board/RegisterDecode.h"
 #include "board/WireDecoder.h"
+#include "sim/RegisterDecode.h"
 
 #include <cstdint>
 #include <functional>

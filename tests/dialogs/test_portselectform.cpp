@@ -301,4 +301,4 @@ void PortSelectFormTest::comingBackFromAnotherWindowActivatesAgain()
 }
 
 QTEST_MAIN(PortSelectFormTest)
-#include "portselectform_test.moc"
+#include "test_portselectform.moc"

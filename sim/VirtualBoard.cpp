@@ -1,4 +1,4 @@
-#include "board/VirtualBoard.h"
+#include "sim/VirtualBoard.h"
 
 #include "board/PortIO.h"
 

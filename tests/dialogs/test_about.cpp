@@ -199,4 +199,4 @@ void AboutTest::unreadableVersionIsReportedAndTheBoxStillCloses()
 }
 
 QTEST_MAIN(AboutTest)
-#include "about_test.moc"
+#include "test_about.moc"

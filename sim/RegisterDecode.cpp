@@ -1,4 +1,4 @@
-#include "board/RegisterDecode.h"
+#include "sim/RegisterDecode.h"
 
 #include <algorithm>
 #include <array>

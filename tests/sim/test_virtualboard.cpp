@@ -3,11 +3,11 @@
 
 #include "board/ChipDrivers.h"
 #include "board/PortIO.h"
-#include "board/RegisterDecode.h"
-#include "board/VirtualBoard.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/FrequencyPlan.h"
 #include "chips/LMX2326.h"
+#include "sim/RegisterDecode.h"
+#include "sim/VirtualBoard.h"
 
 #include <gtest/gtest.h>
 
