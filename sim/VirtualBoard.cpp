@@ -2,6 +2,8 @@
 
 #include "board/PortIO.h"
 
+#include <utility>
+
 namespace {
 
 std::string addressText(std::int32_t address)
@@ -20,14 +22,15 @@ VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
 std::uint8_t VirtualBoard::readByte(std::int32_t address)
 {
     const std::int32_t base = baseAddress();
+    if (address != base && address != base + 1 && address != base + 2)
+        throw PortError("There is no parallel port at address " + addressText(address) +
+                        ": the virtual demo board is on the port at " + addressText(base) + ".");
+    ++readsSinceLatch_;
     if (address == base)
         return decoder_.dataRegister();
     if (address == base + 2)
         return decoder_.controlRegister();
-    if (address == base + 1)
-        return 0;
-    throw PortError("There is no parallel port at address " + addressText(address) +
-                    ": the virtual demo board is on the port at " + addressText(base) + ".");
+    return 0;
 }
 
 void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
@@ -68,8 +71,12 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
         return;
     }
 
+    lastWordReads_ = std::exchange(readsSinceLatch_, 0);
     registers_.apply(RegisterDecode::decodeRegister(*word));
+    if (words_.size() == keptWords)
+        words_.erase(words_.begin());
     words_.push_back(std::move(*word));
+    ++wordsReceived_;
     if (listener_)
         listener_(words_.back());
 }

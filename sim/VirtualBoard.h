@@ -5,6 +5,7 @@
 #include "board/WireDecoder.h"
 #include "sim/RegisterDecode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,8 +48,18 @@ public:
 
     std::int32_t baseAddress() const { return decoder_.baseAddress(); }
 
-    // Every word latched so far, oldest first, as bit strings (most significant bit first).
+    // The board keeps the last this many words; older ones are dropped, so a long run holds its
+    // memory flat.
+    static constexpr std::size_t keptWords = 10'000;
+
+    // The words latched, the last keptWords of them, oldest first, as bit strings (most
+    // significant bit first).
     const std::vector<std::string>& words() const { return words_; }
+    // How many words have been latched in all, the dropped ones included.
+    std::size_t wordsReceived() const { return wordsReceived_; }
+    // How many times the port's registers were read for the last word: the shift procedure
+    // reads the data register once at the start of each word.
+    int lastWordReads() const { return lastWordReads_; }
     // The registers the chip holds now.
     const RegisterDecode::ChipRegisters& registers() const { return registers_; }
     // The frequencies and warnings for the chip's registers and a reference oscillator.
@@ -70,6 +81,9 @@ private:
     DeadlinePacer pacer_;
     WordListener listener_;
     std::vector<std::string> words_;
+    std::size_t wordsReceived_ = 0;
+    int readsSinceLatch_ = 0;
+    int lastWordReads_ = 0;
     RegisterDecode::ChipRegisters registers_;
     std::vector<WireSample> sinceLatch_; // the next word's waveform so far
     std::vector<WireSample> lastWaveform_;
