@@ -1,5 +1,6 @@
 #include "app/fonts.h"
 #include "app/mainform.h"
+#include "app/options.h"
 #include "app/program.h"
 #include "dialogs/errorreport.h"
 
@@ -9,14 +10,22 @@
 
 int main(int argc, char* argv[])
 {
-    // Qt takes its own options (-platform, -style, ...) out of the arguments; the rest are ours.
+    // The command line is read before any Qt GUI object exists, so that --help, --version and
+    // a usage error work with no display. Qt's own options (-platform, -display, ...) stay in
+    // argv for QApplication, which takes them out.
+    const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.run)
+        return reportCommandLine(parsed, std::cout, std::cerr);
+
     QApplication application(argc, argv);
+    // The desktop entry and the AppStream metainfo carry this id: the desktop shows the
+    // window under the menu entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DEMOBOARD_APP_ID));
     registerWindowFonts();
     ErrorReport::setApplicationTitle(QStringLiteral("Corvane Demo Board Programmer"));
 
     int exitStatus = 0;
-    const auto program = startProgram(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                      std::cerr, exitStatus);
+    const auto program = startProgram(parsed.options, std::cerr, exitStatus);
     if (!program)
         return exitStatus;
     application.setWindowIcon(program->mainWindow().windowIcon());

@@ -1,5 +1,8 @@
 #include "app/options.h"
 
+#include "app/qtoptions.h"
+#include "dialogs/versioninfo.h"
+
 namespace {
 
 OptionsResult usageError(const std::string& problem)
@@ -16,11 +19,16 @@ std::string usageText()
 {
     return "Usage: demoboard [--virtual-board] [--capture FILE.vcd]\n"
            "\n"
+           "Options:\n"
            "  --virtual-board     use a virtual demo board instead of the parallel port, and\n"
            "                      show what its chip receives in a second window\n"
            "  --capture FILE.vcd  record the clock, data and latch-enable lines as a waveform\n"
            "                      (Value Change Dump) in FILE.vcd\n"
-           "  --help              show this text and exit\n";
+           "  --help              show this text and exit\n"
+           "  --version           show the program's version and exit\n"
+           "\n"
+           "Qt's own options (-platform NAME, -display HOST:N, -style NAME, ...) are passed\n"
+           "on to Qt.\n";
 }
 
 OptionsResult parseOptions(const std::vector<std::string>& arguments)
@@ -33,6 +41,16 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
             OptionsResult help;
             help.message = usageText();
             return help;
+        }
+        if (argument == "--version") {
+            OptionsResult version;
+            version.message = "demoboard " + std::string(versioninfo::programVersion()) + "\n";
+            return version;
+        }
+        // Left in the arguments for QApplication, which takes its own out.
+        if (const std::size_t qtArguments = qtOptionLength(arguments, i)) {
+            i += qtArguments - 1;
+            continue;
         }
         if (argument == "--virtual-board") {
             result.options.virtualBoard = true;

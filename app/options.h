@@ -10,7 +10,8 @@ struct Options {
 };
 
 // What the program does with its command line: run with the options, or print the message
-// and end with the exit status (0 for --help, 2 for a command line it can't use). The message
+// and end with the exit status (0 for --help and --version, 2 for a command line it can't
+// use). The message
 // goes to standard output for status 0 and to standard error otherwise.
 struct OptionsResult {
     bool run = false;

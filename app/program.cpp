@@ -114,18 +114,17 @@ void DemoBoardProgram::show()
     mainWindow_->activateWindow();
 }
 
-std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& arguments,
-                                               std::ostream& out, std::ostream& err,
+int reportCommandLine(const OptionsResult& parsed, std::ostream& out, std::ostream& err)
+{
+    (parsed.exitStatus == 0 ? out : err) << parsed.message;
+    return parsed.exitStatus;
+}
+
+std::unique_ptr<DemoBoardProgram> startProgram(const Options& options, std::ostream& err,
                                                int& exitStatus, DemoBoardProgram::Parts parts)
 {
-    const OptionsResult parsed = parseOptions(arguments);
-    if (!parsed.run) {
-        (parsed.exitStatus == 0 ? out : err) << parsed.message;
-        exitStatus = parsed.exitStatus;
-        return nullptr;
-    }
     try {
-        auto program = std::make_unique<DemoBoardProgram>(parsed.options, std::move(parts));
+        auto program = std::make_unique<DemoBoardProgram>(options, std::move(parts));
         program->show();
         exitStatus = 0;
         return program;
@@ -134,4 +133,16 @@ std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& a
         exitStatus = 1;
         return nullptr;
     }
+}
+
+std::unique_ptr<DemoBoardProgram> startProgram(const std::vector<std::string>& arguments,
+                                               std::ostream& out, std::ostream& err,
+                                               int& exitStatus, DemoBoardProgram::Parts parts)
+{
+    const OptionsResult parsed = parseOptions(arguments);
+    if (!parsed.run) {
+        exitStatus = reportCommandLine(parsed, out, err);
+        return nullptr;
+    }
+    return startProgram(parsed.options, err, exitStatus, std::move(parts));
 }

@@ -55,6 +55,17 @@ private:
     QPointer<VirtualBoardWindow> boardWindow_; // a window of the main window's, deleted with it
 };
 
+// Writes the message of a command line that ends the program at once (help, version, usage)
+// to `out` for status 0 and to `err` otherwise, and gives the exit status. Needs no Qt
+// object: main runs it before the window starts, so that it works with no display.
+int reportCommandLine(const OptionsResult& parsed, std::ostream& out, std::ostream& err);
+
+// Builds and shows the program for options that run it; returns nothing when it can't be
+// built (the capture file can't be created): then the reason has gone to `err` and
+// exitStatus holds 1.
+std::unique_ptr<DemoBoardProgram> startProgram(const Options& options, std::ostream& err,
+                                               int& exitStatus, DemoBoardProgram::Parts parts = {});
+
 // What the program does with the arguments that follow its name, before the event loop:
 // returns the program, built and shown, or nothing when it must end at once. Then the message
 // (usage, help, or why the capture file can't be written) has gone to `out` for status 0 and

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Reads the version record that the build embeds in the program file: a VS_VERSIONINFO block
 // holding the fixed-file-info structure (signature 0xFEEF04BD); its layout is in
@@ -40,5 +41,9 @@ const FixedFileInfo& getFixedFileInfo(const VersionInfoBlock* block);
 // then of dwFileVersionLS, each an unsigned 16-bit number. Raises the error of
 // getFixedFileInfo when the file has no record; the block is freed on every path.
 std::string fileVersionText(const std::string& fileName);
+
+// The version the build writes into the program's version record, as fileVersionText reads
+// it back: what --version prints, with no need to read the program file.
+std::string_view programVersion();
 
 } // namespace versioninfo

@@ -3,6 +3,9 @@
 set -euo pipefail
 
 packages=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine)
+# The installed files and the Debian package: the icons and manual pages drawn and written at
+# build time, and the checks of the packaging test.
+packages+=(librsvg2-bin help2man groff-base man-db desktop-file-utils appstream dpkg-dev file lintian)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,9 @@
-// The command line: the two options, and a usage message with exit status 2 for anything else.
+// The command line: the two options, Qt's own options left for Qt, --help and --version, and a
+// usage message with exit status 2 for anything else.
 
 #include "app/options.h"
+
+#include "tests/dialogs/projectversion.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +94,69 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "",
                     2,
-                    "more than once"}),
+                    "more than once"},
+        // Qt's own options are left for QApplication, with their values.
+        OptionsCase{"QtPlatformWithVirtualBoard",
+                    {"-platform", "offscreen", "--virtual-board"},
+                    true,
+                    true,
+                    "",
+                    0,
+                    ""},
+        OptionsCase{"QtOptionsWithTwoDashes",
+                    {"--platform", "xcb", "--display", ":1", "--capture", "a.vcd"},
+                    true,
+                    false,
+                    "a.vcd",
+                    0,
+                    ""},
+        OptionsCase{"QtFlagsAndJoinedValues",
+                    {"-reverse", "-style=fusion", "-stylesheet", "x.qss", "--virtual-board"},
+                    true,
+                    true,
+                    "",
+                    0,
+                    ""},
+        OptionsCase{
+            "QtOptionWithoutItsValue", {"--virtual-board", "-platform"}, true, true, "", 0, ""},
+        OptionsCase{"QtTakesTheNextArgumentAsItsValue",
+                    {"-qwindowtitle", "--virtual-board"},
+                    true,
+                    false,
+                    "",
+                    0,
+                    ""},
+        OptionsCase{"NotQuiteAQtOption",
+                    {"-platformx"},
+                    false,
+                    false,
+                    "",
+                    2,
+                    "unknown option '-platformx'"},
+        OptionsCase{"StrayArgumentAfterAQtValue",
+                    {"-display", ":0", "out.vcd"},
+                    false,
+                    false,
+                    "",
+                    2,
+                    "unknown option 'out.vcd'"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+
+// --version ends the program at once with the project version on standard output, wherever
+// it stands, unless an earlier argument already ended it.
+TEST(ParseOptionsVersion, PrintsTheProgramNameAndTheProjectVersion)
+{
+    const std::string expected = "demoboard " + projectFileVersion() + "\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"},
+          std::vector<std::string>{"--virtual-board", "-platform", "offscreen", "--version"}}) {
+        const OptionsResult r = parseOptions(arguments);
+        EXPECT_FALSE(r.run);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.message, expected);
+    }
+    EXPECT_EQ(parseOptions({"--unknown", "--version"}).exitStatus, 2);
+    EXPECT_EQ(parseOptions({"--help", "--version"}).message, usageText());
+}
 
 } // namespace

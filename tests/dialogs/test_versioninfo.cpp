@@ -281,4 +281,13 @@ TEST(VersionInfo, ProgramFileShowsTheProjectVersion)
 #endif
 }
 
+// --version prints the version the about box reads from the program file.
+TEST(VersionInfo, ProgramVersionIsTheRecordsVersion)
+{
+    EXPECT_EQ(std::string(programVersion()), projectFileVersion());
+#ifdef DEMOBOARD_PROGRAM_FILE
+    EXPECT_EQ(std::string(programVersion()), fileVersionText(DEMOBOARD_PROGRAM_FILE));
+#endif
+}
+
 } // namespace
