@@ -26,6 +26,11 @@ std::uint8_t VirtualBoard::readByte(std::int32_t address)
         throw PortError("There is no parallel port at address " + addressText(address) +
                         ": the virtual demo board is on the port at " + addressText(base) + ".");
     ++readsSinceLatch_;
+    // The shift procedure's read at the start of a word: is a frame still open with bits in it?
+    if (levels().le && !decoder_.pendingBits().empty()) {
+        restartBits_ = decoder_.pendingBits().size();
+        restartSample_ = sinceLatch_.size() - 1;
+    }
     if (address == base)
         return decoder_.dataRegister();
     if (address == base + 2)
@@ -72,6 +77,16 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
     }
 
     lastWordReads_ = std::exchange(readsSinceLatch_, 0);
+    lastWordDroppedBits_ = 0;
+    if (const std::size_t stale = std::exchange(restartBits_, 0); stale > 0 && stale < word->size()) {
+        std::string fresh = word->substr(stale);
+        if (RegisterDecode::decodeRegister(fresh).chip != RegisterDecode::Chip::None) {
+            lastWordDroppedBits_ = stale;
+            *word = std::move(fresh);
+            lastWaveform_.erase(lastWaveform_.begin(),
+                                lastWaveform_.begin() + static_cast<std::ptrdiff_t>(restartSample_));
+        }
+    }
     registers_.apply(RegisterDecode::decodeRegister(*word));
     if (words_.size() == keptWords)
         words_.erase(words_.begin());
@@ -92,7 +107,14 @@ void VirtualBoard::pause(int milliseconds)
 
 RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const
 {
-    return RegisterDecode::synthesize(registers_, referenceMHz);
+    RegisterDecode::Synthesis synthesis = RegisterDecode::synthesize(registers_, referenceMHz);
+    if (lastWordDroppedBits_ > 0)
+        synthesis.warnings.push_back(
+            "The last word began before the one in front of it was finished (a port fault?): "
+            "the chip kept only the last " +
+            std::to_string(words_.back().size()) + " bits and dropped the " +
+            std::to_string(lastWordDroppedBits_) + " bits shifted in before them.");
+    return synthesis;
 }
 
 WireSample VirtualBoard::levels() const

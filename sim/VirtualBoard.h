@@ -60,6 +60,13 @@ public:
     // How many times the port's registers were read for the last word: the shift procedure
     // reads the data register once at the start of each word.
     int lastWordReads() const { return lastWordReads_; }
+    // A word that begins while the frame of an unfinished one is still open (a port fault
+    // ended the send in the middle of a word) follows that word's bits. A real chip keeps only
+    // the last bits shifted in before its latch edge: for a word of either chip (24 or 21
+    // bits after the new word's start) the board does the same, and tells how many it dropped
+    // among the warnings; words of other lengths are kept as they came. The bits the last word
+    // dropped so, 0 for none.
+    std::size_t lastWordDroppedBits() const { return lastWordDroppedBits_; }
     // The registers the chip holds now.
     const RegisterDecode::ChipRegisters& registers() const { return registers_; }
     // The frequencies and warnings for the chip's registers and a reference oscillator.
@@ -84,6 +91,9 @@ private:
     std::size_t wordsReceived_ = 0;
     int readsSinceLatch_ = 0;
     int lastWordReads_ = 0;
+    std::size_t restartBits_ = 0;   // the unfinished word's bits when a new word began
+    std::size_t restartSample_ = 0; // where in the waveform it began
+    std::size_t lastWordDroppedBits_ = 0;
     RegisterDecode::ChipRegisters registers_;
     std::vector<WireSample> sinceLatch_; // the next word's waveform so far
     std::vector<WireSample> lastWaveform_;
