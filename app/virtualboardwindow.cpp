@@ -176,7 +176,7 @@ void VirtualBoardWindow::addWord(const std::string& word)
         droppedNote_->setText(0, QStringLiteral("%1 older words are not listed: the list keeps "
                                                 "the last %2.")
                                      .arg(wordsReceived_ - listedWords)
-                                     .arg(QLocale::c().toString(qulonglong{listedWords})));
+                                     .arg(listedWords));
     }
     list->scrollToItem(item);
 }
