@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 #include <optional>
@@ -84,9 +85,12 @@ VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
         QStringLiteral("0x") +
         text(PortIO::intToHex(static_cast<std::uint32_t>(board_.baseAddress()), 3)));
     ui->splWordsRegisters->setSizes({340, 570});
+    // The columns start as wide as their headings and widen to what they show.
     for (QTreeWidget* tree : {ui->tvwWords, ui->tvwRegisters})
-        for (int column = 0; column < tree->columnCount(); ++column)
-            fitColumn(tree, column, tree->headerItem()->text(column));
+        for (int column = 0; column < tree->columnCount(); ++column) {
+            tree->header()->resizeSection(column, 0);
+            fitColumn(tree, column, tree->headerItem()->text(column), -1);
+        }
 
     connect(ui->spnBoardRefFreq, &QDoubleSpinBox::valueChanged, this, [this] { showSynthesis(); });
     // A send holds the event loop until its last word is out: what a word changed is drawn at
@@ -138,15 +142,16 @@ void VirtualBoardWindow::drawChanges()
     QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
-// Widens a column to a text it must show whole; never narrows it. One text at a time, so a
-// new row costs the same however many rows there are.
-void VirtualBoardWindow::fitColumn(QTreeWidget* tree, int column, const QString& shown)
+// Widens a column to a text it must show whole, of an item at `depth` (0 for a top-level
+// item); never narrows it. One text at a time, so a new row costs the same however many rows
+// there are.
+void VirtualBoardWindow::fitColumn(QTreeWidget* tree, int column, const QString& shown, int depth)
 {
     const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
                                                          tree) + 1) + 8;
     int needed = tree->fontMetrics().horizontalAdvance(shown) + margins;
-    if (column == 0 && tree->rootIsDecorated())
-        needed += tree->indentation();
+    if (column == 0)
+        needed += tree->indentation() * std::max(0, depth + (tree->rootIsDecorated() ? 1 : 0));
     if (tree->header()->sectionSize(column) < needed)
         tree->header()->resizeSection(column, needed);
 }
@@ -161,7 +166,7 @@ void VirtualBoardWindow::addWord(const std::string& word)
                              registerText(RegisterDecode::decodeRegister(word))};
     for (int column = 0; column < 4; ++column) {
         item->setText(column, texts[column]);
-        fitColumn(list, column, texts[column]);
+        fitColumn(list, column, texts[column], 0);
     }
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
 
@@ -228,7 +233,7 @@ void VirtualBoardWindow::showRegisters()
                                      QString::number(field.value), text(field.meaning)};
             for (int column = 0; column < 4; ++column) {
                 row->setText(column, texts[column]);
-                fitColumn(tree, column, texts[column]);
+                fitColumn(tree, column, texts[column], 1);
             }
             row->setToolTip(1, bitPositions(field));
             row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);

@@ -42,7 +42,7 @@ public:
 
 private:
     void addWord(const std::string& word);
-    void fitColumn(QTreeWidget* tree, int column, const QString& text);
+    void fitColumn(QTreeWidget* tree, int column, const QString& text, int depth);
     void showRegisters();
     void showSynthesis();
     void showLastWord();
