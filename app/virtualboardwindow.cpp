@@ -94,21 +94,23 @@ VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
 
     connect(ui->spnBoardRefFreq, &QDoubleSpinBox::valueChanged, this, [this] { showSynthesis(); });
     // A send holds the event loop until its last word is out: what a word changed is drawn at
-    // once, so that the window follows the words as they arrive. The waveform of a word goes on
-    // after its latch (the clock rises again): it is shown whole once the event loop runs.
+    // once, when the word's waveform is whole (the clock rises again after the latch, two
+    // writes later), so that the window follows the words as they arrive and draws each once.
+    // Should the send fail before that, the event loop draws it.
     board_.setWordListener([this](const std::string& word) {
         addWord(word);
         showRegisters();
         showSynthesis();
-        showLastWord();
-        drawChanges();
-        if (!lastWordPending_) {
-            lastWordPending_ = true;
-            QTimer::singleShot(0, this, [this] {
-                lastWordPending_ = false;
+        lastWordPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(lastWordPending_, false))
                 showLastWord();
-            });
-        }
+        });
+    });
+    board_.setWaveformListener([this] {
+        showLastWord();
+        lastWordPending_ = false;
+        drawChanges();
     });
     wordsReceived_ = board_.wordsReceived() - board_.words().size();
     for (const std::string& word : board_.words())
@@ -119,6 +121,7 @@ VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
 VirtualBoardWindow::~VirtualBoardWindow()
 {
     board_.setWordListener({});
+    board_.setWaveformListener({});
 }
 
 double VirtualBoardWindow::referenceMHz() const
@@ -223,20 +226,30 @@ void VirtualBoardWindow::showRegisters()
             latch->setFont(0, bold);
         }
         ++place;
-        qDeleteAll(latch->takeChildren());
         latch->setText(0, text(RegisterDecode::latchName(reg->latch)) + QStringLiteral(":  ") +
                               text(reg->word) + QStringLiteral("  (hex ") +
                               text(PortIO::binToHex(reg->word)) + QLatin1Char(')'));
-        for (const RegisterDecode::Field& field : reg->fields) {
-            auto* row = new QTreeWidgetItem(latch);
+        // The same register with new values keeps its rows and changes their texts: the tree
+        // is then not laid out anew.
+        const int fields = static_cast<int>(reg->fields.size());
+        if (latch->childCount() != fields) {
+            qDeleteAll(latch->takeChildren());
+            for (int row = 0; row < fields; ++row) {
+                auto* item = new QTreeWidgetItem(latch);
+                item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            }
+        }
+        for (int row = 0; row < fields; ++row) {
+            const RegisterDecode::Field& field = reg->fields[static_cast<std::size_t>(row)];
+            QTreeWidgetItem* item = latch->child(row);
             const QString texts[] = {text(field.name), text(field.bits()),
                                      QString::number(field.value), text(field.meaning)};
             for (int column = 0; column < 4; ++column) {
-                row->setText(column, texts[column]);
+                if (item->text(column) != texts[column])
+                    item->setText(column, texts[column]);
                 fitColumn(tree, column, texts[column], 1);
             }
-            row->setToolTip(1, bitPositions(field));
-            row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            item->setToolTip(1, bitPositions(field));
         }
         latch->setExpanded(true);
     }

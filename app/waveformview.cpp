@@ -115,25 +115,26 @@ void WaveformView::paintEvent(QPaintEvent*)
         painter.setPen(QPen(palette().color(QPalette::Midlight), 1, Qt::DotLine));
         painter.drawLine(left, low, width() - margin, low);
 
-        // Per column: an edge where the line changes within it or from the column before, and
-        // the level it ends at up to the next column.
+        // Per column: an edge where the line changes within it or from the column before;
+        // between edges, one level line for the whole run of columns.
         QVector<QLine> lines;
         const std::vector<Column>& summary = columns_[lane];
-        lines.reserve(static_cast<qsizetype>(2 * summary.size()));
+        int runStart = left;
         for (std::size_t c = 0; c < summary.size(); ++c) {
             const Column& column = summary[c];
-            if (!column.high && !column.low)
-                continue;
             const int x = left + static_cast<int>(c);
-            bool reachesHigh = column.high;
-            bool reachesLow = column.low;
-            if (c > 0) {
-                (summary[c - 1].last ? reachesHigh : reachesLow) = true;
-            }
-            if (reachesHigh && reachesLow)
+            const bool before = c > 0 ? summary[c - 1].last : column.last;
+            if ((column.high && column.low) || column.last != before || (column.high && !before) ||
+                (column.low && before)) {
+                if (c > 0)
+                    lines.append(QLine(runStart, before ? high : low, x, before ? high : low));
                 lines.append(QLine(x, high, x, low));
-            const int y = column.last ? high : low;
-            lines.append(QLine(x, y, x + 1, y));
+                runStart = x;
+            }
+        }
+        if (!summary.empty()) {
+            const int y = summary.back().last ? high : low;
+            lines.append(QLine(runStart, y, left + static_cast<int>(summary.size()), y));
         }
         painter.setPen(QPen(lanes[lane].colour, 2));
         painter.drawLines(lines);

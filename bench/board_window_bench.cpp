@@ -2,8 +2,8 @@
 //   1. hopping (Hop Space 1 ms, ADF4110 family, real pauses) with the board window and without
 //      it: the hop period with it within 1.02 x of the period without it, and the CPU time per
 //      hop with it at most 2 x that without it;
-//   2. the cost of one word for the window after 100 words and after 3000 words received: it
-//      must not grow with the words (target: at most 1.25 x);
+//   2. the cost of one word for the window after 100 words and after 9900 words received (the
+//      list keeps 10 000): it must not grow with the words (target: at most 1.25 x);
 //   3. long custom words (8192 and 32767 bits, pauses not slept): received and shown within
 //      1 s, and the window no wider than after a 24-bit word.
 // Exits with 1 when a target is missed. Runs on the offscreen platform unless told otherwise.
@@ -106,14 +106,15 @@ double cpuMsPerWord(int before, int words)
     VirtualBoardWindow window(board);
     window.show();
     TADF4110 driver(board, board.baseAddress(), {});
-    const std::string word = "000000111010100100100001";
+    // The N counter latches of 750 and 760 MHz, in turn, as hopping sends them.
+    const std::string hop[] = {"000000111010100100100001", "000000111011011000000001"};
     for (int sent = 0; sent < before; ++sent)
-        driver.sendLatches({}, {}, word);
+        driver.sendLatches({}, {}, hop[sent % 2]);
     QApplication::processEvents();
 
     const double start = cpuSeconds();
     for (int sent = 0; sent < words; ++sent) {
-        driver.sendLatches({}, {}, word);
+        driver.sendLatches({}, {}, hop[sent % 2]);
         QApplication::processEvents();
     }
     const double withWindow = cpuSeconds() - start;
@@ -122,7 +123,7 @@ double cpuMsPerWord(int before, int words)
     board.setWordListener({});
     const double alone = cpuSeconds();
     for (int sent = 0; sent < words; ++sent)
-        driver.sendLatches({}, {}, word);
+        driver.sendLatches({}, {}, hop[sent % 2]);
     return (withWindow - (cpuSeconds() - alone)) * 1000.0 / words;
 }
 
@@ -195,11 +196,11 @@ int main(int argc, char* argv[])
 
     if (wanted("growth")) {
     const double early = cpuMsPerWord(100, 100);
-    const double late = cpuMsPerWord(3000, 100);
+    const double late = cpuMsPerWord(9900, 100);
     const double growth = late / early;
     const bool flat = growth <= 1.25;
     met = met && flat;
-    std::printf("2. the window's CPU per word: %.3f ms after 100 words, %.3f ms after 3000; "
+    std::printf("2. the window's CPU per word: %.3f ms after 100 words, %.3f ms after 9900; "
                 "ratio %.2f (target <= 1.25): %s\n",
                 early, late, growth, flat ? "met" : "MISSED");
     std::fflush(stdout);

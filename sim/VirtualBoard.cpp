@@ -60,6 +60,8 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
     if (lastWaveformOpen_) {
         lastWaveform_.push_back(sample);
         lastWaveformOpen_ = !idle;
+        if (idle && waveformListener_)
+            waveformListener_();
     }
 
     const WireSample start{sample.clk, sample.data, sample.le, 0};
@@ -94,6 +96,8 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
     ++wordsReceived_;
     if (listener_)
         listener_(words_.back());
+    if (!lastWaveformOpen_ && waveformListener_)
+        waveformListener_();
 }
 
 void VirtualBoard::pause(int milliseconds)

@@ -79,6 +79,12 @@ public:
     const std::vector<WireSample>& lastWaveform() const { return lastWaveform_; }
 
     void setWordListener(WordListener listener) { listener_ = std::move(listener); }
+    // Told when the last word's waveform is whole: the clock has gone high again after its
+    // latch. A send that fails between the latch and then tells nothing.
+    void setWaveformListener(std::function<void()> listener)
+    {
+        waveformListener_ = std::move(listener);
+    }
 
 private:
     WireSample levels() const;
@@ -87,6 +93,7 @@ private:
     Sleeper sleeper_;
     DeadlinePacer pacer_;
     WordListener listener_;
+    std::function<void()> waveformListener_;
     std::vector<std::string> words_;
     std::size_t wordsReceived_ = 0;
     int readsSinceLatch_ = 0;

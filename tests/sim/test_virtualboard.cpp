@@ -613,3 +613,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"no_bit_before_the_fault_drops_nothing", 0, word(0x0007D0, 24),
                               word(0x0007D0, 24), 0}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(VirtualBoardTest, TellsTheWaveformListenerOnceTheWaveformIsWhole)
+{
+    std::vector<std::size_t> sizes;
+    board.setWaveformListener([&] { sizes.push_back(board.lastWaveform().size()); });
+    adf.sendLatches(word(0x5FF893, 24), "", word(0x23A921, 24));
+    // The lead-in and the word's 3 n + 4 writes, the clock high again after the latch.
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{3 * 24 + 5, 3 * 24 + 5}));
+    EXPECT_TRUE(board.lastWaveform().back().clk);
+}
