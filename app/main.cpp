@@ -2,6 +2,7 @@
 #include "app/mainform.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "board/hardware/HardwareLinks.h"
 #include "dialogs/errorreport.h"
 
 #include <QApplication>
@@ -24,8 +25,11 @@ int main(int argc, char* argv[])
     registerWindowFonts();
     ErrorReport::setApplicationTitle(QStringLiteral("Corvane Demo Board Programmer"));
 
+    DemoBoardProgram::Parts parts;
+    parts.gpio = makeGpiodSystem();
+    parts.ftdi = makeLibFtdiSystem();
     int exitStatus = 0;
-    const auto program = startProgram(parsed.options, std::cerr, exitStatus);
+    const auto program = startProgram(parsed.options, std::cerr, exitStatus, std::move(parts));
     if (!program)
         return exitStatus;
     application.setWindowIcon(program->mainWindow().windowIcon());

@@ -462,7 +462,7 @@ const TfrmMainForm::ChipFamily* TfrmMainForm::familyOf(int chip)
 
 void TfrmMainForm::FormActivate()
 {
-    setPrinterPorts(888);
+    setPrinterPorts(lpt1Address);
     chkBasicFastlockClick();
     selectedChip_ = -1;
     chipSelected();

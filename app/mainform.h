@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/PortAddress.h"
 #include "chips/SynthFields.h"
 
 #include <QHash>
@@ -61,6 +62,10 @@ public:
     void updateJustFrequency();
     void btnUpdateFrequencyClick();
     void setPrinterPorts(std::int32_t address);
+
+    // Shows the link to the board in the menu bar's corner ("Board link: ..."). Where the
+    // link isn't a port at an address, "Port &Address" is disabled and says why.
+    void showLink(const QString& description, bool portAddressApplies);
 
     // Menus and exit
     void mnuPortToUseClick();
@@ -162,7 +167,7 @@ private:
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
     PortLink& link_;
-    std::int32_t portAddress_ = 888;
+    std::int32_t portAddress_ = lpt1Address;
     int selectedChip_ = 0;
     bool activated_ = false;
 

@@ -21,9 +21,15 @@ std::string usageText()
            "\n"
            "Options:\n"
            "  --virtual-board     use a virtual demo board instead of the parallel port, and\n"
-           "                      show what its chip receives in a second window\n"
+           "                      show what its chip receives in a second window (the same\n"
+           "                      as --link virtual)\n"
            "  --capture FILE.vcd  record the clock, data and latch-enable lines as a waveform\n"
            "                      (Value Change Dump) in FILE.vcd\n"
+           "  --link LINK         the link to the board: parport (the parallel port, the\n"
+           "                      default), virtual, gpio:CHIP:strobe=N,d0=N,d5=N (Linux GPIO\n"
+           "                      lines) or ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N (an\n"
+           "                      FTDI chip's bit-bang pins 0-7); '!' before N inverts a line,\n"
+           "                      for example --link gpio:gpiochip0:strobe=17,d0=27,d5=22\n"
            "  --help              show this text and exit\n"
            "  --version           show the program's version and exit\n"
            "\n"
@@ -35,6 +41,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
 {
     OptionsResult result;
     bool captureGiven = false;
+    bool linkGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
@@ -56,6 +63,25 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
             result.options.virtualBoard = true;
             continue;
         }
+        if (argument == "--link" || argument.starts_with("--link=")) {
+            std::string text;
+            if (argument != "--link")
+                text = argument.substr(std::string("--link=").size());
+            else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-"))
+                text = arguments[++i];
+            if (text.empty())
+                return usageError("--link needs a link, for example "
+                                  "--link gpio:gpiochip0:strobe=17,d0=27,d5=22");
+            if (linkGiven)
+                return usageError("--link is given more than once");
+            linkGiven = true;
+            try {
+                result.options.link = parseLinkSpec(text);
+            } catch (const LinkSpecError& error) {
+                return usageError(std::string("--link: ") + error.what());
+            }
+            continue;
+        }
         std::string path;
         if (argument == "--capture") {
             // A following option is a forgotten file name, not a file called "--...".
@@ -73,6 +99,19 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
         captureGiven = true;
         result.options.capturePath = path;
     }
+    if (result.options.virtualBoard && linkGiven &&
+        result.options.link.kind != LinkSpec::Kind::Virtual)
+        return usageError("--virtual-board and --link " + linkSpecText(result.options.link) +
+                          " name two different links: give one of them");
     result.run = true;
     return result;
+}
+
+LinkSpec linkOf(const Options& options)
+{
+    if (!options.virtualBoard)
+        return options.link;
+    LinkSpec board;
+    board.kind = LinkSpec::Kind::Virtual;
+    return board;
 }

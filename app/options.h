@@ -1,18 +1,23 @@
 #pragma once
 
+#include "board/LinkSpec.h"
+
 #include <string>
 #include <vector>
 
 // The program's command line: which port link to use and whether to capture the wires.
 struct Options {
     bool virtualBoard = false; // --virtual-board: a virtual demo board instead of the port
+    LinkSpec link;             // --link LINK: the link to the board; the parallel port by default
     std::string capturePath;   // --capture FILE.vcd: record the wires there; empty for none
 };
 
+// The link the options name: --virtual-board is --link virtual.
+LinkSpec linkOf(const Options& options);
+
 // What the program does with its command line: run with the options, or print the message
 // and end with the exit status (0 for --help and --version, 2 for a command line it can't
-// use). The message
-// goes to standard output for status 0 and to standard error otherwise.
+// use). The message goes to standard output for status 0 and to standard error otherwise.
 struct OptionsResult {
     bool run = false;
     Options options;

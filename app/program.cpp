@@ -2,9 +2,10 @@
 
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
-#include "board/SystemPortLink.h"
+#include "board/PortAddress.h"
 #include "board/VcdCapture.h"
 #include "dialogs/errorreport.h"
+#include "links/LinkFactory.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -16,7 +17,7 @@
 namespace {
 
 // The capture follows the port the main window starts with, LPT1.
-constexpr std::int32_t capturedPortAddress = 0x378;
+constexpr std::int32_t capturedPortAddress = lpt1Address;
 
 constexpr int windowGap = 16;          // room for the window frames between the two windows
 constexpr int boardMinimumWidth = 640; // the board's window still shows its lists usefully
@@ -58,21 +59,26 @@ void placeSideBySide(QWidget& mainWindow, QWidget& boardWindow)
 
 DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
 {
-    PortLink* link = nullptr;
-    if (options.virtualBoard) {
-        board_ = std::make_unique<VirtualBoard>(VirtualBoard::defaultBaseAddress,
-                                                std::move(parts.boardSleeper));
-        link = board_.get();
-    } else {
-        systemLink_ = parts.systemLink ? parts.systemLink() : makeSystemPortLink();
-        link = systemLink_.get();
-    }
+    const LinkSpec spec = linkOf(options);
+    LinkSystems systems;
+    systems.parport = std::move(parts.systemLink);
+    systems.boardSleeper = std::move(parts.boardSleeper);
+    systems.gpio = std::move(parts.gpio);
+    systems.ftdi = std::move(parts.ftdi);
+    BoardLink made = makeBoardLink(spec, std::move(systems));
+    link_ = std::move(made.link);
+    board_ = made.virtualBoard;
+    PortLink* link = link_.get();
     if (!options.capturePath.empty()) {
         capture_ = std::make_unique<VcdCapture>(*link, capturedPortAddress, options.capturePath);
         link = capture_.get();
     }
 
     mainWindow_ = std::make_unique<TfrmMainForm>(*link);
+    // GPIO lines and FTDI pins are one port whatever its address.
+    mainWindow_->showLink(QString::fromStdString(describeLink(spec)),
+                          spec.kind == LinkSpec::Kind::Parport ||
+                              spec.kind == LinkSpec::Kind::Virtual);
     if (board_) {
         boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
         boardWindow_->setWindowIcon(mainWindow_->windowIcon());
@@ -128,7 +134,9 @@ std::unique_ptr<DemoBoardProgram> startProgram(const Options& options, std::ostr
         program->show();
         exitStatus = 0;
         return program;
-    } catch (const CaptureError& error) {
+    } catch (const std::runtime_error& error) {
+        // The capture file can't be created (CaptureError), or the link can't be built
+        // (PortError).
         err << "demoboard: " << error.what() << '\n';
         exitStatus = 1;
         return nullptr;

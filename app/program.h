@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
+class FtdiSystem;
+class GpioSystem;
 class PortLink;
 class TfrmMainForm;
 class VcdCapture;
 class VirtualBoardWindow;
 
-// The program as its command line sets it up: the port link (the system's parallel ports, or
-// a virtual demo board), the waveform capture around it when asked for, the main window on
-// that link, and with the virtual board the board's window beside the main window.
+// The program as its command line sets it up: the port link (the system's parallel ports, a
+// virtual demo board, GPIO lines or an FTDI chip), the waveform capture around it when asked
+// for, the main window on that link, and with the virtual board the board's window beside the
+// main window.
 class DemoBoardProgram {
 public:
     // What tests put in place of the real pieces.
@@ -27,10 +30,15 @@ public:
         std::function<std::unique_ptr<PortLink>()> systemLink;
         // The virtual board's pauses; by default real ones.
         VirtualBoard::Sleeper boardSleeper;
+        // The GPIO character devices and the FTDI library (main passes libgpiod's and
+        // libftdi1's); without them --link gpio:... and --link ftdi:... can't be used.
+        std::shared_ptr<GpioSystem> gpio;
+        std::shared_ptr<FtdiSystem> ftdi;
     };
 
     // Builds the links and the windows, shows nothing yet. Raises CaptureError when the
-    // capture file can't be created; no window exists then.
+    // capture file can't be created, PortError when the link can't be built (a kind this
+    // build can't serve); no window exists then.
     explicit DemoBoardProgram(const Options& options, Parts parts = {});
     ~DemoBoardProgram();
     DemoBoardProgram(const DemoBoardProgram&) = delete;
@@ -41,15 +49,15 @@ public:
     void show();
 
     TfrmMainForm& mainWindow() { return *mainWindow_; }
-    // Null without --virtual-board.
-    VirtualBoard* virtualBoard() { return board_.get(); }
+    // Null unless the link is the virtual board (--virtual-board, --link virtual).
+    VirtualBoard* virtualBoard() { return board_; }
     VirtualBoardWindow* boardWindow() const;
     // Null without --capture.
     VcdCapture* capture() { return capture_.get(); }
 
 private:
-    std::unique_ptr<PortLink> systemLink_;
-    std::unique_ptr<VirtualBoard> board_;
+    std::unique_ptr<PortLink> link_;
+    VirtualBoard* board_ = nullptr; // link_ itself with the virtual board
     std::unique_ptr<VcdCapture> capture_;
     std::unique_ptr<TfrmMainForm> mainWindow_;
     QPointer<VirtualBoardWindow> boardWindow_; // a window of the main window's, deleted with it

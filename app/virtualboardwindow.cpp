@@ -1,5 +1,6 @@
 #include "app/virtualboardwindow.h"
 
+#include "board/PortAddress.h"
 #include "board/PortIO.h"
 #include "chips/FrequencyPlan.h"
 #include "sim/RegisterDecode.h"
@@ -81,9 +82,7 @@ VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
     // "." is the decimal separator of the program's numbers, whatever the locale.
     ui->spnBoardRefFreq->setLocale(QLocale::c());
     ui->spnBoardRefFreq->setValue(RegisterDecode::defaultReferenceMHz);
-    ui->lblBoardPort->setText(
-        QStringLiteral("0x") +
-        text(PortIO::intToHex(static_cast<std::uint32_t>(board_.baseAddress()), 3)));
+    ui->lblBoardPort->setText(text(formatAddress(board_.baseAddress())));
     ui->splWordsRegisters->setSizes({340, 570});
     // The columns start as wide as their headings and widen to what they show.
     for (QTreeWidget* tree : {ui->tvwWords, ui->tvwRegisters})

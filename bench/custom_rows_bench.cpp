@@ -4,7 +4,7 @@
 // no faster than the number of rows. Exits with 1 when a target is missed.
 
 #include "app/mainform.h"
-#include "board/RecordingLink.h"
+#include "board/PortLink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,10 +18,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Nothing is sent here; the window only needs a link.
+class NoPort : public PortLink {
+public:
+    std::uint8_t readByte(std::int32_t) override { return 0; }
+    void writeByte(std::int32_t, std::uint8_t) override {}
+    void pause(int) override {}
+};
+
 // The median of several showings, in milliseconds.
 double showAgainMs(int rows)
 {
-    RecordingLink link;
+    NoPort link;
     TfrmMainForm form(link);
     form.show();
     form.FormActivate();

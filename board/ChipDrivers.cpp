@@ -1,7 +1,7 @@
 #include "board/ChipDrivers.h"
 
-#include "board/PortIO.h"
 #include "board/PortLink.h"
+#include "board/WireMap.h"
 
 #include <utility>
 
@@ -20,37 +20,39 @@ bool isBit(char c)
 ShiftDriver::ShiftDriver(PortLink& link, std::int32_t baseAddress)
     : dataPort(baseAddress),
       // Wraps instead of overflowing; such an address names no port and fails on first use.
-      controlPort(static_cast<std::int32_t>(static_cast<std::uint32_t>(baseAddress) + 2u)),
+      controlPort(static_cast<std::int32_t>(static_cast<std::uint32_t>(baseAddress) +
+                                            static_cast<std::uint32_t>(WireMap::controlOffset))),
       link_(link)
 {
 }
 
 void ShiftDriver::shiftLatch(const std::string& word)
 {
-    using PortIO::writePortBits;
+    using WireMap::controlValue;
+    using WireMap::dataValue;
     // The data bit's current level, so that raising the framing bit doesn't move it.
-    const char currentDataBit = PortIO::readPortBits(link_, dataPort).back();
-    writePortBits(link_, controlPort, "00000000");
-    writePortBits(link_, dataPort, std::string("0010000") + currentDataBit);
-    char lastBit = '0';
+    const bool currentData = (link_.readByte(dataPort) & WireMap::dataMask) != 0;
+    link_.writeByte(controlPort, controlValue(false));
+    link_.writeByte(dataPort, dataValue(currentData, true));
+    bool lastBit = false;
     for (char c : word) {
         // Only '0' and '1' are bits, as in binToInt: any other character is skipped and
         // clocks nothing, so the chip receives exactly the value the word reads as.
         if (!isBit(c))
             continue;
-        writePortBits(link_, dataPort, std::string("0010000") + c);
+        lastBit = c == '1';
+        link_.writeByte(dataPort, dataValue(lastBit, true));
         pulseClock();
-        lastBit = c;
     }
-    writePortBits(link_, dataPort, std::string("0000000") + lastBit);
-    writePortBits(link_, controlPort, "00000001");
+    link_.writeByte(dataPort, dataValue(lastBit, false));
+    link_.writeByte(controlPort, controlValue(true));
 }
 
 void ShiftDriver::pulseClock()
 {
     link_.pause(pauseMilliseconds);
-    PortIO::writePortBits(link_, controlPort, "00000001");
-    PortIO::writePortBits(link_, controlPort, "00000000");
+    link_.writeByte(controlPort, WireMap::controlValue(true));
+    link_.writeByte(controlPort, WireMap::controlValue(false));
     link_.pause(pauseMilliseconds);
 }
 

@@ -11,7 +11,7 @@ class PortLink;
 using LogSink = std::function<void(const std::string& line)>;
 
 // The serial shift procedure shared by every chip driver: data bit 0 carries the data,
-// data bit 5 frames a word, control bit 0 is the clock.
+// data bit 5 frames a word, control bit 0 is the clock (board/WireMap).
 class ShiftDriver {
 public:
     // Create: bound to a base address; touches no port.

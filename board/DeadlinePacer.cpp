@@ -21,12 +21,19 @@ void DeadlinePacer::pause(int milliseconds)
     const Clock::duration length = std::chrono::milliseconds(milliseconds);
     Clock::time_point now = now_();
     Clock::time_point deadline = lastDeadline_ ? *lastDeadline_ + length : now + length;
-    if (deadline - now < length / 2)
-        deadline = now + length;
+    if (deadline - now < length / 2) {
+        // Following the chain would leave less than half the pause. After more than half a
+        // pause of other work since the last pause (the next send) a new chain starts with a
+        // whole pause. After a late wake-up the chain restarts half a pause from now: the
+        // pause keeps half its length, and the total loses only the lateness beyond that half.
+        const bool idle = now - lastWake_ > length / 2;
+        deadline = now + (idle ? length : length / 2);
+    }
     lastDeadline_ = deadline;
     // sleep_for may return early (a signal); sleep again for what is left.
     while (now < deadline) {
         sleepFor_(deadline - now);
         now = now_();
     }
+    lastWake_ = now;
 }

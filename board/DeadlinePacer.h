@@ -11,11 +11,15 @@
 // pauses form a chain: each one sleeps until the previous deadline plus its own length, which
 // cancels the overshoot of the one before. A pause is always a real sleep, never a busy wait.
 //
-// The chain restarts (the deadline becomes now plus the length) when following it would leave
-// less than half the pause: that is when the previous deadline lies more than half a pause in
-// the past, as before the first word of a send or after the thread was held up. So every
-// pause lasts at least half its length, and the pause between two port operations is never
-// swallowed by a late wake-up.
+// The chain restarts when following it would leave less than half the pause, that is when the
+// previous deadline lies more than half a pause in the past:
+// - after more than half a pause of other work since the last pause woke (before the first
+//   word of a later send), at now plus the whole length: a new chain;
+// - after a sleep woke late, at now plus half the length: the pause keeps half its length,
+//   and a wake-up late by more than half a pause costs the total only the lateness beyond
+//   that half (restarting a whole pause from now would lose all of it).
+// So every pause lasts at least half its length, and the pause between two port operations
+// is never swallowed by a late wake-up.
 class DeadlinePacer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -34,4 +38,5 @@ private:
     Now now_;
     SleepFor sleepFor_;
     std::optional<Clock::time_point> lastDeadline_;
+    Clock::time_point lastWake_{}; // when the last pause ended
 };

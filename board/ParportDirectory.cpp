@@ -1,6 +1,5 @@
 #include "board/ParportDirectory.h"
 
-#include "board/PortIO.h"
 
 #include <algorithm>
 #include <fstream>
@@ -133,11 +132,6 @@ std::vector<std::string> ParportDirectory::devicesOn(const ParallelPort& port) c
     return names;
 }
 
-std::string formatAddress(std::int32_t address)
-{
-    return "0x" + PortIO::intToHex(static_cast<std::uint32_t>(address), 3);
-}
-
 std::string describePort(const ParallelPort& port)
 {
     return formatAddress(port.base) + " (" + port.name + ")";
@@ -156,7 +150,7 @@ std::string describePorts(const std::vector<ParallelPort>& ports)
 
 std::string noPortMessage(std::int32_t address, const std::vector<ParallelPort>& ports)
 {
-    const std::string start = "There is no parallel port at address " + formatAddress(address);
+    const std::string start = noPortAt(address);
     if (ports.empty())
         return start +
                ": the system reports no parallel port at all. If this computer has one, load "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/PortAddress.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -37,8 +39,6 @@ private:
     std::filesystem::path root_;
 };
 
-// An I/O address as the user sees it: "0x378".
-std::string formatAddress(std::int32_t address);
 // "0x378 (parport0)".
 std::string describePort(const ParallelPort& port);
 // "0x378 (parport0), 0x278 (parport1)".

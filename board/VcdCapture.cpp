@@ -70,23 +70,18 @@ std::uint8_t VcdCapture::readByte(std::int32_t address)
 void VcdCapture::writeByte(std::int32_t address, std::uint8_t value)
 {
     inner_.writeByte(address, value);
-    if (failure_ || (address != base_ && address != base_ + 2))
+    const std::optional<WireMap::Register> reg = WireMap::registerAt(base_, address);
+    if (failure_ || !reg)
         return;
 
-    Levels next = levels_;
-    if (address == base_) {
-        next.data = (value & 0x01) != 0;
-        next.le = (value & 0x20) != 0;
-    } else {
-        next.clk = (value & 0x01) != 0;
-    }
+    const WireMap::WireLevels next = WireMap::afterWrite(levels_, *reg, value);
     std::string changes;
-    if (next.clk != levels_.clk)
-        changes += change(next.clk, clkId);
+    if (next.clock != levels_.clock)
+        changes += change(next.clock, clkId);
     if (next.data != levels_.data)
         changes += change(next.data, dataId);
-    if (next.le != levels_.le)
-        changes += change(next.le, leId);
+    if (next.framing != levels_.framing)
+        changes += change(next.framing, leId);
     levels_ = next;
     if (changes.empty())
         return;

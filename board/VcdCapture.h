@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/PortLink.h"
+#include "board/WireMap.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +18,10 @@ public:
 };
 
 // A port link that passes every call on to another link and records the three wires of the
-// serial link, as each write to the data (base) or control (base + 2) register leaves them,
-// in a Value Change Dump: one scope "board" with the 1-bit wires clk (control bit 0), data
-// (data bit 0) and le (data bit 5), times in microseconds since the capture was opened.
+// serial link (board/WireMap), as each write to the data (base) or control (base + 2)
+// register leaves them, in a Value Change Dump: one scope "board" with the 1-bit wires clk
+// (control bit 0), data (data bit 0) and le (data bit 5), times in microseconds since the
+// capture was opened.
 // The wires count as low until the first write that moves them.
 class VcdCapture : public PortLink {
 public:
@@ -52,12 +54,6 @@ public:
     void setFailureListener(FailureListener listener) { failureListener_ = std::move(listener); }
 
 private:
-    struct Levels {
-        bool clk = false;
-        bool data = false;
-        bool le = false;
-    };
-
     void put(const std::string& text);
     void fail(const std::string& reason);
 
@@ -68,7 +64,7 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
     std::int64_t start_ = 0;
     std::int64_t lastTime_ = 0;
-    Levels levels_;
+    WireMap::WireLevels levels_;
     std::optional<std::string> failure_;
     FailureListener failureListener_;
 };

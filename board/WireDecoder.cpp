@@ -1,12 +1,6 @@
 #include "board/WireDecoder.h"
 
-namespace {
-
-constexpr std::uint8_t dataBit = 0x01;    // data register bit 0: the serial data
-constexpr std::uint8_t framingBit = 0x20; // data register bit 5: high while a word is sent
-constexpr std::uint8_t clockBit = 0x01;   // control register bit 0: the clock
-
-} // namespace
+#include <utility>
 
 WireDecoder::WireDecoder(std::int32_t baseAddress) : base_(baseAddress)
 {
@@ -14,38 +8,22 @@ WireDecoder::WireDecoder(std::int32_t baseAddress) : base_(baseAddress)
 
 std::optional<std::string> WireDecoder::write(std::int32_t address, std::uint8_t value)
 {
-    if (address == base_) {
-        data_ = value;
-        const bool framing = (value & framingBit) != 0;
-        const bool opened = framing && !framing_;
-        const bool closed = !framing && framing_;
-        framing_ = framing;
-        if (opened)
-            bits_.clear();
-        if (closed) {
-            std::string word;
-            word.swap(bits_);
-            return word;
-        }
-    } else if (address == base_ + 2) {
-        const bool rising = (value & clockBit) != 0 && (control_ & clockBit) == 0;
-        control_ = value;
-        if (rising && framing_)
-            bits_.push_back((data_ & dataBit) != 0 ? '1' : '0');
-    }
-    return std::nullopt;
-}
+    using WireMap::Register;
+    const std::optional<Register> reg = WireMap::registerAt(base_, address);
+    if (!reg || *reg == Register::Status)
+        return std::nullopt;
+    (*reg == Register::Data ? data_ : control_) = value;
 
-std::vector<std::string> decodeWords(const std::vector<RecordingLink::Event>& events,
-                                     std::int32_t baseAddress)
-{
-    WireDecoder decoder(baseAddress);
-    std::vector<std::string> words;
-    for (const RecordingLink::Event& event : events) {
-        if (event.kind != RecordingLink::Event::Kind::Write)
-            continue;
-        if (std::optional<std::string> word = decoder.write(event.address, event.value))
-            words.push_back(std::move(*word));
+    const WireMap::WireLevels before = levels_;
+    levels_ = WireMap::afterWrite(levels_, *reg, value);
+    if (levels_.framing && !before.framing)
+        bits_.clear(); // the frame opens
+    if (!levels_.framing && before.framing) {
+        std::string word; // the frame closes: the word is latched
+        word.swap(bits_);
+        return word;
     }
-    return words;
+    if (levels_.clock && !before.clock && levels_.framing)
+        bits_.push_back(levels_.data ? '1' : '0');
+    return std::nullopt;
 }

@@ -18,6 +18,17 @@ inline constexpr std::uint8_t clockMask = 0x01;   // control register bit 0: the
 inline constexpr std::int32_t statusOffset = 1;
 inline constexpr std::int32_t controlOffset = 2;
 
+// The bytes that set the wires of a register to these levels, every other bit 0: the only
+// values the shift procedure writes (data 0x00, 0x01, 0x20, 0x21; control 0x00, 0x01).
+constexpr std::uint8_t dataValue(bool data, bool framing)
+{
+    return static_cast<std::uint8_t>((data ? dataMask : 0) | (framing ? framingMask : 0));
+}
+constexpr std::uint8_t controlValue(bool clock)
+{
+    return clock ? clockMask : std::uint8_t{0};
+}
+
 // The registers of a port.
 enum class Register { Data, Status, Control };
 

@@ -2,6 +2,7 @@
 
 #include "board/PortIO.h"
 #include "chips/LatchWord.h"
+#include "chips/RegisterMap.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +10,6 @@
 namespace ADF4110_1_2_3 {
 
 namespace {
-
-constexpr int kWordWidth = 24;
 
 // The prescaler item: "8" 00, "16" 01, "32" 10, "64" 11, compared whole. Any other text
 // (no item chosen) gives 00, the field's all-zero setting, so the word keeps its length.
@@ -82,47 +81,48 @@ std::string abCounterBits(const SynthFields& f)
 
 Latches buildADF4110Latches(const SynthFields& fields)
 {
+    using RegisterMap::controlBitsOf;
+    using RegisterMap::Latch;
     const std::string ab = abCounterBits(fields);
 
+    // The fields in the order of the register map (chips/RegisterMap), bit 23 first.
     Latches latches;
-    latches.initLatch = LatchWord::compose(
-        {
-            {"Prescaler", 2, prescalerBits(fields)},
-            {"Power down 2", 1, "0"},
-            {"Current setting 2", 3, currentSetting2Bits(fields)},
-            {"Current setting 1", 3, currentSetting1Bits(fields)},
-            {"Timer counter control", 4, "1111"},
-            {"Fastlock mode", 1, fastlockModeBit(fields)},
-            {"Fastlock enable", 1, fastlockEnableBit(fields)},
-            {"CP threshold", 1, "0"},
-            {"PD polarity", 1, "1"},
-            {"Muxout control", 3, "001"},
-            {"Power down 1", 1, "0"},
-            {"Counter reset", 1, "0"},
-            {"Control", 2, "11"},
-        },
-        kWordWidth);
-    latches.referenceLatch = LatchWord::compose(
-        {
-            {"Reserved", 1, "0"},
-            {"Delay", 1, "0"},
-            {"Sync", 1, "0"},
-            {"Lock detect precision", 1, lockDetectPrecisionBit()},
-            {"Test mode bits", 2, "00"},
-            {"Anti-backlash width", 2, antiBacklashBits(fields)},
-            {"Reference counter R", 14, referenceCounterBits(fields)},
-            {"Control", 2, "00"},
-        },
-        kWordWidth);
-    latches.nLatch = LatchWord::compose(
-        {
-            {"Reserved", 2, "00"},
-            {"CP gain", 1, "1"},
-            {"B counter", 13, ab.substr(0, 13)},
-            {"A counter", 6, ab.substr(13)},
-            {"Control", 2, "01"},
-        },
-        kWordWidth);
+    latches.initLatch = LatchWord::compose(RegisterMap::adf4110Initialization,
+                                           {
+                                               prescalerBits(fields),       // Prescaler
+                                               "0",                         // Power down 2
+                                               currentSetting2Bits(fields), // Current setting 2
+                                               currentSetting1Bits(fields), // Current setting 1
+                                               "1111",                      // Timer counter control
+                                               fastlockModeBit(fields),     // Fastlock mode
+                                               fastlockEnableBit(fields),   // Fastlock enable
+                                               "0",                         // CP three-state
+                                               "1",                         // PD polarity
+                                               "001",                       // Muxout control
+                                               "0",                         // Power down 1
+                                               "0",                         // Counter reset
+                                               controlBitsOf(Latch::Initialization),
+                                           });
+    latches.referenceLatch =
+        LatchWord::compose(RegisterMap::adf4110Reference,
+                           {
+                               "0",                          // Reserved
+                               "0",                          // Delay
+                               "0",                          // Sync
+                               lockDetectPrecisionBit(),     // Lock detect precision
+                               "00",                         // Test mode bits
+                               antiBacklashBits(fields),     // Anti-backlash width
+                               referenceCounterBits(fields), // R counter
+                               controlBitsOf(Latch::Reference),
+                           });
+    latches.nLatch = LatchWord::compose(RegisterMap::adf4110NCounter,
+                                        {
+                                            "00",             // Reserved
+                                            "1",              // CP gain
+                                            ab.substr(0, 13), // B counter
+                                            ab.substr(13),    // A counter
+                                            controlBitsOf(Latch::NCounter),
+                                        });
     return latches;
 }
 

@@ -2,6 +2,7 @@
 
 #include "board/PortIO.h"
 #include "chips/LatchWord.h"
+#include "chips/RegisterMap.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +10,6 @@
 namespace LMX2326 {
 
 namespace {
-
-constexpr int kWordWidth = 21;
 
 // A run of ones filled from the right, one more for each threshold the count passes:
 // over 32, over 16, over 8, over 4. Follows the count also with fastlock off.
@@ -73,40 +72,40 @@ std::string fastlockOnBit2326(const SynthFields& f)
 
 Latches buildLMX2326Latches(const SynthFields& fields)
 {
+    using RegisterMap::controlBitsOf;
+    using RegisterMap::Latch;
     const std::string ab = abCounterBits2326(fields);
 
+    // The fields in the order of the register map (chips/RegisterMap), bit 20 first.
     Latches latches;
-    latches.initLatch = LatchWord::compose(
-        {
-            {"Test mode", 1, "0"},
-            {"Power down mode", 1, "0"},
-            {"Test modes", 3, "000"},
-            {"Timeout counter", 4, timeoutCounterBits2326(fields)},
-            {"Fastlock modes", 3, fastlockModesBits2326(fields)},
-            {"CP tri-state", 1, "0"},
-            {"Phase detector polarity", 1, "1"},
-            {"Fo/LD", 3, foLdBits2326()},
-            {"Power down", 1, "0"},
-            {"Counter reset", 1, "0"},
-            {"Control", 2, "11"},
-        },
-        kWordWidth);
-    latches.referenceLatch = LatchWord::compose(
-        {
-            {"LD precision", 1, "0"},
-            {"Test modes", 4, "0000"},
-            {"R counter", 14, rCounterBits2326(fields)},
-            {"Control", 2, "00"},
-        },
-        kWordWidth);
-    latches.nLatch = LatchWord::compose(
-        {
-            {"Fastlock", 1, fastlockOnBit2326(fields)},
-            {"B counter", 13, ab.substr(0, 13)},
-            {"A counter", 5, ab.substr(13)},
-            {"Control", 2, "01"},
-        },
-        kWordWidth);
+    latches.initLatch = LatchWord::compose(RegisterMap::lmx2326Initialization,
+                                           {
+                                               "0",                            // Test mode
+                                               "0",                            // Power down mode
+                                               "000",                          // Test modes
+                                               timeoutCounterBits2326(fields), // Timeout counter
+                                               fastlockModesBits2326(fields),  // Fastlock modes
+                                               "0",                            // CP tri-state
+                                               "1",            // Phase detector polarity
+                                               foLdBits2326(), // Fo/LD
+                                               "0",            // Power down
+                                               "0",            // Counter reset
+                                               controlBitsOf(Latch::Initialization),
+                                           });
+    latches.referenceLatch = LatchWord::compose(RegisterMap::lmx2326Reference,
+                                                {
+                                                    "0",                      // LD precision
+                                                    "0000",                   // Test modes
+                                                    rCounterBits2326(fields), // R counter
+                                                    controlBitsOf(Latch::Reference),
+                                                });
+    latches.nLatch = LatchWord::compose(RegisterMap::lmx2326NCounter,
+                                        {
+                                            fastlockOnBit2326(fields), // Fastlock (GO bit)
+                                            ab.substr(0, 13),          // B counter
+                                            ab.substr(13),             // A counter
+                                            controlBitsOf(Latch::NCounter),
+                                        });
     return latches;
 }
 

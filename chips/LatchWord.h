@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chips/RegisterMap.h"
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -18,5 +20,11 @@ struct Field {
 // field's bits don't match its width or aren't all '0' and '1', or when the widths don't
 // add up to wordWidth: a fault in a layout, never in the user's input.
 std::string compose(std::initializer_list<Field> fields, int wordWidth);
+
+// The word of a latch from the bits of each of its fields, in the order of the layout's
+// fields, with the same checks; also raises std::logic_error when the number of values
+// isn't the number of fields.
+std::string compose(const RegisterMap::LatchLayout& layout,
+                    std::initializer_list<std::string> fieldBits);
 
 } // namespace LatchWord

@@ -7,8 +7,6 @@
 #include "ui_portselectform.h"
 
 namespace {
-constexpr std::int32_t lpt1 = 0x378;
-constexpr std::int32_t lpt2 = 0x278;
 constexpr int cancelled = 2;
 } // namespace
 
@@ -44,9 +42,9 @@ TfrmSelectPort::~TfrmSelectPort() = default;
 
 void TfrmSelectPort::FormActivate()
 {
-    if (currentPort == lpt1) {
+    if (currentPort == lpt1Address) {
         ui->rdoPort1->setChecked(true);
-    } else if (currentPort == lpt2) {
+    } else if (currentPort == lpt2Address) {
         ui->rdoPort2->setChecked(true);
     } else {
         ui->rdoPortCustom->setChecked(true);
@@ -82,9 +80,9 @@ void TfrmSelectPort::btnOkClick()
 {
     std::int32_t address;
     if (ui->rdoPort1->isChecked())
-        address = lpt1;
+        address = lpt1Address;
     else if (ui->rdoPort2->isChecked())
-        address = lpt2;
+        address = lpt2Address;
     else
         address = PortIO::strToInt("$" + ui->edtCustomPort->text().toStdString());
     done(address);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/PortAddress.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -22,7 +24,7 @@ public:
     ~TfrmSelectPort() override;
 
     // The base address in use when the dialog opens; set by the caller before exec().
-    std::int32_t currentPort = 0x378;
+    std::int32_t currentPort = lpt1Address;
 
     // Runs each time the dialog becomes active: checks the choice for currentPort and sets
     // every text.

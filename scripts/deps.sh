@@ -2,7 +2,9 @@
 # Installs the Debian packages that building and testing the program need, when missing.
 set -euo pipefail
 
-packages=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine)
+packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wine)
+# The GPIO and FTDI links' libraries (linked into the programs only).
+packages+=(libgpiod-dev libftdi1-dev)
 # The installed files and the Debian package: the icons and manual pages drawn and written at
 # build time, and the checks of the packaging test.
 packages+=(librsvg2-bin help2man groff-base man-db desktop-file-utils appstream dpkg-dev file lintian)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chips/RegisterMap.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,20 +10,13 @@
 
 // Reads latch words back into the chip's register fields, the way the chip itself takes them:
 // the word's length tells the chip (24 bits: the ADF4110 family and the TRF3270; 21 bits: the
-// LMX2326), its two lowest bits the latch. Words of any other length stay raw.
+// LMX2326), its two lowest bits the latch, and the chip's register map (chips/RegisterMap)
+// the fields. Words of any other length stay raw.
 namespace RegisterDecode {
 
-enum class Chip { None, ADF4110Family, LMX2326 };
-enum class Latch { None, Reference, NCounter, Function, Initialization };
-
-// The field names shared by both chips' register maps.
-namespace FieldName {
-inline constexpr std::string_view Prescaler = "Prescaler";
-inline constexpr std::string_view RCounter = "R counter";
-inline constexpr std::string_view BCounter = "B counter";
-inline constexpr std::string_view ACounter = "A counter";
-inline constexpr std::string_view Control = "Control";
-} // namespace FieldName
+using Chip = RegisterMap::Chip;
+using Latch = RegisterMap::Latch;
+namespace FieldName = RegisterMap::FieldName;
 
 // One field of a register, named as the chip's datasheet names it.
 struct Field {
@@ -42,6 +37,8 @@ struct Register {
     Latch latch = Latch::None;
     std::vector<Field> fields; // from the most significant bit down; empty for a raw word
 
+    // The named field; nullptr when the register has no such field.
+    const Field* field(std::string_view fieldName) const;
     // The value of the named field; nothing when the register has no such field.
     std::optional<std::uint32_t> value(std::string_view fieldName) const;
 };

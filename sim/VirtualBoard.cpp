@@ -1,17 +1,8 @@
 #include "sim/VirtualBoard.h"
 
-#include "board/PortIO.h"
+#include "board/PortAddress.h"
 
 #include <utility>
-
-namespace {
-
-std::string addressText(std::int32_t address)
-{
-    return "0x" + PortIO::intToHex(static_cast<std::uint32_t>(address), 3);
-}
-
-} // namespace
 
 VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
     : decoder_(baseAddress), sleeper_(std::move(sleeper))
@@ -19,33 +10,38 @@ VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
     sinceLatch_.push_back(levels());
 }
 
+WireMap::Register VirtualBoard::registerAt(std::int32_t address) const
+{
+    if (const std::optional<WireMap::Register> reg = WireMap::registerAt(baseAddress(), address))
+        return *reg;
+    throw PortError(noPortAt(address) + ": the virtual demo board is on the port at " +
+                    formatAddress(baseAddress()) + ".");
+}
+
 std::uint8_t VirtualBoard::readByte(std::int32_t address)
 {
-    const std::int32_t base = baseAddress();
-    if (address != base && address != base + 1 && address != base + 2)
-        throw PortError("There is no parallel port at address " + addressText(address) +
-                        ": the virtual demo board is on the port at " + addressText(base) + ".");
+    const WireMap::Register reg = registerAt(address);
     ++readsSinceLatch_;
     // The shift procedure's read at the start of a word: is a frame still open with bits in it?
     if (levels().le && !decoder_.pendingBits().empty()) {
         restartBits_ = decoder_.pendingBits().size();
         restartSample_ = sinceLatch_.size() - 1;
     }
-    if (address == base)
+    switch (reg) {
+    case WireMap::Register::Data:
         return decoder_.dataRegister();
-    if (address == base + 2)
+    case WireMap::Register::Control:
         return decoder_.controlRegister();
+    case WireMap::Register::Status:
+        break;
+    }
     return 0;
 }
 
 void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
 {
-    const std::int32_t base = baseAddress();
-    if (address == base + 1)
+    if (registerAt(address) == WireMap::Register::Status)
         return;
-    if (address != base && address != base + 2)
-        throw PortError("There is no parallel port at address " + addressText(address) +
-                        ": the virtual demo board is on the port at " + addressText(base) + ".");
 
     const bool framingBefore = levels().le;
     std::optional<std::string> word = decoder_.write(address, value);
@@ -123,7 +119,6 @@ RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const
 
 WireSample VirtualBoard::levels() const
 {
-    return WireSample{(decoder_.controlRegister() & 0x01) != 0,
-                      (decoder_.dataRegister() & 0x01) != 0, (decoder_.dataRegister() & 0x20) != 0,
-                      0};
+    const WireMap::WireLevels wires = decoder_.levels();
+    return WireSample{wires.clock, wires.data, wires.framing, 0};
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "board/DeadlinePacer.h"
+#include "board/PortAddress.h"
 #include "board/PortLink.h"
 #include "board/WireDecoder.h"
+#include "board/WireMap.h"
 #include "sim/RegisterDecode.h"
 
 #include <cstddef>
@@ -31,7 +33,7 @@ public:
     // Told of each word right after it has been latched and applied.
     using WordListener = std::function<void(const std::string& word)>;
 
-    static constexpr std::int32_t defaultBaseAddress = 0x378;
+    static constexpr std::int32_t defaultBaseAddress = lpt1Address;
 
     // The board sits on the port at baseAddress. Without a sleeper, pauses are the real sleep
     // of the port links (DeadlinePacer), so a send takes as long as on a real board.
@@ -87,6 +89,8 @@ public:
     }
 
 private:
+    // The register of the board's port that the address names; PortError when it names none.
+    WireMap::Register registerAt(std::int32_t address) const;
     WireSample levels() const;
 
     WireDecoder decoder_;

@@ -3,7 +3,7 @@
 
 #include "windowfixture.h"
 
-#include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
 
 #include <QLabel>
 

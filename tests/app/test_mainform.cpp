@@ -5,12 +5,12 @@
 #include "app/bannerimage.h"
 #include "app/fonts.h"
 #include "app/spinbutton.h"
-#include "board/WireDecoder.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/LMX2326.h"
 #include "dialogs/about.h"
 #include "dialogs/errorreport.h"
 #include "dialogs/portselectform.h"
+#include "support/DecodeWords.h"
 #include "support/modal.h"
 
 #include <QCheckBox>

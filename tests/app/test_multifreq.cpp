@@ -5,7 +5,7 @@
 #include "windowfixture.h"
 
 #include "board/PortIO.h"
-#include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
 
 #include <QCoreApplication>
 #include <QTimerEvent>

@@ -1,7 +1,8 @@
-// The command line: the two options, Qt's own options left for Qt, --help and --version, and a
+// The command line: the options, Qt's own options left for Qt, --help and --version, and a
 // usage message with exit status 2 for anything else.
 
 #include "app/options.h"
+#include "support/CaseName.h"
 
 #include "tests/dialogs/projectversion.h"
 
@@ -140,7 +141,75 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     2,
                     "unknown option 'out.vcd'"}),
-    [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+    caseName);
+
+struct LinkOptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool run;
+    std::string link;        // linkOf the options, as its text
+    std::string messagePart; // found in the usage error; empty: the command line runs
+};
+
+class LinkOption : public testing::TestWithParam<LinkOptionCase> {};
+
+TEST_P(LinkOption, NamesTheLinkOrExplains)
+{
+    const LinkOptionCase& c = GetParam();
+    const OptionsResult r = parseOptions(c.arguments);
+    EXPECT_EQ(r.run, c.run);
+    if (c.run) {
+        EXPECT_EQ(linkSpecText(linkOf(r.options)), c.link);
+        EXPECT_EQ(r.message, "");
+    } else {
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_NE(r.message.find(c.messagePart), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find(usageText()), std::string::npos) << r.message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, LinkOption,
+    testing::Values(
+        LinkOptionCase{"TheParallelPortByDefault", {}, true, "parport", ""},
+        LinkOptionCase{"Gpio",
+                       {"--link", "gpio:gpiochip0:strobe=17,d0=27,d5=22"},
+                       true,
+                       "gpio:gpiochip0:strobe=17,d0=27,d5=22",
+                       ""},
+        LinkOptionCase{"FtdiWithEquals",
+                       {"--link=ftdi:0403:6014:strobe=0,d0=1,d5=!2"},
+                       true,
+                       "ftdi:0403:6014:strobe=0,d0=1,d5=!2",
+                       ""},
+        LinkOptionCase{"VirtualBoardIsLinkVirtual", {"--virtual-board"}, true, "virtual", ""},
+        LinkOptionCase{"VirtualBoardWithLinkVirtual",
+                       {"--link", "virtual", "--virtual-board"},
+                       true,
+                       "virtual",
+                       ""},
+        LinkOptionCase{"Malformed",
+                       {"--link", "gpio:gpiochip0:strobe=17"},
+                       false,
+                       "",
+                       "--link: 'gpio:gpiochip0:strobe=17' is not a link: the line d0 is missing. "
+                       "Write it as gpio:CHIP:strobe=N,d0=N,d5=N, for example "
+                       "gpio:gpiochip0:strobe=17,d0=27,d5=22."},
+        LinkOptionCase{"WithoutALink", {"--link"}, false, "", "--link needs a link"},
+        LinkOptionCase{
+            "FollowedByAnOption", {"--link", "--virtual-board"}, false, "", "--link needs a link"},
+        LinkOptionCase{"Twice",
+                       {"--link", "parport", "--link", "virtual"},
+                       false,
+                       "",
+                       "--link is given more than once"},
+        LinkOptionCase{"VirtualBoardAgainstAnotherLink",
+                       {"--virtual-board", "--link", "ftdi:strobe=0,d0=1,d5=2"},
+                       false,
+                       "",
+                       "--virtual-board and --link ftdi:strobe=0,d0=1,d5=2 name two different "
+                       "links"}),
+    caseName);
 
 // --version ends the program at once with the project version on standard output, wherever
 // it stands, unless an earlier argument already ended it.

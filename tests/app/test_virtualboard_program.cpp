@@ -5,13 +5,18 @@
 #include "app/program.h"
 #include "app/virtualboardwindow.h"
 #include "app/windowfixture.h"
-#include "board/RecordingLink.h"
+#include "board/PortIO.h"
 #include "board/VcdCapture.h"
-#include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
+#include "support/fakelinks.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -135,6 +140,14 @@ private slots:
             << QStringList{"--virtual-board", "--capture", path("missing/wires.vcd")} << 1 << false
             << "demoboard: Can't create the waveform capture file '" + path("missing/wires.vcd") +
                    "': No such file or directory.\n";
+        QTest::newRow("link that isn't one")
+            << QStringList{"--link", "gpio:gpiochip0"} << 2 << false
+            << "demoboard: --link: 'gpio:gpiochip0' is not a link: it needs the chip and the "
+               "lines. Write it as gpio:CHIP:strobe=N,d0=N,d5=N, for example "
+               "gpio:gpiochip0:strobe=17,d0=27,d5=22.\nUsage:";
+        QTest::newRow("link this build can't serve")
+            << QStringList{"--link", "ftdi:strobe=0,d0=1,d5=2"} << 1 << false
+            << "demoboard: This program was built without FTDI support.\n";
         QTest::newRow("capture file that can't be created, parallel port")
             << QStringList{"--capture", dir.path()} << 1 << false
             << "demoboard: Can't create the waveform capture file '" + dir.path() +
@@ -195,6 +208,69 @@ private slots:
 
         QVERIFY(sendADF4110Defaults(program->mainWindow()));
         QCOMPARE(program->virtualBoard()->words().size(), std::size_t{3});
+    }
+
+    void theWindowShowsTheLinkAndTheAddressWhereItApplies_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("addressApplies");
+        QTest::newRow("parallel port") << QStringList{} << "Board link: parallel port" << true;
+        QTest::newRow("virtual board")
+            << QStringList{"--virtual-board"} << "Board link: virtual demo board" << true;
+        QTest::newRow("GPIO") << QStringList{"--link", "gpio:gpiochip0:strobe=!17,d0=27,d5=22"}
+                              << "Board link: GPIO gpiochip0 (strobe !17, d0 27, d5 22)" << false;
+        QTest::newRow("FTDI") << QStringList{"--link=ftdi:0403:6014:strobe=0,d0=1,d5=2"}
+                              << "Board link: FTDI 0403:6014 (strobe 0, d0 1, d5 2)" << false;
+    }
+
+    void theWindowShowsTheLinkAndTheAddressWhereItApplies()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, shown);
+        QFETCH(bool, addressApplies);
+        parts.gpio = std::make_shared<FakeGpioSystem>();
+        parts.ftdi = std::make_shared<FakeFtdiSystem>();
+
+        const auto program = start(arguments);
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* bar = window.findChild<QMenuBar*>("mmuMainMenu");
+        auto* label = qobject_cast<QLabel*>(bar->cornerWidget(Qt::TopRightCorner));
+        QVERIFY(label);
+        QCOMPARE(label->text(), shown);
+        QVERIFY(label->isVisible());
+        auto* portAddress = window.findChild<QAction*>("mnuPortToUse");
+        QCOMPARE(portAddress->text(), QStringLiteral("Port &Address"));
+        QCOMPARE(portAddress->isEnabled(), addressApplies);
+        if (addressApplies)
+            QCOMPARE(portAddress->toolTip(), QStringLiteral("Port Address")); // Qt's default
+        else
+            QCOMPARE(portAddress->toolTip(),
+                     "The port address doesn't apply: the board is linked through " +
+                         shown.mid(QStringLiteral("Board link: ").size()) +
+                         ", not a parallel port.");
+    }
+
+    void aGpioLinkCarriesTheWindowsSendToTheLines()
+    {
+        auto gpio = std::make_shared<FakeGpioSystem>();
+        FakeGpioChipState& chip = gpio->addChip("pinctrl-bcm2711", 58);
+        parts.gpio = gpio;
+        const std::string text = "gpio:pinctrl-bcm2711:strobe=17,d0=27,d5=22";
+
+        const auto program = start({"--link", QString::fromStdString(text)});
+        QVERIFY(program);
+        QVERIFY(!systemLink); // the parallel port isn't touched
+        QCOMPARE(chip.opens, 0);
+        QVERIFY(sendADF4110Defaults(program->mainWindow()));
+
+        QCOMPARE(chip.requestedConsumer, std::string("demoboard"));
+        QCOMPARE(decodeLineLevels(chip.sets, parseLinkSpec(text).lines),
+                 (std::vector<std::string>{PortIO::hexToBin("5FF893", 23),
+                                           PortIO::hexToBin("000320", 23),
+                                           PortIO::hexToBin("23A921", 23)}));
     }
 
     void theCaptureRecordsWhatTheBoardReceives()

@@ -1,7 +1,7 @@
 // The window's texts fit their controls when Tahoma is missing and a wider face stands in.
 
 #include "app/mainform.h"
-#include "board/RecordingLink.h"
+#include "support/RecordingLink.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "windowfixture.h"
 
-#include "board/WireDecoder.h"
+#include "support/DecodeWords.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "dialogs/errorreport.h"
 

@@ -5,7 +5,7 @@
 // note every message box that opens.
 
 #include "app/mainform.h"
-#include "board/RecordingLink.h"
+#include "support/RecordingLink.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

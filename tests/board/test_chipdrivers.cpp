@@ -1,6 +1,7 @@
 #include "board/ChipDrivers.h"
-#include "board/RecordingLink.h"
-#include "board/WireDecoder.h"
+#include "support/CaseName.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Characters other than '0' and '1' are not bits: skipped, nothing on the port.
         ShiftCase{"OtherCharactersSkipped", "1 x", 0x00, "R C00 D20 D21 P C01 C00 P D01 C01"},
         ShiftCase{"NoBitsAtAllFramesOnly", "ab", 0x01, "R C00 D21 D00 C01"}),
-    [](const testing::TestParamInfo<ShiftCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(ShiftLatch, TwentyFourBitWordCountsAndValues)
 {
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LatchCase{"OnlyTheThird", "", "", "0101", {"0101"}},
                     LatchCase{"SecondEmpty", "011", "", "0101", {"011", "0101"}},
                     LatchCase{"NoneSendsNothing", "", "", "", {}}),
-    [](const testing::TestParamInfo<LatchCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(SendLatches, LogsEachWordOnlyAfterItsLastWrite)
 {
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // driver never finished it and so didn't log it.
                     FaultCase{"ClosingWriteOfSecondWord", 25, {"011"}, {"011", "100"}},
                     FaultCase{"OpeningOfThirdWord", 26, {"011", "100"}, {"011", "100"}}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(SendCustomRegisters, FaultStopsTheRemainingWords)
 {

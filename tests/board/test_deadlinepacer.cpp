@@ -1,4 +1,5 @@
 #include "board/DeadlinePacer.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ using Micros = std::chrono::microseconds;
 struct FakeTime {
     Clock::time_point now{};
     Micros overshoot{0};
-    int earlyReturns = 0; // the next sleeps that return after half the time asked
+    std::vector<Micros> lateWakeUps; // added to the overshoot of the first sleeps, in turn
+    int earlyReturns = 0;            // the next sleeps that return after half the time asked
     std::vector<Micros> sleeps;
 
     DeadlinePacer pacer()
@@ -28,7 +30,9 @@ struct FakeTime {
                                      --earlyReturns;
                                      now += d / 2;
                                  } else {
-                                     now += d + overshoot;
+                                     const std::size_t n = sleeps.size() - 1;
+                                     now += d + overshoot +
+                                            (n < lateWakeUps.size() ? lateWakeUps[n] : 0us);
                                  }
                              });
     }
@@ -79,10 +83,51 @@ INSTANTIATE_TEST_SUITE_P(
             "LongGapRestarts", 0us, {0us, 0us, 5001us, 0us}, {10000us, 20000us, 35001us, 45001us}},
         // A gap of exactly half a pause still follows the chain: the pause lasts 5 ms.
         PaceCase{"HalfPauseGapFollowsChain", 0us, {0us, 5000us, 0us}, {10000us, 20000us, 30000us}},
-        // A wake-up far too late (held up by the system) restarts rather than leaving no
-        // pause between two port operations.
-        PaceCase{"LateWakeUpRestarts", 12000us, {0us, 0us}, {22000us, 44000us}}),
-    [](const testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
+        // A wake-up far too late (held up by the system) restarts half a pause from now
+        // rather than leaving no pause between two port operations.
+        PaceCase{"LateWakeUpRestarts", 12000us, {0us, 0us}, {22000us, 39000us}},
+        // Late, and then work of more than half a pause: the next send, a new chain.
+        PaceCase{"LateThenIdleStartsANewChain", 0us, {0us, 6000us}, {10000us, 26000us}}),
+    caseName);
+
+// One sleep of a run of ten 10 ms pauses wakes late: the chain makes up all of the lateness
+// up to half a pause, and loses only what lies beyond it; no pause is shorter than half.
+struct LateCase {
+    const char* name;
+    std::size_t latePause; // which of the ten sleeps wakes late (0-based)
+    Micros late;
+    Micros total; // when the tenth pause ends
+};
+
+class LateWakeUp : public testing::TestWithParam<LateCase> {};
+
+TEST_P(LateWakeUp, CostsTheTotalOnlyWhatLiesBeyondHalfAPause)
+{
+    const LateCase& c = GetParam();
+    FakeTime time;
+    time.lateWakeUps.assign(c.latePause + 1, 0us);
+    time.lateWakeUps[c.latePause] = c.late;
+    DeadlinePacer pacer = time.pacer();
+    Clock::time_point before = time.now;
+    for (int i = 0; i < 10; ++i) {
+        pacer.pause(10);
+        EXPECT_GE(time.since(before), 5000us) << "pause " << i;
+        before = time.now;
+    }
+    EXPECT_EQ(time.since({}), c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lateness, LateWakeUp,
+    testing::Values(LateCase{"OnTime", 0, 0us, 100000us},
+                    LateCase{"LateByUnderHalfAPauseIsMadeUp", 3, 4900us, 100000us},
+                    LateCase{"LateByExactlyHalfAPauseIsMadeUp", 3, 5000us, 100000us},
+                    // The case of a busy machine: 5.1 ms late costs 0.1 ms, not 5.1 ms.
+                    LateCase{"LateByJustOverHalfAPauseCostsTheExcess", 3, 5100us, 100100us},
+                    LateCase{"LateByAWholePauseCostsHalfOfIt", 3, 10000us, 105000us},
+                    LateCase{"LastPauseLateIsNotMadeUp", 9, 5100us, 105100us},
+                    LateCase{"FirstPauseLateCostsTheExcess", 0, 7000us, 102000us}),
+    caseName);
 
 TEST(DeadlinePacer, SleepsAgainWhenWokenEarly)
 {

@@ -1,5 +1,6 @@
 #include "board/PortIO.h"
-#include "board/RecordingLink.h"
+#include "support/CaseName.h"
+#include "support/RecordingLink.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"ZeroXAloneFails", "0x", std::nullopt},
         IntCase{"DollarThenZeroXFails", "$0x1F", std::nullopt},
         IntCase{"HexBadDigitFails", "$1G", std::nullopt}, IntCase{"Zero", "0", 0}),
-    [](const testing::TestParamInfo<IntCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // ---- real conversion ----
 
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCase{"BlankInsideFails", "1 5", std::nullopt},
                     FloatCase{"InfinityTextFails", "inf", std::nullopt},
                     FloatCase{"HexFails", "0x10", std::nullopt}),
-    [](const testing::TestParamInfo<FloatCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // ---- mask formatting ----
 
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LargeIntegerPlain", 1e20, "####0", "100000000000000000000"},
         FormatCase{"NotANumber", std::nan(""), "####0", "NAN"},
         FormatCase{"Infinity", -INFINITY, "####0", "-INF"}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(FormatFloat, RejectsAMaskItCantShow)
 {
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundedCase{"EmptyMaskRoundsToInteger", "12.5", "", 13.0},
                     RoundedCase{"IntegerMask", "16.4", "####0", 16.0},
                     RoundedCase{"NegativeZeroReadsAsZero", "-0.0001", "####0.000", 0.0}),
-    [](const testing::TestParamInfo<RoundedCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(RoundedStrToFloat, FailsOnTextThatIsNoNumber)
 {
@@ -237,9 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundToIntCase{"AboveRangeFails", 2147483647.5, std::nullopt, "2147483648"},
                     RoundToIntCase{"BelowRangeFails", -3e9, std::nullopt, "-3000000000"},
                     RoundToIntCase{"NotANumberFails", std::nan(""), std::nullopt, "NAN"}),
-    [](const testing::TestParamInfo<RoundToIntCase>& info) {
-        return std::string(info.param.name);
-    });
+    caseName);
 
 // ---- bit strings ----
 
@@ -269,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Above bit 31 the sign bit repeats: the two's-complement form widened.
         IntToBinCase{"PositiveAbove31PadsZeros", 5, 35, "000000000000000000000000000000000101"},
         IntToBinCase{"NegativeAbove31PadsOnes", -2, 35, "111111111111111111111111111111111110"}),
-    [](const testing::TestParamInfo<IntToBinCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(IntToBin, HandlesAWideField)
 {
@@ -305,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         BinToIntCase{"DigitsPast32Dropped", "101" + std::string(32, '0'), 0},
         BinToIntCase{"LowBitsOfALongText", std::string(40, '1') + "0", -2},
         BinToIntCase{"SkippedCharactersDontCount", "1" + std::string(300, 'x') + "0", 2}),
-    [](const testing::TestParamInfo<BinToIntCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 struct TextToBinCase {
     const char* name;
@@ -329,9 +328,7 @@ INSTANTIATE_TEST_SUITE_P(BitStrings, DecToBinTest,
                                          TextToBinCase{"TrailingBlankIsZero", "7 ", 3, "0000"},
                                          TextToBinCase{"EmptyIsZero", "", 2, "000"},
                                          TextToBinCase{"HexMarkerRead", "$F", 3, "1111"}),
-                         [](const testing::TestParamInfo<TextToBinCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         caseName);
 
 class HexToBinTest : public testing::TestWithParam<TextToBinCase> {};
 
@@ -341,14 +338,14 @@ TEST_P(HexToBinTest, ReadsHexadecimal)
     EXPECT_EQ(hexToBin(c.text, c.topBit), c.bits);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BitStrings, HexToBinTest,
-    testing::Values(TextToBinCase{"Plain", "1F", 7, "00011111"},
-                    TextToBinCase{"WithDollar", "$1F", 7, "00011111"},
-                    TextToBinCase{"LowerCase", "1f", 7, "00011111"},
-                    TextToBinCase{"EightDigits", "FFFFFFFF", 23, std::string(24, '1')},
-                    TextToBinCase{"LongerThanField", "1FF", 7, "11111111"}),
-    [](const testing::TestParamInfo<TextToBinCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BitStrings, HexToBinTest,
+                         testing::Values(TextToBinCase{"Plain", "1F", 7, "00011111"},
+                                         TextToBinCase{"WithDollar", "$1F", 7, "00011111"},
+                                         TextToBinCase{"LowerCase", "1f", 7, "00011111"},
+                                         TextToBinCase{"EightDigits", "FFFFFFFF", 23,
+                                                       std::string(24, '1')},
+                                         TextToBinCase{"LongerThanField", "1FF", 7, "11111111"}),
+                         caseName);
 
 struct HexFailure {
     const char* name;
@@ -371,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HexFailure{"NineDigits", "123456789", "$123456789"},
                     HexFailure{"NineDigitsWithLeadingZero", "0FFFFFFFF", "$0FFFFFFFF"},
                     HexFailure{"LeadingBlank", " 1F", "$ 1F"}),
-    [](const testing::TestParamInfo<HexFailure>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(IntToHex, UpperCaseZeroPadded)
 {
@@ -407,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "8000000000"},
                     BinToHexCase{"OtherCharactersSkipped", "1 0x1-0", "A"},
                     BinToHexCase{"NoBinaryDigits", "abc", ""}),
-    [](const testing::TestParamInfo<BinToHexCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // ---- port access ----
 

@@ -1,6 +1,7 @@
 #include "board/ParportDirectory.h"
 #include "board/PortBackends.h"
 #include "board/SystemPortLink.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         IoportsCase{"MalformedLinesSkipped",
                     "junk\n  zz-37a : parport0\n  0278-027a : parport1\n",
                     {{"parport1", 1, 0x278}}}),
-    [](const testing::TestParamInfo<IoportsCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(ParportDirectory, ListsTheDriversOnAPort)
 {
@@ -382,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {},
                     {"Writing to the parallel port at 0x378 (parport0)", "Input/output error"}}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(SystemLink, SaysWhenTheComputerHasNoParallelPort)
 {
@@ -487,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NotInIoports", true, 0, 0, "  03f8-03ff : serial\n", 0, {}, "sudo modprobe ppdev"},
         FallbackCase{
             "HiddenIoports", true, 0, 0, "  0000-0000 : parport0\n", 0, {}, "sudo modprobe ppdev"}),
-    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(DirectIo, ReachesOnlyTheParallelPortsOfIoports)
 {

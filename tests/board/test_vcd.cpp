@@ -2,16 +2,18 @@
 // the port received, and from them to the words the board latched.
 
 #include "board/ChipDrivers.h"
-#include "board/RecordingLink.h"
 #include "board/VcdCapture.h"
-#include "board/WireDecoder.h"
 #include "chips/ADF4110_1_2_3.h"
+#include "support/CaseName.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -243,6 +245,24 @@ TEST_F(VcdCaptureTest, AWriteThePortRefusesIsNotRecorded)
     EXPECT_EQ(wave.changes.back().value, '1');
 }
 
+// On a port at the top of the 32-bit range base + 2 wraps to an address outside the port:
+// the write goes through to the link, but no wire moves, and nothing overflows.
+TEST_F(VcdCaptureTest, AtTheHighestBaseRecordsOnlyThePortsOwnRegisters)
+{
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    {
+        VcdCapture capture(port, highest, path, clock);
+        capture.writeByte(highest, 0x21);
+        capture.writeByte(static_cast<std::int32_t>(static_cast<std::uint32_t>(highest) + 2u),
+                          0x01);
+    }
+    EXPECT_EQ(port.events().size(), 2u);
+    const Waveform wave = readVcd(path);
+    ASSERT_EQ(wave.changes.size(), 2u); // data and le up; clk stays low
+    EXPECT_EQ(wave.changes[0].wire, "data");
+    EXPECT_EQ(wave.changes[1].wire, "le");
+}
+
 struct UnwritableCase {
     const char* name;
     std::string path;
@@ -271,6 +291,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    "No such file or directory"},
                     UnwritableCase{"AFolder", testing::TempDir(), "Is a directory"},
                     UnwritableCase{"FullDevice", "/dev/full", "No space left on device"}),
-    [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
+    caseName);
 
 } // namespace

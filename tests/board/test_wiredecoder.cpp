@@ -2,12 +2,15 @@
 // a port must come back as exactly the words sent, in order.
 
 #include "board/ChipDrivers.h"
-#include "board/RecordingLink.h"
 #include "board/WireDecoder.h"
+#include "support/CaseName.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{
             "FortyOnesThenFortyZeros", 0x01, {std::string(40, '1'), std::string(40, '0')}},
         RoundTripCase{"LengthsMixedInOrder", 0x00, {"1", "011", "110010", "0", "11111111"}}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+    caseName);
 
 TEST(RoundTripRandom, EveryLengthFromOneToFortyBits)
 {
@@ -85,6 +88,29 @@ TEST(WireDecoder, IgnoresWritesToAnotherPort)
     ShiftDriver(link, 0x278).shiftLatch("101");
 
     EXPECT_TRUE(decodeWords(link.events(), base).empty());
+}
+
+// At the ends of the 32-bit range a port's status and control registers may not exist:
+// the wrapped addresses are someone else's, and the arithmetic overflows nothing.
+TEST(WireDecoder, TakesOnlyItsOwnRegistersAtTheEndsOfTheAddressRange)
+{
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    for (const std::int32_t portBase : {highest, highest - 1, lowest, -1}) {
+        SCOPED_TRACE(portBase);
+        WireDecoder decoder(portBase);
+        for (std::uint32_t offset = 0; offset < 6; ++offset) {
+            // base - 2 .. base + 3, wrapping as the port addresses of a driver do.
+            const auto address =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(portBase) + offset - 2u);
+            const std::uint8_t data = decoder.dataRegister();
+            const std::uint8_t control = decoder.controlRegister();
+            decoder.write(address, static_cast<std::uint8_t>(0x21 + offset)); // each value new
+            const std::int64_t distance = std::int64_t{address} - portBase;
+            EXPECT_EQ(decoder.dataRegister() != data, distance == 0) << address;
+            EXPECT_EQ(decoder.controlRegister() != control, distance == 2) << address;
+        }
+    }
 }
 
 TEST(WireDecoder, ShiftsOnlyOnRisingClockWhileFramed)

@@ -1,6 +1,7 @@
 #include "chips/CustomSynth.h"
 
 #include "board/PortIO.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HexCase{"Bit31SetGivesEightDigits", "1" + std::string(31, '0'), "80000000"},
                     HexCase{"OtherCharactersSkipped", "1x1", "000003"},
                     HexCase{"NoBitsGivesZero", "abc", "000000"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 struct BinaryCase {
     const char* name;
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         BinaryCase{"LettersInLengthChangeNothing", "1f", "abc", std::nullopt, ""},
         BinaryCase{"NegativeLengthChangesNothing", "1f", "-3", std::nullopt, ""},
         BinaryCase{"LengthReadBeforeHex", "XYZ", "0", std::nullopt, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(HexToBinary, NotHexNamesTheTextWithItsDollar)
 {

@@ -1,6 +1,7 @@
 #include "chips/FrequencyPlan.h"
 
 #include "board/PortIO.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The prescaler text reads as a real rounded to a whole number, halves up.
         FromFrequencyCase{
             "PrescalerRoundedToWholeNumber", "10", "50", "750", "16.5", {"200", "882", "6"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // ---- Failures: what was written before the failing read stands ----
 
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Plan, FromFrequencyFailure,
                                                      frequencies("2147483", "0.001", "750", "16"),
                                                      "'2147483000000' is not a valid integer value",
                                                      {"old R", "46875000", "0"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // ---- Dividers to frequencies ----
 
@@ -206,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "4000.000"},
         FromDividersCase{"ProductBeyond32Bits", "1", "64", "2147483647", "0", "0.001", "0.000",
                          "137438.953"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(FromDividers, BadChannelLeavesFrequencies)
 {
@@ -257,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"BelowZero", "0", "50", false, "-0.050"},
                     StepCase{"ReadsWithoutThreeDecimalRounding", "0.0014", "0.1", true, "0.002"},
                     StepCase{"Above2147MHz", "4000", "200", true, "4000.200"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(Step, ThenPlanGivesNeighbouringN)
 {
@@ -311,4 +312,4 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"SmallestInteger", "-2147483648"}, BadText{"LargestReal", "1e308"},
                     BadText{"SmallestReal", "-1e308"}, BadText{"Underflow", "1e-400"},
                     BadText{"Overflow", "1e400"}, BadText{"Hex", "$FF"}, BadText{"Blanks", " 7 "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);

@@ -1,6 +1,7 @@
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/LMX2326.h"
 #include "chips/LatchWord.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,6 @@ Setup fastlockOn(const char* modeText)
         f.cboFastlockMode = modeText;
     };
 }
-
-auto caseName = [](const auto& info) { return std::string(info.param.name); };
 
 // ---- ADF4110 family ----
 
@@ -344,6 +343,17 @@ TEST(LatchWordCompose, RejectsAFaultyLayout)
     EXPECT_THROW(LatchWord::compose({{"High", 2, "1"}, {"Low", 3, "011"}}, 5), std::logic_error);
     EXPECT_THROW(LatchWord::compose({{"High", 2, "10"}, {"Low", 3, "011"}}, 6), std::logic_error);
     EXPECT_THROW(LatchWord::compose({{"High", 2, "1x"}, {"Low", 3, "011"}}, 5), std::logic_error);
+}
+
+TEST(LatchWordCompose, FromALayoutTakesOneValueForEachField)
+{
+    const RegisterMap::FieldLayout fields[] = {{"High", 2}, {"Low", 3}};
+    const RegisterMap::LatchLayout layout{RegisterMap::Chip::None, RegisterMap::Latch::None, 5,
+                                          fields};
+    EXPECT_EQ(LatchWord::compose(layout, {"10", "011"}), "10011");
+    EXPECT_THROW(LatchWord::compose(layout, {"10"}), std::logic_error);
+    EXPECT_THROW(LatchWord::compose(layout, {"10", "011", "1"}), std::logic_error);
+    EXPECT_THROW(LatchWord::compose(layout, {"1", "011"}), std::logic_error);
 }
 
 } // namespace

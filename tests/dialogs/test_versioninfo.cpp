@@ -1,10 +1,10 @@
 #include "dialogs/versioninfo.h"
 
+#include "support/CaseName.h"
 #include "tests/dialogs/projectversion.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -103,14 +103,6 @@ protected:
     }
 };
 
-std::string sanitized(std::string name)
-{
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
 // --- Where the record lies in the file --------------------------------------------------
 
 struct FoundCase {
@@ -176,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"after_a_header_with_a_wrong_signature",
                   badSignature().bytes() + Record{}.bytes()},
         FoundCase{"after_a_header_without_fixed_file_info", noValue().bytes() + Record{}.bytes()}),
-    [](const auto& info) { return sanitized(info.param.name); });
+    caseName);
 
 // --- Files without a record --------------------------------------------------------------
 
@@ -222,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       b.resize(150);
                                       return b;
                                   }()}),
-    [](const auto& info) { return sanitized(info.param.name); });
+    caseName);
 
 TEST(VersionInfo, FileThatDoesNotExistGivesNoBlock)
 {
@@ -269,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"parts_in_order_major_minor_build_revision", 0x00010002, 0x00030004, "1.2.3.4"},
         TextCase{"parts_of_65535_are_unsigned", 0xFFFFFFFF, 0xFFFF0000, "65535.65535.65535.0"},
         TextCase{"no_leading_zeros", 0x000A0000, 0x00000100, "10.0.0.256"}),
-    [](const auto& info) { return sanitized(info.param.name); });
+    caseName);
 
 // The program file carries the record the build made from the project version.
 TEST(VersionInfo, ProgramFileShowsTheProjectVersion)

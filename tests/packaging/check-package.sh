@@ -47,6 +47,9 @@ quiet() {
     fi
 }
 quiet "desktop entry" desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
+# On X11 the running window is matched to the entry by its WM_CLASS, the application name.
+grep -qx 'StartupWMClass=demoboard' "$root/usr/share/applications/$app_id.desktop" ||
+    fail "the desktop entry doesn't name the window's WM_CLASS demoboard"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
     fail "metainfo: $(cat "$work/appstream.log")"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
@@ -55,6 +58,11 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     quiet "$(basename "$page"), man" sh -c \
         'LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" >/dev/null' sh "$page"
     zcat "$page" | grep -q 'ACCESS WITHOUT ROOT' || fail "$(basename "$page") doesn't tell the groups"
+    # Every page of ours it points at is installed.
+    while read -r other; do
+        [ -f "$root/usr/share/man/man1/$other.1.gz" ] ||
+            fail "$(basename "$page") points at $other(1), which isn't installed"
+    done < <(zcat "$page" | grep -o 'demoboard[-a-z\]* (1)' | sed 's/\\-/-/g; s/ (1)$//' | sort -u)
 done
 grep -qF "<release version=\"$version\"" "$root/usr/share/metainfo/$app_id.metainfo.xml" ||
     fail "the metainfo's release is not $version"

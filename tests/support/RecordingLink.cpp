@@ -1,4 +1,4 @@
-#include "board/RecordingLink.h"
+#include "support/RecordingLink.h"
 
 #include <utility>
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Which link carries the three wires to the demo board, as the user names it:
+//   parport                                       the PC's parallel ports (the default)
+//   virtual                                       the virtual demo board
+//   gpio:CHIP:strobe=N,d0=N,d5=N                  Linux GPIO lines (CHIP: name, path or label)
+//   ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N    an FTDI chip in bit-bang mode (N: 0 to 7)
+// The lines are named by the board connector's pins: strobe (pin 1), d0 (pin 2), d5 (pin 7).
+// A '!' before a line's number (or before its name) inverts that line.
+
+// A text that names no link. The message says what is wrong, shows the forms and an example.
+class LinkSpecError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One output line of an adapter: a GPIO line offset or an FTDI bit-bang pin.
+struct LinkLine {
+    unsigned pin = 0;
+    bool inverted = false;
+    bool operator==(const LinkLine&) const = default;
+};
+
+// The adapter's lines that carry the board connector's pins 1, 2 and 7.
+struct LineMapping {
+    LinkLine strobe; // connector pin 1, nStrobe
+    LinkLine d0;     // connector pin 2, D0: the serial data
+    LinkLine d5;     // connector pin 7, D5: the framing
+    bool operator==(const LineMapping&) const = default;
+};
+
+// A USB vendor and product id.
+struct UsbId {
+    std::uint16_t vendor = 0;
+    std::uint16_t product = 0;
+    bool operator==(const UsbId&) const = default;
+};
+
+struct LinkSpec {
+    enum class Kind { Parport, Virtual, Gpio, Ftdi };
+    Kind kind = Kind::Parport;
+    std::string chip;           // Gpio: the gpiochip's name, path or label
+    std::optional<UsbId> usbId; // Ftdi: the device's ids; none: FTDI's usual ones in turn
+    std::string serial;         // Ftdi: the device's serial number; empty: any
+    LineMapping lines;          // Gpio, Ftdi
+    bool operator==(const LinkSpec&) const = default;
+};
+
+// The ids an FTDI link tries in turn when none is given: FT232R, FT232H, FT2232.
+const std::vector<UsbId>& defaultFtdiIds();
+
+// Reads a link's text. Raises LinkSpecError.
+LinkSpec parseLinkSpec(const std::string& text);
+
+// The text that reads back as the same link.
+std::string linkSpecText(const LinkSpec& spec);
+
+// The link in words, for the window and messages: "parallel port", "virtual demo board",
+// "GPIO gpiochip0 (strobe 17, d0 27, d5 22)", "FTDI 0403:6001 (strobe 0, d0 1, d5 2)".
+std::string describeLink(const LinkSpec& spec);
+
+// "0403:6001": four lower-case hexadecimal digits each.
+std::string usbIdText(UsbId id);

@@ -1,0 +1,38 @@
+#include "links/LinkFactory.h"
+
+#include "board/FtdiLink.h"
+#include "board/GpioLink.h"
+#include "board/LineLink.h"
+#include "board/SystemPortLink.h"
+
+#include <utility>
+
+BoardLink makeBoardLink(const LinkSpec& spec, LinkSystems systems)
+{
+    BoardLink made;
+    switch (spec.kind) {
+    case LinkSpec::Kind::Parport:
+        made.link = systems.parport ? systems.parport() : makeSystemPortLink();
+        break;
+    case LinkSpec::Kind::Virtual: {
+        auto board = std::make_unique<VirtualBoard>(VirtualBoard::defaultBaseAddress,
+                                                    std::move(systems.boardSleeper));
+        made.virtualBoard = board.get();
+        made.link = std::move(board);
+        break;
+    }
+    case LinkSpec::Kind::Gpio:
+        if (!systems.gpio)
+            throw PortError("This program was built without GPIO support.");
+        made.link = std::make_unique<LineLink>(
+            std::make_unique<GpioLineDevice>(systems.gpio, spec.chip, spec.lines), spec.lines);
+        break;
+    case LinkSpec::Kind::Ftdi:
+        if (!systems.ftdi)
+            throw PortError("This program was built without FTDI support.");
+        made.link = std::make_unique<LineLink>(std::make_unique<FtdiLineDevice>(systems.ftdi, spec),
+                                               spec.lines);
+        break;
+    }
+    return made;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "board/LinkSpec.h"
+#include "board/PortLink.h"
+#include "sim/VirtualBoard.h"
+
+#include <functional>
+#include <memory>
+
+class FtdiSystem;
+class GpioSystem;
+
+// What the links are built on. The program passes the real libraries; tests pass fakes.
+struct LinkSystems {
+    // The system's parallel ports; by default makeSystemPortLink.
+    std::function<std::unique_ptr<PortLink>()> parport;
+    // The GPIO character devices and the FTDI library; without them a link of that kind can't
+    // be built (PortError).
+    std::shared_ptr<GpioSystem> gpio;
+    std::shared_ptr<FtdiSystem> ftdi;
+    // The virtual board's pauses; by default real ones.
+    VirtualBoard::Sleeper boardSleeper;
+};
+
+// A link as a spec names it. The virtual board is a port link of its own; the program also
+// needs it as a board, for its window.
+struct BoardLink {
+    std::unique_ptr<PortLink> link;
+    VirtualBoard* virtualBoard = nullptr; // the link itself, for a virtual link; else null
+};
+
+// Builds the link. Touches no hardware: the port, the GPIO lines or the FTDI device are taken at
+// the link's first access, and a failure there is a PortError of that access.
+BoardLink makeBoardLink(const LinkSpec& spec, LinkSystems systems = {});

@@ -1,0 +1,24 @@
+# Fails when a layer of the core includes a layer above it, or Qt: board/ knows wires and
+# ports only, chips/ knows no simulation, links/ (the factory of every link) sits on top, and
+# none of the four knows Qt or the tests.
+# Run as: cmake -DSOURCE_DIR=<project> -P layering.cmake
+set(forbidden_board "chips/|sim/|links/|app/|dialogs/|support/")
+set(forbidden_chips "sim/|links/|app/|dialogs/|support/")
+set(forbidden_sim "links/|app/|dialogs/|support/")
+set(forbidden_links "app/|dialogs/|support/")
+set(faults "")
+foreach(layer board chips sim links)
+  file(GLOB sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  foreach(source ${sources})
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${includes})
+      if(line MATCHES "\"(${forbidden_${layer}})" OR line MATCHES "<Q[A-Za-z]*>|<Qt")
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
+        string(APPEND faults "  ${name}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "A core layer includes a layer above it, or Qt:\n${faults}")
+endif()

@@ -1,0 +1,44 @@
+// The factory that builds each kind of link from its text, on the systems it is given.
+
+#include "links/LinkFactory.h"
+#include "support/RecordingLink.h"
+#include "support/fakelinks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+TEST(LinkFactory, BuildsEachKindOnTheSystemsItIsGiven)
+{
+    LinkSystems systems;
+    int parports = 0;
+    systems.parport = [&parports] {
+        ++parports;
+        return std::make_unique<RecordingLink>();
+    };
+    auto gpioSystem = std::make_shared<FakeGpioSystem>();
+    FakeGpioChipState& chip = gpioSystem->addChip("pinctrl-bcm2711", 58);
+    systems.gpio = gpioSystem;
+
+    EXPECT_NE(makeBoardLink(LinkSpec{}, systems).link, nullptr);
+    EXPECT_EQ(parports, 1);
+    const BoardLink board = makeBoardLink(parseLinkSpec("virtual"), systems);
+    EXPECT_EQ(board.virtualBoard, board.link.get());
+    const BoardLink lines = makeBoardLink(parseLinkSpec("gpio:0:strobe=1,d0=2,d5=3"), systems);
+    EXPECT_EQ(lines.virtualBoard, nullptr);
+    EXPECT_EQ(chip.opens, 0) << "nothing is taken before the first access";
+    lines.link->readByte(0x378);
+    EXPECT_EQ(chip.opens, 1);
+
+    try {
+        makeBoardLink(parseLinkSpec("ftdi:strobe=0,d0=1,d5=2"), systems);
+        FAIL() << "an FTDI link without the library";
+    } catch (const PortError& error) {
+        EXPECT_EQ(std::string(error.what()), "This program was built without FTDI support.");
+    }
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#include "support/DecodeWords.h"
+
+#include "board/WireDecoder.h"
+
+#include <optional>
+#include <utility>
+
+std::vector<std::string> decodeWords(const std::vector<RecordingLink::Event>& events,
+                                     std::int32_t baseAddress)
+{
+    WireDecoder decoder(baseAddress);
+    std::vector<std::string> words;
+    for (const RecordingLink::Event& event : events) {
+        if (event.kind != RecordingLink::Event::Kind::Write)
+            continue;
+        if (std::optional<std::string> word = decoder.write(event.address, event.value))
+            words.push_back(std::move(*word));
+    }
+    return words;
+}
