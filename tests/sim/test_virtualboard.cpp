@@ -8,6 +8,7 @@
 #include "chips/LMX2326.h"
 #include "sim/RegisterDecode.h"
 #include "sim/VirtualBoard.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -276,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(7, '1') + "1011001110001111", 0},
                     FaultCase{"no_bit_before_the_fault_drops_nothing", 0, word(0x0007D0, 24),
                               word(0x0007D0, 24), 0}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    caseName);
 
 TEST_F(VirtualBoardTest, TellsTheWaveformListenerOnceTheWaveformIsWhole)
 {
