@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -179,18 +180,34 @@ int main(int argc, char* argv[])
     bool met = true;
 
     if (wanted("hops")) {
-    constexpr int hops = 12;
-    const HopRun without = hop(false, hops);
-    const HopRun with = hop(true, hops);
-    const double periodRatio = with.periodMs / without.periodMs;
-    const double cpuRatio = with.cpuMsPerHop / without.cpuMsPerHop;
+    // Without and with the window in turn, several times: the medians, so that a busy machine
+    // weighs on both alike.
+    constexpr int hops = 8;
+    constexpr int runs = 3;
+    std::vector<HopRun> without;
+    std::vector<HopRun> with;
+    for (int run = 0; run < runs; ++run) {
+        without.push_back(hop(false, hops));
+        with.push_back(hop(true, hops));
+    }
+    const auto median = [](std::vector<HopRun> measured, double HopRun::*value) {
+        std::sort(measured.begin(), measured.end(),
+                  [value](const HopRun& a, const HopRun& b) { return a.*value < b.*value; });
+        return measured[measured.size() / 2].*value;
+    };
+    const double periodWithout = median(without, &HopRun::periodMs);
+    const double periodWith = median(with, &HopRun::periodMs);
+    const double cpuWithout = median(without, &HopRun::cpuMsPerHop);
+    const double cpuWith = median(with, &HopRun::cpuMsPerHop);
+    const double periodRatio = periodWith / periodWithout;
+    const double cpuRatio = cpuWith / cpuWithout;
     const bool hopsMet = periodRatio <= 1.02 && cpuRatio <= 2.0;
     met = met && hopsMet;
-    std::printf("1. hopping at Hop Space 1 ms, %d hops: without the board window period %.2f ms, "
-                "CPU %.2f ms/hop; with it period %.2f ms, CPU %.2f ms/hop\n"
+    std::printf("1. hopping at Hop Space 1 ms, medians of %d runs of %d hops: without the board "
+                "window period %.2f ms, CPU %.2f ms/hop; with it period %.2f ms, CPU %.2f ms/hop\n"
                 "   period ratio %.4f (target <= 1.02), CPU ratio %.2f (target <= 2): %s\n",
-                hops, without.periodMs, without.cpuMsPerHop, with.periodMs, with.cpuMsPerHop,
-                periodRatio, cpuRatio, hopsMet ? "met" : "MISSED");
+                runs, hops, periodWithout, cpuWithout, periodWith, cpuWith, periodRatio, cpuRatio,
+                hopsMet ? "met" : "MISSED");
     std::fflush(stdout);
     }
 

@@ -225,6 +225,11 @@ private slots:
         const QString listedBinary = b.get<QTreeWidget>("tvwWords")->topLevelItem(1)->text(1);
         QVERIFY(listedBinary.startsWith(QString(100, QLatin1Char('1'))));
         QVERIFY(listedBinary.endsWith("(8192 in all)"));
+
+        // A picture for a person to look at, where DEMOBOARD_SCREENSHOTS names a folder.
+        const QString folder = qEnvironmentVariable("DEMOBOARD_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QVERIFY(b.window.grab().save(folder + "/virtual-board-8192-bit-word.png"));
     }
 };
 
