@@ -1,6 +1,6 @@
 #include "board/LineLink.h"
 
-#include "board/ParportDirectory.h"
+#include "board/PortAddress.h"
 
 #include <utility>
 

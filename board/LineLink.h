@@ -2,6 +2,7 @@
 
 #include "board/DeadlinePacer.h"
 #include "board/LinkSpec.h"
+#include "board/PortAddress.h"
 #include "board/PortLink.h"
 #include "board/WireMap.h"
 
@@ -72,7 +73,7 @@ private:
     LineMapping mapping_;
     DeadlinePacer pacer_;
     bool open_ = false;
-    std::int32_t base_ = 0x378;
+    std::int32_t base_ = lpt1Address; // until the first read names the port
     std::uint8_t data_ = 0;
     WireMap::WireLevels wires_;
 };

@@ -1,5 +1,7 @@
 #include "board/PortBackends.h"
 
+#include "board/WireMap.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/ppdev.h>
@@ -153,7 +155,9 @@ public:
 private:
     std::uint16_t address(PortRegister reg) const
     {
-        return static_cast<std::uint16_t>(reg == PortRegister::Data ? base_ : base_ + 2);
+        // open() has checked that the control register lies within the 16-bit I/O space.
+        return static_cast<std::uint16_t>(reg == PortRegister::Data ? base_
+                                                                    : base_ + WireMap::controlOffset);
     }
     std::shared_ptr<OsPortAccess> os_;
     std::uint16_t base_;
@@ -242,11 +246,13 @@ std::unique_ptr<PortChannel> DirectIoBackend::open(const ParallelPort& port)
                                   " is refused: the system doesn't list that address as a "
                                   "parallel port.",
                               true);
-    if (port.base < 0 || port.base > 0xFFFF - 2)
+    if (port.base < 0 || port.base > 0xFFFF - WireMap::controlOffset)
         throw PortUnavailable("Direct access can't reach " + portTitle(port) +
                                   ": I/O addresses end at 0xFFFF.",
                               true);
-    const int result = os_->ioperm(static_cast<unsigned long>(port.base), 3);
+    // The data, status and control registers.
+    const int result = os_->ioperm(static_cast<unsigned long>(port.base),
+                                   static_cast<unsigned long>(WireMap::controlOffset) + 1);
     if (result < 0) {
         const int reason = -result;
         if (reason == EPERM || reason == EACCES)

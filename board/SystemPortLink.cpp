@@ -1,13 +1,17 @@
 #include "board/SystemPortLink.h"
 
+#include "board/WireMap.h"
+
 #include <optional>
 #include <utility>
 
 namespace {
 
-std::int32_t minusTwo(std::int32_t address)
+// Whether the address is the control register of the port at base (no wrap-around: the
+// address after the top of the 32-bit range is no port's register).
+bool isControlOf(std::int32_t base, std::int32_t address)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(address) - 2u);
+    return WireMap::registerAt(base, address) == WireMap::Register::Control;
 }
 
 } // namespace
@@ -44,8 +48,9 @@ ResolvingPortLink::Target ResolvingPortLink::resolve(std::int32_t address)
 {
     if (auto it = open_.find(address); it != open_.end())
         return {*it->second, PortRegister::Data};
-    if (auto it = open_.find(minusTwo(address)); it != open_.end())
-        return {*it->second, PortRegister::Control};
+    for (const auto& [base, channel] : open_)
+        if (isControlOf(base, address))
+            return {*channel, PortRegister::Control};
 
     // The ports the backends list, each base once, in the order of the backends.
     std::vector<ParallelPort> known;
@@ -61,7 +66,7 @@ ResolvingPortLink::Target ResolvingPortLink::resolve(std::int32_t address)
         if (port.base == address)
             return {openPort(port, known), PortRegister::Data};
     for (const ParallelPort& port : known)
-        if (port.base == minusTwo(address))
+        if (isControlOf(port.base, address))
             return {openPort(port, known), PortRegister::Control};
     throw PortError(noPortMessage(address, known));
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -251,6 +252,34 @@ TEST_F(SystemLinkTest, ResolvesEachAddressAsItComesAndKeepsEveryClaim)
     port.reset(); // the link releases what it claimed
     EXPECT_EQ(os->calls, (std::vector<std::string>{"ioctl 10 RELEASE", "close 10",
                                                    "ioctl 11 RELEASE", "close 11"}));
+}
+
+// The control register is base + 2 without wrap-around, as everywhere else: for a port at the
+// top of the 32-bit range the address after the top is no register of it, neither before the
+// port is open nor after.
+TEST(SystemLink, AtTheHighestBaseOnlyTheDataRegisterIsThePorts)
+{
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    const auto wrappedControl =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(highest) + 2u);
+    FakeTree tree;
+    tree.addPort(0, std::to_string(highest) + "\n");
+    tree.addNode(0);
+    auto os = std::make_shared<FakeOs>();
+    auto port = makeSystemPortLink(tree.directory(), os);
+    EXPECT_THROW(port->writeByte(wrappedControl, 0x01), PortError); // not yet open
+    EXPECT_TRUE(os->calls.empty());
+    port->writeByte(highest, 0x21);
+    try {
+        port->writeByte(wrappedControl, 0x01); // open now
+        FAIL() << "no PortError";
+    } catch (const PortError& error) {
+        EXPECT_NE(std::string(error.what()).find("no parallel port at address 0x80000001"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(os->calls, (std::vector<std::string>{"open parport0", "ioctl 10 EXCL",
+                                                   "ioctl 10 CLAIM", "ioctl 10 WDATA 33"}));
 }
 
 TEST_F(SystemLinkTest, TriesAgainAfterAFailedOpen)
@@ -503,6 +532,17 @@ TEST(DirectIo, ReachesOnlyTheParallelPortsOfIoports)
     EXPECT_EQ(os->calls, (std::vector<std::string>{"ioperm 956 3", "inb 956"}));
 }
 
+// The message with which the backend refuses to open the port; "" when it opens it.
+std::string refusal(DirectIoBackend& backend, const ParallelPort& port)
+{
+    try {
+        backend.open(port);
+    } catch (const PortUnavailable& error) {
+        return error.what();
+    }
+    return "";
+}
+
 // The backend guards itself: whoever asks it, it never grants access to an address that
 // /proc/ioports doesn't list as a parallel port.
 TEST(DirectIo, RefusesAPortOutsideTheListEvenWhenAskedDirectly)
@@ -511,17 +551,33 @@ TEST(DirectIo, RefusesAPortOutsideTheListEvenWhenAskedDirectly)
     tree.setIoports("  0378-037a : parport0\n  03f8-03ff : serial\n");
     auto os = std::make_shared<FakeOs>();
     DirectIoBackend backend(tree.directory(), os);
-    try {
-        backend.open({"parport1", 1, 0x3F8});
-        FAIL() << "opened an address that isn't a parallel port";
-    } catch (const PortUnavailable& error) {
-        EXPECT_NE(std::string(error.what()).find("doesn't list that address as a parallel port"),
-                  std::string::npos)
-            << error.what();
-    }
+    const std::string refused = refusal(backend, {"parport1", 1, 0x3F8});
+    EXPECT_NE(refused.find("doesn't list that address as a parallel port"), std::string::npos)
+        << "refusal: '" << refused << "'";
     EXPECT_TRUE(os->calls.empty());
     EXPECT_NE(backend.open({"parport0", 0, 0x378}), nullptr);
     EXPECT_EQ(os->calls, (std::vector<std::string>{"ioperm 888 3"}));
+}
+
+// The control register lies at base + 2, so a port whose base leaves no room for it in the
+// 16-bit I/O space is refused before any access is granted, and the last base that fits
+// reaches its control register at 0xFFFF, not at a wrapped address.
+TEST(DirectIo, TheControlRegisterStaysWithinTheIoSpace)
+{
+    FakeTree tree;
+    tree.setIoports("  fffd-ffff : parport0\n  fffe-10000 : parport1\n");
+    auto os = std::make_shared<FakeOs>();
+    DirectIoBackend backend(tree.directory(), os);
+    const std::string refused = refusal(backend, {"parport1", 1, 0xFFFE});
+    EXPECT_NE(refused.find("I/O addresses end at 0xFFFF"), std::string::npos)
+        << "refusal: '" << refused << "'";
+    EXPECT_TRUE(os->calls.empty());
+    const std::unique_ptr<PortChannel> top = backend.open({"parport0", 0, 0xFFFD});
+    ASSERT_NE(top, nullptr);
+    top->write(PortRegister::Control, 0x01);
+    top->write(PortRegister::Data, 0x21);
+    EXPECT_EQ(os->calls,
+              (std::vector<std::string>{"ioperm 65533 3", "outb 65535 1", "outb 65533 33"}));
 }
 
 } // namespace

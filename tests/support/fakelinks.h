@@ -5,7 +5,9 @@
 
 #include "board/FtdiLink.h"
 #include "board/GpioLink.h"
+#include "board/PortAddress.h"
 #include "board/WireDecoder.h"
+#include "board/WireMap.h"
 
 #include <cerrno>
 #include <deque>
@@ -219,14 +221,15 @@ public:
 inline std::vector<std::string> decodeLineLevels(const std::vector<std::vector<int>>& sets,
                                                  const LineMapping& mapping)
 {
-    WireDecoder decoder(0x378);
+    WireDecoder decoder(lpt1Address);
     std::vector<std::string> words;
     for (const std::vector<int>& levels : sets) {
         const bool strobePin = (levels[0] != 0) != mapping.strobe.inverted;
         const bool d0 = (levels[1] != 0) != mapping.d0.inverted;
         const bool d5 = (levels[2] != 0) != mapping.d5.inverted;
-        decoder.write(0x37A, strobePin ? 0x00 : 0x01);
-        if (auto word = decoder.write(0x378, static_cast<std::uint8_t>((d5 ? 0x20 : 0) | d0)))
+        // The strobe pin carries the clock bit inverted.
+        decoder.write(lpt1Address + WireMap::controlOffset, WireMap::controlValue(!strobePin));
+        if (auto word = decoder.write(lpt1Address, WireMap::dataValue(d0, d5)))
             words.push_back(*word);
     }
     return words;
