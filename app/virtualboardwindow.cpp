@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QTableWidget>
 #include <QLocale>
 #include <QStyle>
 #include <QTimer>
@@ -84,12 +85,16 @@ VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
     ui->spnBoardRefFreq->setValue(RegisterDecode::defaultReferenceMHz);
     ui->lblBoardPort->setText(text(formatAddress(board_.baseAddress())));
     ui->splWordsRegisters->setSizes({340, 570});
-    // The columns start as wide as their headings and widen to what they show.
-    for (QTreeWidget* tree : {ui->tvwWords, ui->tvwRegisters})
-        for (int column = 0; column < tree->columnCount(); ++column) {
-            tree->header()->resizeSection(column, 0);
-            fitColumn(tree, column, tree->headerItem()->text(column), -1);
+    // The columns start as wide as their headings and widen to what they show. The words'
+    // rows are all one line high, so a new row costs the same however many there are.
+    ui->tvwWords->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->tvwWords->verticalHeader()->setDefaultSectionSize(ui->tvwWords->fontMetrics().height() + 4);
+    for (QHeaderView* header : {ui->tvwWords->horizontalHeader(), ui->tvwRegisters->header()}) {
+        for (int column = 0; column < header->count(); ++column) {
+            header->resizeSection(column, 0);
+            fitColumn(header, column, header->model()->headerData(column, Qt::Horizontal).toString());
         }
+    }
 
     connect(ui->spnBoardRefFreq, &QDoubleSpinBox::valueChanged, this, [this] { showSynthesis(); });
     // A send holds the event loop until its last word is out: what a word changed is drawn at
@@ -144,48 +149,49 @@ void VirtualBoardWindow::drawChanges()
     QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
-// Widens a column to a text it must show whole, of an item at `depth` (0 for a top-level
-// item); never narrows it. One text at a time, so a new row costs the same however many rows
-// there are.
-void VirtualBoardWindow::fitColumn(QTreeWidget* tree, int column, const QString& shown, int depth)
+// One text at a time, so a new row costs the same however many rows there are.
+void VirtualBoardWindow::fitColumn(QHeaderView* header, int column, const QString& shown, int indent)
 {
-    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                                         tree) + 1) + 8;
-    int needed = tree->fontMetrics().horizontalAdvance(shown) + margins;
-    if (column == 0)
-        needed += tree->indentation() * std::max(0, depth + (tree->rootIsDecorated() ? 1 : 0));
-    if (tree->header()->sectionSize(column) < needed)
-        tree->header()->resizeSection(column, needed);
+    const int margins =
+        2 * (header->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, header) + 1) + 8;
+    const int needed = header->fontMetrics().horizontalAdvance(shown) + margins + indent;
+    if (header->sectionSize(column) < needed)
+        header->resizeSection(column, needed);
 }
 
 void VirtualBoardWindow::addWord(const std::string& word)
 {
-    QTreeWidget* list = ui->tvwWords;
+    QTableWidget* list = ui->tvwWords;
     ++wordsReceived_;
-    auto* item = new QTreeWidgetItem(list);
+    const int row = list->rowCount();
+    list->insertRow(row);
     const QString texts[] = {QString::number(wordsReceived_), beginning(word, listedBits),
                              beginning(PortIO::binToHex(word), listedBits / 4),
                              registerText(RegisterDecode::decodeRegister(word))};
     for (int column = 0; column < 4; ++column) {
-        item->setText(column, texts[column]);
-        fitColumn(list, column, texts[column], 0);
+        auto* item = new QTableWidgetItem(texts[column]);
+        if (column == 0)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        list->setItem(row, column, item);
+        fitColumn(list->horizontalHeader(), column, texts[column]);
     }
-    item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
 
     if (wordsReceived_ > listedWords) {
-        if (!droppedNote_) {
-            droppedNote_ = new QTreeWidgetItem;
-            list->insertTopLevelItem(0, droppedNote_);
-            droppedNote_->setFirstColumnSpanned(true);
-            droppedNote_->setForeground(0, palette().color(QPalette::PlaceholderText));
+        if (!droppedNoted_) {
+            droppedNoted_ = true;
+            list->insertRow(0);
+            list->setSpan(0, 0, 1, list->columnCount());
+            auto* note = new QTableWidgetItem;
+            note->setForeground(palette().color(QPalette::PlaceholderText));
+            list->setItem(0, 0, note);
         }
-        delete list->topLevelItem(1);
-        droppedNote_->setText(0, QStringLiteral("%1 older words are not listed: the list keeps "
-                                                "the last %2.")
-                                     .arg(wordsReceived_ - listedWords)
-                                     .arg(listedWords));
+        list->removeRow(1);
+        list->item(0, 0)->setText(QStringLiteral("%1 older words are not listed: the list keeps "
+                                                 "the last %2.")
+                                      .arg(wordsReceived_ - listedWords)
+                                      .arg(listedWords));
     }
-    list->scrollToItem(item);
+    list->scrollToBottom();
 }
 
 void VirtualBoardWindow::showRegisters()
@@ -246,7 +252,8 @@ void VirtualBoardWindow::showRegisters()
             for (int column = 0; column < 4; ++column) {
                 if (item->text(column) != texts[column])
                     item->setText(column, texts[column]);
-                fitColumn(tree, column, texts[column], 1);
+                fitColumn(tree->header(), column, texts[column],
+                          column == 0 ? 2 * tree->indentation() : 0);
             }
             item->setToolTip(1, bitPositions(field));
         }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class QTreeWidget;
+class QHeaderView;
 class QTreeWidgetItem;
 
 class VirtualBoard;
@@ -42,7 +42,9 @@ public:
 
 private:
     void addWord(const std::string& word);
-    void fitColumn(QTreeWidget* tree, int column, const QString& text, int depth);
+    // Widens a column of a list to a text it must show whole, indented by `indent`; never
+    // narrows it.
+    static void fitColumn(QHeaderView* header, int column, const QString& text, int indent = 0);
     void showRegisters();
     void showSynthesis();
     void showLastWord();
@@ -52,7 +54,7 @@ private:
     VirtualBoard& board_;
     const QIcon warningIcon_;
     std::size_t wordsReceived_ = 0;
-    QTreeWidgetItem* droppedNote_ = nullptr; // the list's first row once words were dropped
+    bool droppedNoted_ = false; // the list's first row says that older words were dropped
     // What the register tree shows, reference, N counter and function latch: the item and the
     // word it was built from.
     std::array<QTreeWidgetItem*, 3> registerItems_{};

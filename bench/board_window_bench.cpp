@@ -212,8 +212,16 @@ int main(int argc, char* argv[])
     }
 
     if (wanted("growth")) {
-    const double early = cpuMsPerWord(100, 100);
-    const double late = cpuMsPerWord(9900, 100);
+    // Medians of three runs each, so that a busy machine weighs on both alike.
+    const auto medianOf = [](int before) {
+        std::vector<double> costs;
+        for (int run = 0; run < 3; ++run)
+            costs.push_back(cpuMsPerWord(before, 100));
+        std::sort(costs.begin(), costs.end());
+        return costs[1];
+    };
+    const double early = medianOf(100);
+    const double late = medianOf(9900);
     const double growth = late / early;
     const bool flat = growth <= 1.25;
     met = met && flat;

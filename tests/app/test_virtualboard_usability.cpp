@@ -20,7 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTableWidget>
 
 #include <memory>
 
@@ -46,11 +46,12 @@ private:
     int writes_ = 0;
 };
 
-QStringList column(const QTreeWidget* tree, int index)
+// The texts of one column of the list of words, top to bottom.
+QStringList column(const QTableWidget* list, int index)
 {
     QStringList texts;
-    for (int row = 0; row < tree->topLevelItemCount(); ++row)
-        texts << tree->topLevelItem(row)->text(index);
+    for (int row = 0; row < list->rowCount(); ++row)
+        texts << list->item(row, index)->text();
     return texts;
 }
 
@@ -138,18 +139,19 @@ private slots:
     void theListKeepsTheLastWords()
     {
         Board b;
-        auto* list = b.get<QTreeWidget>("tvwWords");
+        auto* list = b.get<QTableWidget>("tvwWords");
         TADF4110 driver(b.board, b.board.baseAddress(), {});
         const std::string nLatch = "000000111010100100100001";
         constexpr std::size_t extra = 25;
         for (std::size_t word = 0; word < VirtualBoardWindow::listedWords + extra; ++word)
             driver.sendLatches({}, {}, nLatch);
 
-        QCOMPARE(list->topLevelItemCount(), int(VirtualBoardWindow::listedWords) + 1);
-        QCOMPARE(list->topLevelItem(0)->text(0),
+        QCOMPARE(list->rowCount(), int(VirtualBoardWindow::listedWords) + 1);
+        QCOMPARE(list->item(0, 0)->text(),
                  QStringLiteral("25 older words are not listed: the list keeps the last 10000."));
-        QCOMPARE(list->topLevelItem(1)->text(0), QString::number(extra + 1));
-        QCOMPARE(list->topLevelItem(list->topLevelItemCount() - 1)->text(0),
+        QCOMPARE(list->columnSpan(0, 0), 4);
+        QCOMPARE(list->item(1, 0)->text(), QString::number(extra + 1));
+        QCOMPARE(list->item(list->rowCount() - 1, 0)->text(),
                  QString::number(VirtualBoardWindow::listedWords + extra));
         QCOMPARE(b.board.words().size(), VirtualBoard::keptWords);
         QCOMPARE(b.board.wordsReceived(), VirtualBoard::keptWords + extra);
@@ -182,7 +184,7 @@ private slots:
         QTest::mouseClick(send, Qt::LeftButton);
         const QStringList log =
             form.findChild<QPlainTextEdit*>("mmoBasicOutput")->toPlainText().split('\n');
-        auto* words = window.findChild<QTreeWidget*>("tvwWords");
+        auto* words = window.findChild<QTableWidget*>("tvwWords");
         QCOMPARE(column(words, 1), log);
         QCOMPARE(window.findChild<QLabel*>("lblOutputFreq")->text(), QStringLiteral("750.000 MHz"));
         // The warning was the first word's; the last word came whole.
@@ -222,7 +224,7 @@ private slots:
         QVERIFY2(caption.startsWith("Word 2: 8192 bits, hex FFFFFFFF"), qPrintable(caption));
         QVERIFY(caption.size() < 300);
         QCOMPARE(b.get<WaveformView>("wavLastWord")->samples().size(), 3 * word.size() + 5);
-        const QString listedBinary = b.get<QTreeWidget>("tvwWords")->topLevelItem(1)->text(1);
+        const QString listedBinary = b.get<QTableWidget>("tvwWords")->item(1, 1)->text();
         QVERIFY(listedBinary.startsWith(QString(100, QLatin1Char('1'))));
         QVERIFY(listedBinary.endsWith("(8192 in all)"));
 
