@@ -5,9 +5,8 @@
 #include "app/customrows.h"
 #include "app/leavingfocus.h"
 #include "board/ChipDrivers.h"
-#include "chips/ADF4110_1_2_3.h"
+#include "chips/ChipFamily.h"
 #include "chips/FrequencyPlan.h"
-#include "chips/LMX2326.h"
 #include "dialogs/about.h"
 #include "dialogs/errorreport.h"
 #include "dialogs/portselectform.h"
@@ -47,9 +46,10 @@ constexpr int designPanelWidth = 568;
 // Has a chip family's driver, bound to the port address, send the words given, in order,
 // skipping the empty ones; the driver echoes each in the log after it is sent.
 template <typename Driver>
-void sendThrough(PortLink& link, std::int32_t address, LogSink log, const Latches& latches)
+void sendThrough(PortLink& link, std::int32_t address, LogSink log, int pauseMilliseconds,
+                 const Latches& latches)
 {
-    Driver driver(link, address, std::move(log));
+    Driver driver(link, address, std::move(log), pauseMilliseconds);
     driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
 }
 
@@ -109,22 +109,13 @@ void setTextIfChanged(QLineEdit* field, const std::string& text)
 
 } // namespace
 
-// What a family's set-up leaves on the "Program Chip" pages.
-struct TfrmMainForm::SynthSetup {
-    QStringList fastlockModes;
-    int prescalerIndex; // -1: keeps the "16" that chipSelected chose
-    bool fastlockOn;
-    QString fastlockCount;
-    bool fastlockTimeShown;
-};
-
-// What the set-up, the board commands and the frequency plan need of a chip family: its
-// set-up, and for a synthesizer the builder of its latch words and the driver that sends
-// them. Custom has neither; it sends its rows.
-struct TfrmMainForm::ChipFamily {
+// What the set-up and the board commands need of a chip family besides what ChipFamily knows
+// (its latch builder and its frequency plan): the window's set-up, and for a synthesizer the
+// driver that sends its words. Custom has no driver of latches; it sends its rows.
+struct TfrmMainForm::FamilyRow {
+    Family family;
     void (TfrmMainForm::*setup)();
-    Latches (*build)(const SynthFields&);
-    void (*send)(PortLink&, std::int32_t, LogSink, const Latches&);
+    void (*send)(PortLink&, std::int32_t, LogSink, int pauseMilliseconds, const Latches&);
     bool synthesizer;
 };
 
@@ -372,7 +363,10 @@ void TfrmMainForm::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
         activated_ = true;
-        ErrorReport::guard(this, [this] { FormActivate(); });
+        ErrorReport::guard(this, [this] {
+            FormActivate();
+            applyPendingSettings();
+        });
     }
 }
 
@@ -443,20 +437,23 @@ void TfrmMainForm::placeAnchoredControls(QWidget* panel)
 // ---------------------------------------------------------------------------------------
 // Start state and chip families
 
-const TfrmMainForm::ChipFamily* TfrmMainForm::familyOf(int chip)
+const TfrmMainForm::FamilyRow* TfrmMainForm::familyOf(int chip)
 {
-    static const ChipFamily adf4110{&TfrmMainForm::setupADF4110,
-                                    &ADF4110_1_2_3::buildADF4110Latches, &sendThrough<TADF4110>,
-                                    true};
-    static const ChipFamily lmx2326{&TfrmMainForm::setupLMX2326, &LMX2326::buildLMX2326Latches,
-                                    &sendThrough<TLMX2326>, true};
-    static const ChipFamily custom{&TfrmMainForm::setupCustom, nullptr, nullptr, false};
-    if (chip == 0 || chip == 2)
+    static const FamilyRow adf4110{Family::ADF4110, &TfrmMainForm::setupADF4110,
+                                   &sendThrough<TADF4110>, true};
+    static const FamilyRow lmx2326{Family::LMX2326, &TfrmMainForm::setupLMX2326,
+                                   &sendThrough<TLMX2326>, true};
+    static const FamilyRow custom{Family::Custom, &TfrmMainForm::setupCustom, nullptr, false};
+    switch (ChipFamily::familyOf(chip)) {
+    case Family::ADF4110:
         return &adf4110;
-    if (chip == 1)
+    case Family::LMX2326:
         return &lmx2326;
-    if (chip == 3)
+    case Family::Custom:
         return &custom;
+    case Family::None:
+        break;
+    }
     return nullptr;
 }
 
@@ -517,24 +514,18 @@ void TfrmMainForm::chipSelected()
     ui->lblBasicFastLockTime->show();
     ui->btnShowMultiFreq->hide();
     ui->btnUpdateFrequency->hide();
-    if (const ChipFamily* family = familyOf(selectedChip_))
+    if (const FamilyRow* family = familyOf(selectedChip_))
         (this->*family->setup)();
 }
 
 void TfrmMainForm::setupADF4110()
 {
-    applySynthSetup(
-        {{QStringLiteral("1"), QStringLiteral("2")}, -1, false, QStringLiteral("0"), true});
+    applySynthSetup(ChipFamily::synthSetup(ChipFamily::Family::ADF4110));
 }
 
 void TfrmMainForm::setupLMX2326()
 {
-    applySynthSetup(
-        {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-         2,
-         true,
-         QStringLiteral("63"),
-         false});
+    applySynthSetup(ChipFamily::synthSetup(ChipFamily::Family::LMX2326));
 }
 
 void TfrmMainForm::setupCustom()
@@ -545,7 +536,7 @@ void TfrmMainForm::setupCustom()
         selectVisibleTab(0);
 }
 
-void TfrmMainForm::applySynthSetup(const SynthSetup& setup)
+void TfrmMainForm::applySynthSetup(const ChipFamily::SynthSetup& setup)
 {
     QTabWidget* pages = ui->pclPageInterface;
     pages->setTabVisible(pages->indexOf(ui->tbsPageBasic), true);
@@ -555,13 +546,14 @@ void TfrmMainForm::applySynthSetup(const SynthSetup& setup)
     ui->btnShowMultiFreq->show();
     ui->btnUpdateFrequency->show();
     ui->cboFastlockMode->clear();
-    ui->cboFastlockMode->addItems(setup.fastlockModes);
+    for (const std::string& mode : setup.fastlockModes)
+        ui->cboFastlockMode->addItem(QString::fromStdString(mode));
     ui->cboFastlockMode->setCurrentIndex(0);
-    if (setup.prescalerIndex >= 0)
-        ui->cboAdvPresRatio->setCurrentIndex(setup.prescalerIndex);
+    ui->cboAdvPresRatio->setCurrentIndex(
+        ui->cboAdvPresRatio->findText(QString::fromStdString(setup.prescaler)));
     ui->chkBasicFastlock->setChecked(setup.fastlockOn);
     applyFastlockState();
-    ui->edtBasicFastlockCount->setText(setup.fastlockCount);
+    ui->edtBasicFastlockCount->setText(QString::fromStdString(setup.fastlockCount));
     ui->edtBasicFastLockTime->setVisible(setup.fastlockTimeShown);
     ui->lblBasicFastLockTime->setVisible(setup.fastlockTimeShown);
     // The plan runs once, last, with the family's prescaler: the fields end as if it had
@@ -638,7 +630,7 @@ void TfrmMainForm::fitTextsToControls()
 
 void TfrmMainForm::btnSendLatchesClick()
 {
-    const ChipFamily* family = familyOf(selectedChip_);
+    const FamilyRow* family = familyOf(selectedChip_);
     if (!family)
         return;
     lockEntries(true);
@@ -655,7 +647,7 @@ void TfrmMainForm::btnSendLatchesClick()
 
 void TfrmMainForm::updateJustFrequency()
 {
-    const ChipFamily* family = familyOf(selectedChip_);
+    const FamilyRow* family = familyOf(selectedChip_);
     if (!family)
         return;
     lockEntries(true);
@@ -692,17 +684,17 @@ std::function<void(const std::string&)> TfrmMainForm::outputLog()
 // A fault of the port is not swallowed: it leaves the command at once, the words sent
 // before it stay in the log, the entries are unlocked on the way out, and the error report
 // says what went wrong.
-void TfrmMainForm::sendSynthLatches(const ChipFamily& family, bool nLatchOnly)
+void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
 {
-    Latches latches = family.build(readFields());
+    Latches latches = ChipFamily::buildLatches(family.family, readFields());
     if (nLatchOnly)
         latches = {{}, {}, std::move(latches.nLatch)};
-    family.send(link_, portAddress_, outputLog(), latches);
+    family.send(link_, portAddress_, outputLog(), pauseMs_, latches);
 }
 
 void TfrmMainForm::sendCustomLatches()
 {
-    TCUSYNTH driver(link_, portAddress_);
+    TCUSYNTH driver(link_, portAddress_, pauseMs_);
     driver.sendCustomRegisters(customRegisterWords());
 }
 
@@ -768,15 +760,15 @@ void TfrmMainForm::writeFields(const SynthFields& fields)
     setTextIfChanged(ui->edAdvNumDivide, fields.edAdvNumDivide);
 }
 
-// Both synthesizer families share one frequency plan; Custom and no chip have none.
-void TfrmMainForm::runPlan(void (*calculation)(SynthFields&))
+// The synthesizer families have a frequency plan; Custom and no chip have none.
+void TfrmMainForm::runPlan(void (*calculation)(Family, SynthFields&))
 {
-    const ChipFamily* family = familyOf(selectedChip_);
+    const FamilyRow* family = familyOf(selectedChip_);
     if (!family || !family->synthesizer)
         return;
     SynthFields fields = readFields();
     try {
-        calculation(fields);
+        calculation(family->family, fields);
     } catch (...) {
         writeFields(fields);
         throw;
@@ -786,12 +778,12 @@ void TfrmMainForm::runPlan(void (*calculation)(SynthFields&))
 
 void TfrmMainForm::processCalculationsFreq()
 {
-    runPlan(&FrequencyPlan::calcFromFrequency);
+    runPlan(&ChipFamily::calcFromFrequency);
 }
 
 void TfrmMainForm::processCalculationsDiv()
 {
-    runPlan(&FrequencyPlan::calcFromDividers);
+    runPlan(&ChipFamily::calcFromDividers);
 }
 
 void TfrmMainForm::edtBasicOutputFreqExit()

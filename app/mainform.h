@@ -1,7 +1,10 @@
 #pragma once
 
+#include "board/ChipDrivers.h"
 #include "board/PortAddress.h"
+#include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
+#include "settings/Settings.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,15 @@ public:
 
     std::int32_t portAddress() const { return portAddress_; }
     int selectedChip() const { return selectedChip_; }
+
+    // Settings from the command line (mainform_settings.cpp). The pause before and after each
+    // clock pulse of every send, from now on.
+    void setClockPause(int milliseconds);
+    int clockPause() const { return pauseMs_; }
+    // Starts with these settings: right after the activation routine (at once when it has run)
+    // the port is taken, and with a chip the chip is chosen and its fields filled, as if the
+    // user had chosen it and typed them.
+    void startWithSettings(const Settings::Resolved& settings);
 
     // Start state and chip families
     void FormActivate();
@@ -113,24 +126,24 @@ protected:
 private:
     using Handler = void (TfrmMainForm::*)();
     using KeyFilter = void (TfrmMainForm::*)(QObject*, QChar&);
-    struct SynthSetup;
-    struct ChipFamily;
-    // The family of a chip index, tested in the order ADF4110 family, LMX2326, Custom;
-    // null for no chip.
-    static const ChipFamily* familyOf(int chip);
+    using Family = ChipFamily::Family;
+    struct FamilyRow;
+    // The window's row of a chip index's family (its set-up, its driver, whether it is a
+    // synthesizer), tested in the order ADF4110 family, LMX2326, Custom; null for no chip.
+    static const FamilyRow* familyOf(int chip);
 
     SynthFields readFields() const;
     void writeFields(const SynthFields& fields);
     // Runs one routine of the frequency plan on the fields, for a synthesizer family; what it
     // wrote shows on the window also when it fails.
-    void runPlan(void (*calculation)(SynthFields&));
+    void runPlan(void (*calculation)(Family, SynthFields&));
     std::function<void(const std::string&)> outputLog();
 
     // The four buttons of the status bar, left to right.
     std::array<QPushButton*, 4> statusBarButtons() const;
 
     void applyFastlockState();
-    void applySynthSetup(const SynthSetup& setup);
+    void applySynthSetup(const ChipFamily::SynthSetup& setup);
     void fitTextsToControls();
     // The window does not shrink below the size at which every page's fields, the chip list
     // and the status-bar buttons are whole.
@@ -162,12 +175,15 @@ private:
 
     // Builds the family's three latch words from the fields and has its driver send them all,
     // or the N counter latch alone.
-    void sendSynthLatches(const ChipFamily& family, bool nLatchOnly);
+    void sendSynthLatches(const FamilyRow& family, bool nLatchOnly);
     void sendCustomLatches();
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
     PortLink& link_;
     std::int32_t portAddress_ = lpt1Address;
+    int pauseMs_ = ShiftDriver::defaultPauseMilliseconds;
+    std::optional<Settings::Resolved> pendingSettings_;
+    void applyPendingSettings();
     int selectedChip_ = 0;
     bool activated_ = false;
 

@@ -3,6 +3,9 @@
 #include "app/qtoptions.h"
 #include "dialogs/versioninfo.h"
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 OptionsResult usageError(const std::string& problem)
@@ -13,11 +16,29 @@ OptionsResult usageError(const std::string& problem)
     return result;
 }
 
+// The value of an option "--name VALUE" or "--name=VALUE" when arguments[i] is that option
+// (i then moves past its value), "" when the value is missing: a following option is a
+// forgotten value, not a value "--...". Nothing for another argument.
+std::optional<std::string> valueOf(const std::vector<std::string>& arguments, std::size_t& i,
+                                   const std::string& name)
+{
+    const std::string& argument = arguments[i];
+    if (argument.starts_with(name + "="))
+        return argument.substr(name.size() + 1);
+    if (argument != name)
+        return std::nullopt;
+    if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-"))
+        return arguments[++i];
+    return std::string();
+}
+
 } // namespace
 
 std::string usageText()
 {
     return "Usage: demoboard [--virtual-board] [--capture FILE.vcd]\n"
+           "  or:  demoboard [--link LINK] [--capture FILE.vcd]\n"
+           "  or:  demoboard [--settings FILE] [--pause-ms X] [--link LINK] [--capture FILE.vcd]\n"
            "\n"
            "Options:\n"
            "  --virtual-board     use a virtual demo board instead of the parallel port, and\n"
@@ -30,6 +51,10 @@ std::string usageText()
            "                      lines) or ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N (an\n"
            "                      FTDI chip's bit-bang pins 0-7); '!' before N inverts a line,\n"
            "                      for example --link gpio:gpiochip0:strobe=17,d0=27,d5=22\n"
+           "  --settings FILE     start with the chip, fields, port and pause of a settings\n"
+           "                      file (as demoboard-cli --save writes it)\n"
+           "  --pause-ms X        the pause before and after each clock pulse, in ms: 10 as\n"
+           "                      the board was designed for, down to 0 for a faster board\n"
            "  --help              show this text and exit\n"
            "  --version           show the program's version and exit\n"
            "\n"
@@ -40,7 +65,6 @@ std::string usageText()
 OptionsResult parseOptions(const std::vector<std::string>& arguments)
 {
     OptionsResult result;
-    bool captureGiven = false;
     bool linkGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -63,12 +87,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
             result.options.virtualBoard = true;
             continue;
         }
-        if (argument == "--link" || argument.starts_with("--link=")) {
-            std::string text;
-            if (argument != "--link")
-                text = argument.substr(std::string("--link=").size());
-            else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-"))
-                text = arguments[++i];
+        if (const std::optional<std::string> link = valueOf(arguments, i, "--link")) {
+            const std::string& text = *link;
             if (text.empty())
                 return usageError("--link needs a link, for example "
                                   "--link gpio:gpiochip0:strobe=17,d0=27,d5=22");
@@ -82,22 +102,33 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
             }
             continue;
         }
-        std::string path;
-        if (argument == "--capture") {
-            // A following option is a forgotten file name, not a file called "--...".
-            if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-"))
-                path = arguments[++i];
-        } else if (argument.starts_with("--capture=")) {
-            path = argument.substr(std::string("--capture=").size());
-        } else {
-            return usageError("unknown option '" + argument + "'");
+        // The options with a value: "--name VALUE" or "--name=VALUE", each once.
+        struct Valued {
+            const char* name;
+            const char* what;
+            std::string Options::*target;
+        };
+        static const Valued valued[] = {
+            {"--capture", "a file name", &Options::capturePath},
+            {"--settings", "a file name", &Options::settingsPath},
+            {"--pause-ms", "a number of milliseconds", &Options::pauseMs},
+        };
+        const Valued* option = nullptr;
+        std::string value;
+        for (const Valued& v : valued) {
+            if (std::optional<std::string> given = valueOf(arguments, i, v.name)) {
+                option = &v;
+                value = std::move(*given);
+                break;
+            }
         }
-        if (path.empty())
-            return usageError("--capture needs a file name");
-        if (captureGiven)
-            return usageError("--capture is given more than once");
-        captureGiven = true;
-        result.options.capturePath = path;
+        if (!option)
+            return usageError("unknown option '" + argument + "'");
+        if (value.empty())
+            return usageError(std::string(option->name) + " needs " + option->what);
+        if (!(result.options.*option->target).empty())
+            return usageError(std::string(option->name) + " is given more than once");
+        result.options.*option->target = value;
     }
     if (result.options.virtualBoard && linkGiven &&
         result.options.link.kind != LinkSpec::Kind::Virtual)

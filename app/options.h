@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
-// The program's command line: which port link to use and whether to capture the wires.
+// The program's command line: which port link to use, whether to capture the wires, and the
+// settings to start with.
 struct Options {
     bool virtualBoard = false; // --virtual-board: a virtual demo board instead of the port
     LinkSpec link;             // --link LINK: the link to the board; the parallel port by default
     std::string capturePath;   // --capture FILE.vcd: record the wires there; empty for none
+    std::string settingsPath;  // --settings FILE: start with the file's settings; empty for none
+    std::string pauseMs;       // --pause-ms X: the pause between clock edges; empty for 10 ms
 };
 
 // The link the options name: --virtual-board is --link virtual.

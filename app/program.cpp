@@ -6,6 +6,7 @@
 #include "board/VcdCapture.h"
 #include "dialogs/errorreport.h"
 #include "links/LinkFactory.h"
+#include "settings/SettingsFile.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -55,10 +56,20 @@ void placeSideBySide(QWidget& mainWindow, QWidget& boardWindow)
     boardWindow.move(std::max(area.left(), boardLeft), top);
 }
 
+// The settings of the command line: the settings file, with --pause-ms laid on top.
+Settings::Resolved windowSettings(const Options& options)
+{
+    Settings::Setup given;
+    if (!options.pauseMs.empty())
+        given.set(Settings::Key::pauseMs, {options.pauseMs, "--pause-ms"});
+    return Settings::load(options.settingsPath, given);
+}
+
 } // namespace
 
 DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
 {
+    const Settings::Resolved settings = windowSettings(options);
     const LinkSpec spec = linkOf(options);
     LinkSystems systems;
     systems.parport = std::move(parts.systemLink);
@@ -79,6 +90,9 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
     mainWindow_->showLink(QString::fromStdString(describeLink(spec)),
                           spec.kind == LinkSpec::Kind::Parport ||
                               spec.kind == LinkSpec::Kind::Virtual);
+    mainWindow_->setClockPause(settings.pauseMs);
+    if (!options.settingsPath.empty())
+        mainWindow_->startWithSettings(settings);
     if (board_) {
         boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
         boardWindow_->setWindowIcon(mainWindow_->windowIcon());
@@ -134,9 +148,13 @@ std::unique_ptr<DemoBoardProgram> startProgram(const Options& options, std::ostr
         program->show();
         exitStatus = 0;
         return program;
+    } catch (const Settings::SettingError& error) {
+        err << "demoboard: " << error.what() << '\n';
+        exitStatus = error.kind == Settings::SettingError::Kind::Usage ? 2 : 3;
+        return nullptr;
     } catch (const std::runtime_error& error) {
-        // The capture file can't be created (CaptureError), or the link can't be built
-        // (PortError).
+        // The capture file can't be created (CaptureError), the link can't be built
+        // (PortError), or the settings file can't be read (Settings::SettingsFileError).
         err << "demoboard: " << error.what() << '\n';
         exitStatus = 1;
         return nullptr;

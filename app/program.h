@@ -38,7 +38,8 @@ public:
 
     // Builds the links and the windows, shows nothing yet. Raises CaptureError when the
     // capture file can't be created, PortError when the link can't be built (a kind this
-    // build can't serve); no window exists then.
+    // build can't serve), Settings::SettingsFileError or Settings::SettingError when the
+    // settings (--settings, --pause-ms) can't be used; no window exists then.
     explicit DemoBoardProgram(const Options& options, Parts parts = {});
     ~DemoBoardProgram();
     DemoBoardProgram(const DemoBoardProgram&) = delete;

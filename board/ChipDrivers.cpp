@@ -7,9 +7,6 @@
 
 namespace {
 
-// The length of each of the two pauses of a clock pulse.
-constexpr int pauseMilliseconds = 10;
-
 bool isBit(char c)
 {
     return c == '0' || c == '1';
@@ -17,11 +14,12 @@ bool isBit(char c)
 
 } // namespace
 
-ShiftDriver::ShiftDriver(PortLink& link, std::int32_t baseAddress)
+ShiftDriver::ShiftDriver(PortLink& link, std::int32_t baseAddress, int pause)
     : dataPort(baseAddress),
       // Wraps instead of overflowing; such an address names no port and fails on first use.
       controlPort(static_cast<std::int32_t>(static_cast<std::uint32_t>(baseAddress) +
                                             static_cast<std::uint32_t>(WireMap::controlOffset))),
+      pauseMilliseconds(pause > 0 ? pause : 0),
       link_(link)
 {
 }
@@ -50,14 +48,17 @@ void ShiftDriver::shiftLatch(const std::string& word)
 
 void ShiftDriver::pulseClock()
 {
-    link_.pause(pauseMilliseconds);
+    // A pause of 0 asks the link for nothing, so that a fast board costs no calls.
+    if (pauseMilliseconds > 0)
+        link_.pause(pauseMilliseconds);
     link_.writeByte(controlPort, WireMap::controlValue(true));
     link_.writeByte(controlPort, WireMap::controlValue(false));
-    link_.pause(pauseMilliseconds);
+    if (pauseMilliseconds > 0)
+        link_.pause(pauseMilliseconds);
 }
 
-LatchDriver::LatchDriver(PortLink& link, std::int32_t baseAddress, LogSink log)
-    : ShiftDriver(link, baseAddress), log_(std::move(log))
+LatchDriver::LatchDriver(PortLink& link, std::int32_t baseAddress, LogSink log, int pause)
+    : ShiftDriver(link, baseAddress, pause), log_(std::move(log))
 {
 }
 

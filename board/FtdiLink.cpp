@@ -27,9 +27,10 @@ std::string idsText(const std::vector<UsbId>& ids)
 }
 
 const char* const permissionAdvice =
-    "Put the udev rules packaging/60-demoboard.rules in place, which give FTDI adapters to the "
-    "group plugdev, and join that group (see \"Without a parallel port\" in the README), then "
-    "log out and in again and plug the adapter in anew.";
+    "Put the example udev rules 60-demoboard.rules (in /usr/share/doc/demoboard/examples/ "
+    "once installed, in packaging/ of the source) into /etc/udev/rules.d/: they give FTDI "
+    "adapters to the group plugdev. Join that group (see \"Without a parallel port\" in the "
+    "README), then log out and in again and plug the adapter in anew.";
 
 } // namespace
 

@@ -40,6 +40,7 @@ public:
 
     virtual ~FtdiSystem() = default;
     // The devices with these ids (ftdi_usb_find_all); {0, 0}: every one with FTDI's own ids.
+    // Raises PortError when the USB can't be searched, so that no failure reads as "none".
     virtual std::vector<FtdiDeviceInfo> find(UsbId id) = 0;
     // Opens and claims a device found so, detaching the kernel's serial driver from it. On
     // failure nothing, with the reason and the library's words in error and text.

@@ -32,9 +32,10 @@ std::string permissionAdvice(GpioSystem& system, const std::string& path)
 {
     const std::string group = system.ownerGroup(path);
     if (group.empty() || group == "root")
-        return "Only root may open it as it is: put the udev rules packaging/60-demoboard.rules "
-               "in place, which give the GPIO chips to the group gpio, and join that group (see "
-               "\"Without a parallel port\" in the README), then log out and in again.";
+        return "Only root may open it as it is: put the example udev rules 60-demoboard.rules (in "
+               "/usr/share/doc/demoboard/examples/ once installed, in packaging/ of the source) "
+               "into /etc/udev/rules.d/: they give the GPIO chips to the group gpio. Join that "
+               "group (see \"Without a parallel port\" in the README), then log out and in again.";
     return "It belongs to the group " + group + ": add your user to it with \"sudo usermod -aG " +
            group + " $USER\", then log out and in again.";
 }

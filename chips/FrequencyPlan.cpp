@@ -12,12 +12,6 @@ namespace {
 const char* const kFrequencyMask = "####0.000";
 const char* const kIntegerMask = "####0";
 
-// A frequency text (MHz or kHz) rounded to three decimals; empty reads as 0.
-double readFrequency(const std::string& text)
-{
-    return PortIO::roundedStrToFloat(text, kFrequencyMask);
-}
-
 // The products of the plan are taken in 64 bits, so that a plan above 2147.483 MHz (where
 // kHz x 1000 no longer fits in 32 bits) is still right. A resulting counter must fit in 32
 // bits; one that doesn't fails as the integer conversion of its decimal text does, rather
@@ -34,6 +28,11 @@ std::int32_t thousandths(double value)
 }
 
 } // namespace
+
+double readFrequency(const std::string& text)
+{
+    return PortIO::roundedStrToFloat(text, kFrequencyMask);
+}
 
 void calcCountersFromFreq(SynthFields& fields)
 {

@@ -10,6 +10,10 @@
 // a failing read raises PortIO::ConversionError and leaves the writes made before it.
 namespace FrequencyPlan {
 
+// A frequency text (MHz or kHz) as the plan reads it: rounded to three decimals, empty as 0.
+// Raises PortIO::ConversionError "'%s' is not a valid floating point value".
+double readFrequency(const std::string& text);
+
 // B and A from the output frequency, the channel spacing and P.
 void calcCountersFromFreq(SynthFields& fields);
 // R from the reference frequency and the channel spacing.

@@ -1,6 +1,5 @@
 #include "dialogs/portselectform.h"
 
-#include "board/PortIO.h"
 #include "dialogs/errorreport.h"
 #include "dialogs/formactivation.h"
 
@@ -48,8 +47,7 @@ void TfrmSelectPort::FormActivate()
         ui->rdoPort2->setChecked(true);
     } else {
         ui->rdoPortCustom->setChecked(true);
-        ui->edtCustomPort->setText(
-            QString::fromStdString(PortIO::intToHex(static_cast<std::uint32_t>(currentPort), 3)));
+        ui->edtCustomPort->setText(QString::fromStdString(hexAddressText(currentPort)));
     }
 
     setWindowTitle(QStringLiteral("Select Port to use: "));
@@ -84,7 +82,7 @@ void TfrmSelectPort::btnOkClick()
     else if (ui->rdoPort2->isChecked())
         address = lpt2Address;
     else
-        address = PortIO::strToInt("$" + ui->edtCustomPort->text().toStdString());
+        address = readHexAddress(ui->edtCustomPort->text().toStdString());
     done(address);
 }
 

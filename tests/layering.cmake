@@ -1,13 +1,16 @@
 # Fails when a layer of the core includes a layer above it, or Qt: board/ knows wires and
-# ports only, chips/ knows no simulation, links/ (the factory of every link) sits on top, and
-# none of the four knows Qt or the tests.
+# ports only, chips/ knows no simulation, links/ (the factory of every link) sits on top,
+# settings/ knows no front end, and none of them (nor the command line in cli/) knows Qt or
+# the tests.
 # Run as: cmake -DSOURCE_DIR=<project> -P layering.cmake
-set(forbidden_board "chips/|sim/|links/|app/|dialogs/|support/")
-set(forbidden_chips "sim/|links/|app/|dialogs/|support/")
-set(forbidden_sim "links/|app/|dialogs/|support/")
-set(forbidden_links "app/|dialogs/|support/")
+set(forbidden_board "chips/|sim/|links/|settings/|cli/|app/|dialogs/|support/")
+set(forbidden_chips "sim/|links/|settings/|cli/|app/|dialogs/|support/")
+set(forbidden_sim "links/|settings/|cli/|app/|dialogs/|support/")
+set(forbidden_links "settings/|cli/|app/|dialogs/|support/")
+set(forbidden_settings "cli/|app/|dialogs/|support/")
+set(forbidden_cli "app/|support/")
 set(faults "")
-foreach(layer board chips sim links)
+foreach(layer board chips sim links settings cli)
   # Subfolders too: board/hardware belongs to the board layer.
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source ${sources})

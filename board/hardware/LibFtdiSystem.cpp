@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -58,10 +59,19 @@ public:
         std::vector<FtdiDeviceInfo> devices;
         Context context = newContext();
         if (!context)
-            return devices;
+            throw PortError("Can't look for FTDI devices: libftdi can't start the USB library "
+                            "(libusb). Check that the computer's USB works (\"lsusb\" lists "
+                            "what it sees), then try again.");
         ftdi_device_list* list = nullptr;
-        if (ftdi_usb_find_all(context.get(), &list, id.vendor, id.product) < 0)
-            return devices;
+        // The list may hold some devices when the search fails half-way: freed either way.
+        const int count = ftdi_usb_find_all(context.get(), &list, id.vendor, id.product);
+        if (count < 0) {
+            ftdi_list_free(&list);
+            throw PortError(std::string("Can't look for FTDI devices: ") +
+                            ftdi_get_error_string(context.get()) +
+                            ". Check that the computer's USB works (\"lsusb\" lists what it "
+                            "sees), then try again.");
+        }
         for (ftdi_device_list* entry = list; entry; entry = entry->next) {
             FtdiDeviceInfo device;
             libusb_device_descriptor descriptor{};

@@ -229,3 +229,55 @@ TEST(ParseOptionsVersion, PrintsTheProgramNameAndTheProjectVersion)
 }
 
 } // namespace
+
+namespace {
+
+// The settings a window starts with: --settings FILE and --pause-ms X, each with its value.
+struct ValueOptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string settingsPath;
+    std::string pauseMs;
+    std::string problem; // empty: the program runs
+};
+
+class SettingsOptions : public testing::TestWithParam<ValueOptionCase> {};
+
+TEST_P(SettingsOptions, TakeTheirValues)
+{
+    const ValueOptionCase& c = GetParam();
+    const OptionsResult r = parseOptions(c.arguments);
+    EXPECT_EQ(r.run, c.problem.empty()) << r.message;
+    if (c.problem.empty()) {
+        EXPECT_EQ(r.options.settingsPath, c.settingsPath);
+        EXPECT_EQ(r.options.pauseMs, c.pauseMs);
+    } else {
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_NE(r.message.find(c.problem), std::string::npos) << r.message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, SettingsOptions,
+    testing::Values(
+        ValueOptionCase{"Both", {"--settings", "lab.toml", "--pause-ms=0"}, "lab.toml", "0", ""},
+        ValueOptionCase{"BesideTheOthers",
+                        {"--virtual-board", "--pause-ms", "5", "--settings=a b.toml"},
+                        "a b.toml",
+                        "5",
+                        ""},
+        ValueOptionCase{
+            "SettingsWithoutFile", {"--settings"}, "", "", "--settings needs a file name"},
+        ValueOptionCase{"PauseFollowedByOption",
+                        {"--pause-ms", "--virtual-board"},
+                        "",
+                        "",
+                        "--pause-ms needs a number of milliseconds"},
+        ValueOptionCase{"SettingsTwice",
+                        {"--settings", "a.toml", "--settings", "b.toml"},
+                        "",
+                        "",
+                        "--settings is given more than once"}),
+    caseName);
+
+} // namespace

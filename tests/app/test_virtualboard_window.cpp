@@ -49,14 +49,6 @@ QStringList column(const QTableWidget* list, int index)
     return texts;
 }
 
-QStringList column(const QTreeWidget* tree, int index)
-{
-    QStringList texts;
-    for (int row = 0; row < tree->topLevelItemCount(); ++row)
-        texts << tree->topLevelItem(row)->text(index);
-    return texts;
-}
-
 // The value and meaning shown for a field of the register whose line starts with `latch`.
 struct Shown {
     QString value;

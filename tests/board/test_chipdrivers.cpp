@@ -81,6 +81,39 @@ INSTANTIATE_TEST_SUITE_P(
         ShiftCase{"NoBitsAtAllFramesOnly", "ab", 0x01, "R C00 D21 D00 C01"}),
     caseName);
 
+// The pause on each side of a clock pulse is the driver's setting; 0 (or less) asks the link
+// for no pause at all, and the port operations stay the same.
+struct PauseCase {
+    const char* name;
+    int pauseMilliseconds;
+    std::string sequence;
+};
+
+class ShiftPauseTest : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(ShiftPauseTest, PausesAsSet)
+{
+    const PauseCase& c = GetParam();
+    RecordingLink link;
+    ShiftDriver(link, base, c.pauseMilliseconds).shiftLatch("10");
+    EXPECT_EQ(notation(link.events()), c.sequence);
+
+    // The latch drivers pass it on.
+    RecordingLink latchLink;
+    TADF4110(latchLink, base, {}, c.pauseMilliseconds).sendLatches({}, {}, "10");
+    EXPECT_EQ(notation(latchLink.events()), c.sequence);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, ShiftPauseTest,
+    testing::Values(PauseCase{"DefaultTen", ShiftDriver::defaultPauseMilliseconds,
+                              "R C00 D20 D21 P C01 C00 P D20 P C01 C00 P D00 C01"},
+                    PauseCase{"Three", 3,
+                              "R C00 D20 D21 P?3 C01 C00 P?3 D20 P?3 C01 C00 P?3 D00 C01"},
+                    PauseCase{"ZeroAsksForNone", 0, "R C00 D20 D21 C01 C00 D20 C01 C00 D00 C01"},
+                    PauseCase{"NegativeIsNone", -5, "R C00 D20 D21 C01 C00 D20 C01 C00 D00 C01"}),
+    [](const testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
 TEST(ShiftLatch, TwentyFourBitWordCountsAndValues)
 {
     const std::string word = "000101001011110100100101";

@@ -507,10 +507,12 @@ INSTANTIATE_TEST_SUITE_P(
                           system.chips[1].openError = EACCES;
                           system.groups["/dev/gpiochip1"] = "root";
                       },
-                      "Permission denied opening /dev/gpiochip1. Only root may open it as it "
-                      "is: put the udev rules packaging/60-demoboard.rules in place, which give "
-                      "the GPIO chips to the group gpio, and join that group (see \"Without a "
-                      "parallel port\" in the README), then log out and in again."},
+                      "Permission denied opening /dev/gpiochip1. Only root may open it as it is: "
+                      "put the example udev rules 60-demoboard.rules (in "
+                      "/usr/share/doc/demoboard/examples/ once installed, in packaging/ of the "
+                      "source) into /etc/udev/rules.d/: they give the GPIO chips to the group "
+                      "gpio. Join that group (see \"Without a parallel port\" in the README), then "
+                      "log out and in again."},
         GpioErrorCase{"LabelBehindAChipWithoutPermission", "gpio:ftdi-cbus:strobe=0,d0=1,d5=2",
                       [](FakeGpioSystem& system) {
                           piChips(system);
@@ -573,11 +575,12 @@ INSTANTIATE_TEST_SUITE_P(
                           device.info.unreadableForPermission = true;
                       },
                       "No FTDI device 0403:6001, 0403:6014 or 0403:6010 with the serial number "
-                      "A50285BI is connected. The FTDI devices found: 0403:6001 (USB bus 1, "
-                      "device 4) whose serial number can't be read: permission denied. Name one "
-                      "by its VID:PID and serial number, as in ftdi:VID:PID:SERIAL:... Put the "
-                      "udev rules packaging/60-demoboard.rules in place, which give FTDI "
-                      "adapters to the group plugdev, and join that group (see \"Without a "
+                      "A50285BI is connected. The FTDI devices found: 0403:6001 (USB bus 1, device "
+                      "4) whose serial number can't be read: permission denied. Name one by its "
+                      "VID:PID and serial number, as in ftdi:VID:PID:SERIAL:... Put the example "
+                      "udev rules 60-demoboard.rules (in /usr/share/doc/demoboard/examples/ once "
+                      "installed, in packaging/ of the source) into /etc/udev/rules.d/: they give "
+                      "FTDI adapters to the group plugdev. Join that group (see \"Without a "
                       "parallel port\" in the README), then log out and in again and plug the "
                       "adapter in anew."},
         FtdiErrorCase{"PermissionDenied", "ftdi:strobe=0,d0=1,d5=2",
@@ -586,10 +589,12 @@ INSTANTIATE_TEST_SUITE_P(
                               FtdiSystem::OpenError::Permission;
                       },
                       "Permission denied opening the FTDI device 0403:6001 \"FT232R USB UART\" "
-                      "serial A50285BI (USB bus 1, device 4). Put the udev rules "
-                      "packaging/60-demoboard.rules in place, which give FTDI adapters to the "
-                      "group plugdev, and join that group (see \"Without a parallel port\" in "
-                      "the README), then log out and in again and plug the adapter in anew."},
+                      "serial A50285BI (USB bus 1, device 4). Put the example udev rules "
+                      "60-demoboard.rules (in /usr/share/doc/demoboard/examples/ once installed, "
+                      "in packaging/ of the source) into /etc/udev/rules.d/: they give FTDI "
+                      "adapters to the group plugdev. Join that group (see \"Without a parallel "
+                      "port\" in the README), then log out and in again and plug the adapter in "
+                      "anew."},
         FtdiErrorCase{"ClaimedByTheSerialDriver", "ftdi:strobe=0,d0=1,d5=2",
                       [](FakeFtdiSystem& system) {
                           FakeFtdiState& device = system.addDevice({0x0403, 0x6001}, "A50285BI");

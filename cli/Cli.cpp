@@ -1,0 +1,614 @@
+#include "cli/Cli.h"
+
+#include "board/PortIO.h"
+#include "board/SystemPortLink.h"
+#include "board/VcdCapture.h"
+#include "board/VcdReader.h"
+#include "chips/FrequencyPlan.h"
+#include "cli/Interrupt.h"
+#include "cli/Progress.h"
+#include "cli/Report.h"
+#include "dialogs/versioninfo.h"
+#include "settings/SettingsFile.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <map>
+#include <ostream>
+
+namespace Cli {
+
+namespace {
+
+using Settings::SettingError;
+using Settings::SettingsFileError;
+
+const char* const programName = "demoboard-cli";
+
+// ---- the options -------------------------------------------------------------------------
+
+// The options of the settings that a command takes, by key.
+struct SettingOptions {
+    std::map<std::string, CLI::Option*, std::less<>> byKey;
+    std::string settingsPath;
+    std::string savePath;
+};
+
+// The settings options named after what they set; `omit` leaves out the keys the command sets
+// itself (a sweep sets the output frequency, so it takes no dividers either).
+void addSettings(CLI::App& command, SettingOptions& options,
+                 const std::vector<std::string_view>& only = {},
+                 const std::vector<std::string_view>& omit = {})
+{
+    for (const Settings::KeyInfo& info : Settings::keys()) {
+        const auto listed = [&info](const std::vector<std::string_view>& keys) {
+            return std::find(keys.begin(), keys.end(), info.key) != keys.end();
+        };
+        if ((!only.empty() && !listed(only)) || listed(omit))
+            continue;
+        CLI::Option* option =
+            command.add_option("--" + std::string(info.key))
+                ->description(std::string(info.help))
+                ->type_name(std::string(info.valueName))
+                ->group(info.key == Settings::Key::port || info.key == Settings::Key::pauseMs
+                            ? "The board"
+                            : "The chip's settings (the window's start values by default)");
+        options.byKey.emplace(std::string(info.key), option);
+    }
+    command
+        .add_option("--settings", options.settingsPath,
+                    "read the settings from a settings file; options given beside it override "
+                    "its values")
+        ->type_name("FILE")
+        ->group("Settings files");
+}
+
+void addSave(CLI::App& command, SettingOptions& options)
+{
+    command
+        .add_option("--save", options.savePath,
+                    "write every setting of the command (chip, each field, port, pause) to a "
+                    "settings file")
+        ->type_name("FILE")
+        ->group("Settings files");
+}
+
+// The link options: the port and the pause are settings; these choose what is on the port.
+struct LinkOptions {
+    bool virtualBoard = false;
+    std::string capturePath;
+};
+
+void addLink(CLI::App& command, LinkOptions& options)
+{
+    command
+        .add_flag("--virtual", options.virtualBoard,
+                  "send to a virtual demo board at the port's address instead of the parallel "
+                  "port, and print what its chip received")
+        ->group("The board");
+    command
+        .add_option("--capture", options.capturePath,
+                    "record the clock, data and latch-enable wires as a Value Change Dump")
+        ->type_name("FILE.vcd")
+        ->group("The board");
+}
+
+// ---- settings from the options and the file ----------------------------------------------
+
+Settings::Resolved settingsFrom(const SettingOptions& options)
+{
+    Settings::Setup given;
+    for (const auto& [key, option] : options.byKey)
+        if (option->count() > 0)
+            given.set(key, Settings::Value{option->results().back(), "--" + key});
+    Settings::Resolved resolved = Settings::load(options.settingsPath, given);
+    if (!options.savePath.empty())
+        Settings::writeSettingsFile(options.savePath, resolved);
+    return resolved;
+}
+
+Settings::Resolved chipSettingsFrom(const SettingOptions& options)
+{
+    Settings::Resolved resolved = settingsFrom(options);
+    if (!resolved.chip)
+        throw SettingError(SettingError::Kind::Usage, "no chip is chosen: give --chip (" +
+                                                          Settings::chipNameList() +
+                                                          ") or a --settings file that names one");
+    return resolved;
+}
+
+// A whole number of milliseconds (or a count) by the window's integer conversion, at least
+// `least`.
+int wholeNumber(const std::string& text, const std::string& option, int least)
+{
+    std::int32_t value = 0;
+    try {
+        value = PortIO::strToInt(text);
+    } catch (const PortIO::ConversionError& error) {
+        throw SettingError(SettingError::Kind::Value, option + ": " + error.what());
+    }
+    if (value < least)
+        throw SettingError(SettingError::Kind::Value, option + ": " + text +
+                                                          " is too small: give " +
+                                                          std::to_string(least) + " or more");
+    return value;
+}
+
+double referenceOf(const Settings::Resolved& setting)
+{
+    return setting.chip ? FrequencyPlan::readFrequency(setting.fields.edtBasicRefFreq)
+                        : RegisterDecode::defaultReferenceMHz;
+}
+
+// ---- the link ----------------------------------------------------------------------------
+
+struct BoardLink {
+    std::unique_ptr<PortLink> system;
+    std::unique_ptr<VirtualBoard> board;
+    std::unique_ptr<VcdCapture> capture;
+    PortLink* link = nullptr;
+};
+
+// The link the options choose: the system's parallel ports (ppdev, then direct I/O), or a
+// virtual board at the port's address; with the capture around it. The one place that picks
+// a link, so another kind of link is one more branch here.
+BoardLink openLink(const LinkOptions& options, std::int32_t port, Parts& parts)
+{
+    BoardLink result;
+    if (options.virtualBoard) {
+        result.board = std::make_unique<VirtualBoard>(port, parts.boardSleeper);
+        result.link = result.board.get();
+    } else {
+        result.system = parts.systemLink ? parts.systemLink() : makeSystemPortLink();
+        result.link = result.system.get();
+    }
+    if (!options.capturePath.empty()) {
+        result.capture = std::make_unique<VcdCapture>(*result.link, port, options.capturePath);
+        result.link = result.capture.get();
+    }
+    return result;
+}
+
+// ---- running ------------------------------------------------------------------------------
+
+struct Context {
+    std::ostream& out;
+    std::ostream& err;
+    Parts& parts;
+    bool json = false;
+};
+
+// A run on the board: the link, the progress, the printing of each word, and the report of
+// what the virtual board received and of a failure.
+class BoardRun {
+public:
+    BoardRun(Context& context, const LinkOptions& linkOptions, const Settings::Resolved& setting,
+             std::optional<std::size_t> totalWords, double expectedSeconds)
+        : context_(context),
+          link_(openLink(linkOptions, setting.port, context.parts)),
+          progress_(context.err, context.parts.errIsTerminal, totalWords, expectedSeconds),
+          target_{*link_.link,
+                  setting.port,
+                  setting.pauseMs,
+                  context.parts.timing ? *context.parts.timing : Runner::realTiming(),
+                  &progress_,
+                  {},
+                  context.parts.interrupted ? context.parts.interrupted : Interrupt::requested},
+          reference_(referenceOf(setting))
+    {
+        target_.sent = [this](std::size_t step, const std::string& word,
+                              const std::string& frequency) {
+            ++sentWords_;
+            if (context_.json && stepped_) {
+                // A sweep or a hop may run for days: one line per word as it is sent, so
+                // that nothing piles up and a reader sees each word at once.
+                const nlohmann::json entry = {{"step", step + 1},
+                                              {"output_mhz", frequency},
+                                              {"latch", Report::wordJson(word)["latch"]},
+                                              {"hex", PortIO::binToHex(word)},
+                                              {"binary", word}};
+                progress_.clear();
+                context_.out << entry.dump() << std::endl;
+                return;
+            }
+            if (context_.json) {
+                nlohmann::json entry = Report::wordJson(word);
+                entry["step"] = step + 1;
+                if (!frequency.empty())
+                    entry["output_mhz"] = frequency;
+                sent_.push_back(entry);
+                return;
+            }
+            progress_.clear();
+            if (stepped_)
+                context_.out << "step " << step + 1 << "  " << frequency << " MHz  ";
+            context_.out << Report::wordLine(word) << std::endl;
+        };
+    }
+
+    Runner::Target& target() { return target_; }
+    std::size_t sentWords() const { return sentWords_; }
+    void setStepped() { stepped_ = true; }
+
+    // Runs the run's body; prints the report; returns the exit status.
+    int operator()(const std::function<int()>& body, bool listReceived)
+    {
+        int status = exitDone;
+        std::string failure;
+        try {
+            status = body();
+        } catch (const Runner::RunError& error) {
+            failure = error.what();
+            status = exitPortOrFile;
+        } catch (const PortError& error) {
+            failure = error.what();
+            status = exitPortOrFile;
+        }
+        progress_.finish();
+        if (link_.capture && link_.capture->failure() && status == exitDone) {
+            failure = *link_.capture->failure() + " The board was programmed; the capture stopped.";
+            status = exitPortOrFile;
+        }
+        if (context_.json && stepped_) {
+            // The last line: how the run ended, and what the virtual board's chip holds.
+            nlohmann::json result = {{"words_sent", sentWords_},
+                                     {"status", status == exitDone ? "done"
+                                                : failure.empty()  ? "interrupted"
+                                                                   : "failed"}};
+            if (link_.board)
+                result["board"] = Report::receivedJson(link_.board->words(), reference_, false);
+            if (!failure.empty())
+                result["error"] = failure;
+            context_.out << result.dump() << std::endl;
+        } else if (context_.json) {
+            nlohmann::json result = {{"sent", sent_}};
+            if (link_.board)
+                result["board"] = Report::receivedJson(link_.board->words(), reference_, true);
+            if (!failure.empty())
+                result["error"] = failure;
+            context_.out << result.dump(2) << std::endl;
+        } else if (link_.board) {
+            const auto& words = link_.board->words();
+            context_.out << "\n"
+                         << Report::receivedText("The virtual board received " +
+                                                     std::to_string(words.size()) +
+                                                     (words.size() == 1 ? " word" : " words"),
+                                                 words, reference_, listReceived);
+        }
+        if (!failure.empty())
+            context_.err << programName << ": " << failure << std::endl;
+        return status;
+    }
+
+private:
+    Context& context_;
+    BoardLink link_;
+    Progress progress_;
+    Runner::Target target_;
+    double reference_;
+    bool stepped_ = false;
+    std::size_t sentWords_ = 0;
+    nlohmann::json sent_ = nlohmann::json::array();
+};
+
+// Ctrl+C ended a send between two words.
+int interrupted(std::ostream& err, std::size_t sent, std::size_t total)
+{
+    err << programName << ": stopped by Ctrl+C after word " << sent << " of " << total << "."
+        << std::endl;
+    return exitInterrupted;
+}
+
+double secondsOf(const std::vector<std::string>& words, int pauseMs)
+{
+    double seconds = 0;
+    for (const std::string& word : words)
+        seconds += Runner::wordSeconds(word, pauseMs);
+    return seconds;
+}
+
+std::string footer()
+{
+    return "Exit status: 0 done; 1 the port or a file failed; 2 a usage error (unknown option, "
+           "missing value, no chip); 3 a value that does not convert or a setting out of "
+           "range; 130 Ctrl+C cut a send, a sweep or a counted hop short (between two words).\n"
+           "Settings are texts as the window's fields take them and go through the window's "
+           "conversions and frequency plan, so the same settings give the same words.";
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+        Parts parts)
+{
+    CLI::App app{"Programs a PLL frequency-synthesizer chip (ADF4110 family, TRF3270, LMX2326, "
+                 "or custom words) on a demo board through the parallel port, shows the "
+                 "register words of a setting without hardware, and decodes waveform captures.",
+                 programName};
+    app.require_subcommand(1);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.get_formatter()->column_width(26);
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.set_version_flag(
+        "--version", std::string(programName) + " " + std::string(versioninfo::programVersion()),
+        "print the version and exit");
+    app.set_help_all_flag("--help-all", "print the help of every command and exit");
+    app.footer(footer());
+
+    Context context{out, err, parts};
+    SettingOptions wordsSettings, sendSettings, customSettings, sweepSettings, hopSettings;
+    LinkOptions sendLink, customLink, sweepLink, hopLink;
+    bool nOnly = false;
+
+    CLI::App* words = app.add_subcommand(
+        "words", "print the chip's register words for a setting, touching no port: R, P, B, A, "
+                 "N, the phase-detector and output frequencies, each word in hex and binary "
+                 "with its fields, and the lock warnings");
+    addSettings(*words, wordsSettings);
+    addSave(*words, wordsSettings);
+    words->add_flag("--json", context.json, "print the same as one JSON object");
+
+    CLI::App* send = app.add_subcommand(
+        "send", "program the board: the three words in order, as \"Send Lock Details\" does");
+    addSettings(*send, sendSettings);
+    addSave(*send, sendSettings);
+    addLink(*send, sendLink);
+    send->add_flag("--n-only", nOnly, "send the N counter word alone, as \"Update Freq\" does");
+    send->add_flag("--json", context.json, "print the words sent (and received) as JSON");
+
+    std::vector<std::string> customTexts;
+    CLI::App* custom = app.add_subcommand(
+        "custom", "send custom register words, each once, in order, as the Custom page does");
+    custom
+        ->add_option("WORD", customTexts,
+                     "a word as binary digits (1011), or as hex with its length in bits "
+                     "(0x5FF893/24)")
+        ->type_name("")
+        ->required();
+    addSettings(*custom, customSettings, {Settings::Key::port, Settings::Key::pauseMs});
+    addLink(*custom, customLink);
+    custom->add_flag("--json", context.json, "print the words sent (and received) as JSON");
+
+    std::string from, to, step, dwell = "0";
+    CLI::App* sweep = app.add_subcommand(
+        "sweep", "program the first frequency fully, then each further step's N word alone, "
+                 "holding each for the dwell time from the end of its send");
+    sweep->add_option("--from", from, "first output frequency")->type_name("MHz")->required();
+    sweep->add_option("--to", to, "last output frequency")->type_name("MHz")->required();
+    sweep->add_option("--step", step, "step between frequencies")->type_name("kHz")->required();
+    sweep->add_option("--dwell", dwell, "hold of each frequency, from the end of its send")
+        ->type_name("ms")
+        ->capture_default_str();
+    addSettings(*sweep, sweepSettings, {},
+                {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
+    addSave(*sweep, sweepSettings);
+    addLink(*sweep, sweepLink);
+    sweep->add_flag("--json", context.json,
+                    "print each word as a line of JSON as it is sent, and a last line with how "
+                    "the sweep ended");
+
+    std::string f1, f2, space = "1000", countText;
+    CLI::App* hop = app.add_subcommand(
+        "hop", "alternate between two frequencies as the two-frequency toggle does, until the "
+               "count or Ctrl+C (which always ends between two words)");
+    hop->add_option("--f1", f1, "first frequency (\"Frequency1\")")->type_name("MHz")->required();
+    hop->add_option("--f2", f2, "second frequency (\"Frequency2\")")->type_name("MHz")->required();
+    hop->add_option("--space", space,
+                    "time from the start of one hop to the next (\"Hop Space\"); a send that "
+                    "takes longer is followed at once")
+        ->type_name("ms")
+        ->capture_default_str();
+    hop->add_option("--count", countText, "number of hops; without it, until Ctrl+C")
+        ->type_name("N");
+    addSettings(*hop, hopSettings, {},
+                {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
+    addSave(*hop, hopSettings);
+    addLink(*hop, hopLink);
+    hop->add_flag("--json", context.json,
+                  "print each word as a line of JSON as it is sent, and a last line with how "
+                  "the hop ended");
+
+    std::string capturePath;
+    std::string decodeReference = "10";
+    CLI::App* decode = app.add_subcommand(
+        "decode", "print the words of a waveform capture (written by --capture, or any Value "
+                  "Change Dump with the wires clk, data and le) with their fields");
+    decode->add_option("FILE.vcd", capturePath, "the capture")->type_name("")->required();
+    decode->add_option("--ref", decodeReference, "the board's reference oscillator")
+        ->type_name("MHz")
+        ->capture_default_str();
+    decode->add_flag("--json", context.json, "print the same as one JSON object");
+
+    for (CLI::App* command : app.get_subcommands({}))
+        command->footer(footer());
+
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        const int code = error.get_exit_code();
+        if (code == static_cast<int>(CLI::ExitCodes::Success))
+            return app.exit(error, out, err);
+        std::string where = programName;
+        const CLI::App* command = &app;
+        for (const CLI::App* selected : app.get_subcommands()) {
+            where += " " + selected->get_name();
+            command = selected;
+        }
+        std::string problem = error.what();
+        // The parser names what is left over in an order of its own: name the first.
+        if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+            const std::vector<std::string> left = command->remaining();
+            if (!left.empty())
+                problem =
+                    (left.front().starts_with("-") ? "unknown option '" : "unexpected argument '") +
+                    left.front() + "'";
+        }
+        if (command == &app && !arguments.empty() && !arguments.front().starts_with("-"))
+            problem = "unknown command '" + arguments.front() +
+                      "': the commands are words, send, custom, sweep, hop and decode";
+        else if (command == &app && problem == "A subcommand is required")
+            problem = "no command given: the commands are words, send, custom, sweep, hop and "
+                      "decode";
+        err << programName << ": " << problem << "\nRun '" << where << " --help' for the options."
+            << std::endl;
+        return exitUsage;
+    }
+
+    try {
+        if (words->parsed()) {
+            const Settings::Resolved setting = chipSettingsFrom(wordsSettings);
+            const std::vector<std::string> list = Runner::wordsOf(setting, false);
+            if (context.json)
+                out << Report::settingJson(setting, list).dump(2) << std::endl;
+            else
+                out << Report::settingText(setting, list);
+            return exitDone;
+        }
+        if (decode->parsed()) {
+            const double reference = [&] {
+                try {
+                    return FrequencyPlan::readFrequency(decodeReference);
+                } catch (const PortIO::ConversionError& error) {
+                    throw SettingError(SettingError::Kind::Value,
+                                       "--ref: " + std::string(error.what()));
+                }
+            }();
+            const auto captured = VcdReader::readCapture(capturePath);
+            std::vector<std::string> bits;
+            for (const auto& word : captured)
+                bits.push_back(word.bits);
+            if (context.json) {
+                nlohmann::json list = nlohmann::json::array();
+                for (const auto& word : captured) {
+                    nlohmann::json entry = Report::wordJson(word.bits);
+                    entry["latched_at_us"] = word.latchedAtUs;
+                    list.push_back(entry);
+                }
+                nlohmann::json result = Report::receivedJson(bits, reference, false);
+                result["file"] = capturePath;
+                result["words"] = list;
+                out << result.dump(2) << std::endl;
+            } else {
+                out << "The capture '" << capturePath << "' holds " << captured.size()
+                    << (captured.size() == 1 ? " word" : " words") << ".\n";
+                for (std::size_t i = 0; i < captured.size(); ++i) {
+                    char time[64];
+                    std::snprintf(time, sizeof time, "%.3f", captured[i].latchedAtUs / 1000.0);
+                    out << "\nWord " << i + 1 << ", latched at " << time
+                        << " ms: " << Report::wordText(captured[i].bits);
+                }
+                out << "\n" << Report::receivedText("Taken together:", bits, reference, false);
+            }
+            return exitDone;
+        }
+
+        // The commands on the board.
+        const Interrupt::Guard interruptGuard;
+        if (send->parsed()) {
+            const Settings::Resolved setting = chipSettingsFrom(sendSettings);
+            const std::vector<std::string> list = Runner::wordsOf(setting, nOnly);
+            BoardRun run(context, sendLink, setting, list.size(), secondsOf(list, setting.pauseMs));
+            return run(
+                [&] {
+                    return Runner::send(run.target(), setting, nOnly)
+                               ? exitDone
+                               : interrupted(err, run.sentWords(), list.size());
+                },
+                true);
+        }
+        if (custom->parsed()) {
+            const Settings::Resolved setting = settingsFrom(customSettings);
+            const std::vector<std::string> list = Runner::customWords(customTexts);
+            BoardRun run(context, customLink, setting, list.size(),
+                         secondsOf(list, setting.pauseMs));
+            return run(
+                [&] {
+                    return Runner::sendCustom(run.target(), list)
+                               ? exitDone
+                               : interrupted(err, run.sentWords(), list.size());
+                },
+                true);
+        }
+        if (sweep->parsed()) {
+            const Settings::Resolved setting = chipSettingsFrom(sweepSettings);
+            const std::vector<std::string> frequencies = Runner::sweepFrequencies(from, to, step);
+            const int dwellMs = wholeNumber(dwell, "--dwell", 0);
+            const std::vector<std::string> first = Runner::wordsOf(setting, false);
+            const double seconds = secondsOf(first, setting.pauseMs) +
+                                   static_cast<double>(frequencies.size() - 1) *
+                                       Runner::wordSeconds(first.back(), setting.pauseMs) +
+                                   static_cast<double>(frequencies.size()) * dwellMs / 1000.0;
+            BoardRun run(context, sweepLink, setting, frequencies.size() + 2, seconds);
+            run.setStepped();
+            return run(
+                [&] {
+                    const Runner::Outcome outcome =
+                        Runner::sweep(run.target(), setting, frequencies, dwellMs);
+                    if (!outcome.interrupted)
+                        return exitDone;
+                    err << programName << ": stopped by Ctrl+C after step " << outcome.steps
+                        << " of " << frequencies.size() << "." << std::endl;
+                    return exitInterrupted;
+                },
+                false);
+        }
+        if (hop->parsed()) {
+            const Settings::Resolved setting = chipSettingsFrom(hopSettings);
+            const int spaceMs = wholeNumber(space, "--space", 0);
+            std::optional<std::size_t> count;
+            if (!countText.empty())
+                count = static_cast<std::size_t>(wholeNumber(countText, "--count", 1));
+            for (const auto& [text, option] : {std::pair{&f1, "--f1"}, std::pair{&f2, "--f2"}}) {
+                try {
+                    FrequencyPlan::readFrequency(*text);
+                } catch (const PortIO::ConversionError& error) {
+                    throw SettingError(SettingError::Kind::Value,
+                                       std::string(option) + ": " + error.what());
+                }
+            }
+            const std::vector<std::string> first = Runner::wordsOf(setting, false);
+            const double seconds =
+                count ? static_cast<double>(*count) *
+                            std::max(Runner::wordSeconds(first.back(), setting.pauseMs),
+                                     spaceMs / 1000.0)
+                      : std::numeric_limits<double>::infinity();
+            std::optional<std::size_t> total;
+            if (count)
+                total = *count + 2;
+            BoardRun run(context, hopLink, setting, total, seconds);
+            run.setStepped();
+            return run(
+                [&] {
+                    const Runner::Outcome outcome =
+                        Runner::hop(run.target(), setting, f1, f2, spaceMs, count);
+                    if (!outcome.interrupted)
+                        return exitDone;
+                    err << programName << ": stopped by Ctrl+C after " << outcome.steps
+                        << (outcome.steps == 1 ? " hop." : " hops.") << std::endl;
+                    return count ? exitInterrupted : exitDone;
+                },
+                false);
+        }
+    } catch (const SettingError& error) {
+        err << programName << ": " << error.what() << std::endl;
+        return error.kind == SettingError::Kind::Usage ? exitUsage : exitValue;
+    } catch (const SettingsFileError& error) {
+        err << programName << ": " << error.what() << std::endl;
+        return exitPortOrFile;
+    } catch (const VcdReader::CaptureReadError& error) {
+        err << programName << ": " << error.what() << std::endl;
+        return exitPortOrFile;
+    } catch (const CaptureError& error) {
+        err << programName << ": " << error.what() << std::endl;
+        return exitPortOrFile;
+    } catch (const PortError& error) {
+        err << programName << ": " << error.what() << std::endl;
+        return exitPortOrFile;
+    }
+    return exitUsage;
+}
+
+} // namespace Cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "cli/Runner.h"
+#include "sim/VirtualBoard.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PortLink;
+
+// demoboard-cli: the window's settings, words and board commands from the command line.
+namespace Cli {
+
+// Exit statuses.
+inline constexpr int exitDone = 0;
+inline constexpr int exitPortOrFile = 1;    // the port or a file failed
+inline constexpr int exitUsage = 2;         // unknown option, missing value, no chip
+inline constexpr int exitValue = 3;         // a value that doesn't convert, a setting out of range
+inline constexpr int exitInterrupted = 130; // Ctrl+C cut a run short, between two words
+
+// What tests put in place of the real pieces.
+struct Parts {
+    // The link to the system's parallel ports; by default makeSystemPortLink.
+    std::function<std::unique_ptr<PortLink>()> systemLink;
+    // The virtual board's pauses; by default real ones.
+    VirtualBoard::Sleeper boardSleeper;
+    // The holds between words; by default the steady clock and a real sleep.
+    std::optional<Runner::Timing> timing;
+    // Whether standard error is a terminal (the progress display shows only there).
+    bool errIsTerminal = false;
+    // Whether Ctrl+C has come; by default the SIGINT flag of Interrupt.
+    std::function<bool()> interrupted;
+};
+
+// Runs the command line (the arguments after the program name); returns the exit status.
+// Results go to `out`, messages and progress to `err`.
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+        Parts parts = {});
+
+} // namespace Cli

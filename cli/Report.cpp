@@ -1,0 +1,228 @@
+#include "cli/Report.h"
+
+#include "board/PortIO.h"
+#include "chips/FrequencyPlan.h"
+#include "sim/RegisterDecode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace Report {
+
+namespace {
+
+using RegisterDecode::ChipRegisters;
+using RegisterDecode::Register;
+using RegisterDecode::Synthesis;
+
+std::string padded(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+// The field's place as the datasheets write it: DB15-DB2, or DB20 for one bit.
+std::string bitPositions(const RegisterDecode::Field& field)
+{
+    const int low = field.topBit - field.width + 1;
+    if (field.width == 1)
+        return "DB" + std::to_string(field.topBit);
+    return "DB" + std::to_string(field.topBit) + "-DB" + std::to_string(low);
+}
+
+std::string latchOf(const Register& reg)
+{
+    return reg.chip == RegisterDecode::Chip::None ? "Word of no known register"
+                                                  : RegisterDecode::latchName(reg.latch);
+}
+
+template <typename Number>
+std::string number(const std::optional<Number>& value)
+{
+    return value ? std::to_string(*value) : "-";
+}
+
+std::string frequency(const std::optional<double>& mhz)
+{
+    return mhz ? FrequencyPlan::formatFrequency(*mhz) + " MHz" : "-";
+}
+
+template <typename Number>
+nlohmann::json jsonNumber(const std::optional<Number>& value)
+{
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+ChipRegisters registersOf(const std::vector<std::string>& words)
+{
+    ChipRegisters registers;
+    for (const std::string& word : words)
+        registers.apply(RegisterDecode::decodeRegister(word));
+    return registers;
+}
+
+std::string synthesisText(const Synthesis& s)
+{
+    std::string text = "R " + number(s.R) + "   P " + number(s.P) + "   B " + number(s.B) +
+                       "   A " + number(s.A) + "   N " + number(s.N) + "\n";
+    text += "Phase detector " + frequency(s.phaseDetectorMHz) + "   Output " +
+            frequency(s.outputMHz) + "\n";
+    if (s.warnings.empty())
+        text += "Warnings: none\n";
+    for (const std::string& warning : s.warnings)
+        text += "Warning: " + warning + "\n";
+    return text;
+}
+
+nlohmann::json synthesisJson(const Synthesis& s)
+{
+    return {{"R", jsonNumber(s.R)},
+            {"P", jsonNumber(s.P)},
+            {"B", jsonNumber(s.B)},
+            {"A", jsonNumber(s.A)},
+            {"N", jsonNumber(s.N)},
+            {"phase_detector_mhz", jsonNumber(s.phaseDetectorMHz)},
+            {"output_mhz", jsonNumber(s.outputMHz)},
+            {"warnings", s.warnings}};
+}
+
+std::string registersText(const ChipRegisters& registers)
+{
+    std::string text;
+    // In the order of the datasheets' register maps: the counters first.
+    for (const auto* reg : {&registers.reference, &registers.nCounter, &registers.function})
+        if (*reg)
+            text += wordText((*reg)->word);
+    return text;
+}
+
+} // namespace
+
+std::string wordLine(const std::string& word)
+{
+    const Register reg = RegisterDecode::decodeRegister(word);
+    return padded(latchOf(reg), 22) + "  " + padded(PortIO::binToHex(word), 8) + "  " + word;
+}
+
+std::string wordText(const std::string& word)
+{
+    const Register reg = RegisterDecode::decodeRegister(word);
+    std::string text = wordLine(word) + "\n";
+    std::size_t nameWidth = 0;
+    std::size_t bitsWidth = 0;
+    for (const RegisterDecode::Field& field : reg.fields) {
+        nameWidth = std::max(nameWidth, field.name.size());
+        bitsWidth = std::max(bitsWidth, static_cast<std::size_t>(field.width));
+    }
+    for (const RegisterDecode::Field& field : reg.fields) {
+        std::string line = "  " + padded(bitPositions(field), 10) + "  " +
+                           padded(field.name, nameWidth) + "  " + padded(field.bits(), bitsWidth) +
+                           "  " + padded(std::to_string(field.value), 5);
+        if (!field.meaning.empty())
+            line += "  " + field.meaning;
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        text += line + "\n";
+    }
+    return text;
+}
+
+nlohmann::json wordJson(const std::string& word)
+{
+    const Register reg = RegisterDecode::decodeRegister(word);
+    nlohmann::json fields = nlohmann::json::array();
+    for (const RegisterDecode::Field& field : reg.fields)
+        fields.push_back({{"name", field.name},
+                          {"top_bit", field.topBit},
+                          {"width", field.width},
+                          {"bits", field.bits()},
+                          {"value", field.value},
+                          {"meaning", field.meaning}});
+    return {{"binary", word},
+            {"hex", PortIO::binToHex(word)},
+            {"bits", word.size()},
+            {"chip", RegisterDecode::chipName(reg.chip)},
+            {"latch", RegisterDecode::latchName(reg.latch)},
+            {"fields", fields}};
+}
+
+std::string settingText(const Settings::Resolved& setting, const std::vector<std::string>& words)
+{
+    const double reference = FrequencyPlan::readFrequency(setting.fields.edtBasicRefFreq);
+    const ChipRegisters registers = registersOf(words);
+    std::string text = "Chip " + setting.chip.value_or("") + " (" +
+                       RegisterDecode::chipName(registers.chip) + "), reference " +
+                       FrequencyPlan::formatFrequency(reference) + " MHz, channel spacing " +
+                       FrequencyPlan::formatFrequency(
+                           FrequencyPlan::readFrequency(setting.fields.edtBasicChanFreq)) +
+                       " kHz\n";
+    text += synthesisText(RegisterDecode::synthesize(registers, reference));
+    for (const std::string& word : words)
+        text += "\n" + wordText(word);
+    return text;
+}
+
+nlohmann::json settingJson(const Settings::Resolved& setting, const std::vector<std::string>& words)
+{
+    const double reference = FrequencyPlan::readFrequency(setting.fields.edtBasicRefFreq);
+    nlohmann::json settings = nlohmann::json::object();
+    for (const auto& [key, value] : Settings::settingsOf(setting).values)
+        settings[key] = value.text;
+    nlohmann::json result =
+        synthesisJson(RegisterDecode::synthesize(registersOf(words), reference));
+    result["chip"] = setting.chip.value_or("");
+    result["settings"] = settings;
+    result["reference_mhz"] = reference;
+    nlohmann::json list = nlohmann::json::array();
+    for (const std::string& word : words)
+        list.push_back(wordJson(word));
+    result["words"] = list;
+    return result;
+}
+
+std::string receivedText(const std::string& intro, const std::vector<std::string>& words,
+                         double referenceMHz, bool listWords)
+{
+    const ChipRegisters registers = registersOf(words);
+    std::string text = intro;
+    if (listWords) {
+        text += ":\n";
+        for (const std::string& word : words)
+            text += "  " + wordLine(word) + "\n";
+    } else {
+        text += ".\n";
+    }
+    if (registers.chip == RegisterDecode::Chip::None)
+        return text + "No register of either chip is among them.\n";
+    text += "A chip that took them (" + RegisterDecode::chipName(registers.chip) +
+            ", reference oscillator " + FrequencyPlan::formatFrequency(referenceMHz) +
+            " MHz) holds:\n";
+    text += synthesisText(RegisterDecode::synthesize(registers, referenceMHz));
+    return text + "\n" + registersText(registers);
+}
+
+nlohmann::json receivedJson(const std::vector<std::string>& words, double referenceMHz,
+                            bool listWords)
+{
+    const ChipRegisters registers = registersOf(words);
+    nlohmann::json list = nlohmann::json::array();
+    if (listWords)
+        for (const std::string& word : words)
+            list.push_back(wordJson(word));
+    nlohmann::json held = nlohmann::json::array();
+    for (const auto* reg : {&registers.reference, &registers.nCounter, &registers.function})
+        if (*reg)
+            held.push_back(wordJson((*reg)->word));
+    nlohmann::json result = synthesisJson(RegisterDecode::synthesize(registers, referenceMHz));
+    result["chip"] = RegisterDecode::chipName(registers.chip);
+    result["reference_mhz"] = referenceMHz;
+    if (listWords)
+        result["words"] = list;
+    result["word_count"] = words.size();
+    result["registers"] = held;
+    return result;
+}
+
+} // namespace Report

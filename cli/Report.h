@@ -1,0 +1,38 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+class VirtualBoard;
+
+// What the command line prints about words: each word in hex and binary with its fields
+// decoded by the chip's register map (the meanings the virtual board shows), the dividers,
+// the frequencies and the lock warnings; as text or as JSON.
+namespace Report {
+
+// The words of a setting: the dividers, the frequencies for the setting's reference, each of
+// the three words, and the warnings.
+std::string settingText(const Settings::Resolved& setting, const std::vector<std::string>& words);
+nlohmann::json settingJson(const Settings::Resolved& setting,
+                           const std::vector<std::string>& words);
+
+// One word: its hex and binary forms and its fields.
+std::string wordText(const std::string& word);
+nlohmann::json wordJson(const std::string& word);
+// One line for a word as it is sent: "N counter latch  200301  001000000000001100000001".
+std::string wordLine(const std::string& word);
+
+// What a chip that took these words holds at the end, with the dividers, frequencies (for the
+// reference oscillator) and warnings.
+// `intro` opens the text ("The virtual board received 3 words").
+std::string receivedText(const std::string& intro, const std::vector<std::string>& words,
+                         double referenceMHz, bool listWords);
+// With listWords, every word with its fields; otherwise only their number.
+nlohmann::json receivedJson(const std::vector<std::string>& words, double referenceMHz,
+                            bool listWords);
+
+} // namespace Report

@@ -1,0 +1,249 @@
+#include "cli/Runner.h"
+
+#include "board/ChipDrivers.h"
+#include "board/PortIO.h"
+#include "board/PortLink.h"
+#include "chips/ChipFamily.h"
+#include "chips/CustomSynth.h"
+#include "chips/FrequencyPlan.h"
+#include "cli/Interrupt.h"
+#include "cli/Progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace Runner {
+
+namespace {
+
+using Settings::SettingError;
+
+constexpr auto sliceOfWait = std::chrono::milliseconds(20);
+
+std::string latchNameOf(std::size_t index, std::size_t count)
+{
+    if (count == 1)
+        return "N counter latch";
+    static const char* const names[] = {"initialization latch", "reference latch",
+                                        "N counter latch"};
+    return names[index < 3 ? index : 2];
+}
+
+// Sends the words through the family's driver, one call per word so that a failure names its
+// word. The words sent before stay sent.
+bool stopRequested(const Target& target)
+{
+    return target.interrupted && target.interrupted();
+}
+
+// `where` names the step of a sweep or hop ("" for a plain send). Ctrl+C ends the sending
+// between two words: false when it came, true when every word was sent.
+bool sendWords(Target& target, ChipFamily::Family family, const std::vector<std::string>& words,
+               std::size_t step, const std::string& where, const std::string& frequency)
+{
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (stopRequested(target))
+            return false;
+        const std::string& word = words[i];
+        try {
+            const LogSink none;
+            if (family == ChipFamily::Family::LMX2326)
+                TLMX2326(target.link, target.port, none, target.pauseMs).sendLatches({}, {}, word);
+            else if (family == ChipFamily::Family::ADF4110)
+                TADF4110(target.link, target.port, none, target.pauseMs).sendLatches({}, {}, word);
+            else
+                TCUSYNTH(target.link, target.port, target.pauseMs).sendCustomRegisters({word});
+        } catch (const PortError& error) {
+            const std::string what =
+                family == ChipFamily::Family::Custom ? "custom word" : latchNameOf(i, words.size());
+            throw RunError(where + (where.empty() ? "W" : ", w") + "ord " + std::to_string(i + 1) +
+                           " of " + std::to_string(words.size()) + " (" + what + " " +
+                           PortIO::binToHex(word) + ") failed: " + error.what());
+        }
+        if (target.sent)
+            target.sent(step, word, frequency);
+        if (target.progress)
+            target.progress->wordSent(frequency);
+    }
+    return true;
+}
+
+std::string stepName(std::size_t step, std::size_t steps, const std::string& frequency)
+{
+    return "Step " + std::to_string(step + 1) + (steps ? " of " + std::to_string(steps) : "") +
+           " (" + frequency + " MHz)";
+}
+
+Settings::Resolved planned(const Settings::Resolved& base, const std::string& frequency,
+                           std::size_t step, std::size_t steps)
+{
+    try {
+        return Settings::withOutput(base, frequency);
+    } catch (const SettingError& error) {
+        throw SettingError(error.kind, stepName(step, steps, frequency) + ": " + error.what());
+    }
+}
+
+// One step of a sweep or a hop at its output frequency: the first programs the chip fully,
+// every further one sends its N word alone. Counts the step in the outcome when it was sent
+// whole; false when Ctrl+C ended it between two words.
+bool sendStep(Target& target, const Settings::Resolved& base, const std::string& frequency,
+              std::size_t step, std::size_t steps, Outcome& outcome)
+{
+    const Settings::Resolved setting = planned(base, frequency, step, steps);
+    if (!sendWords(target, setting.family, wordsOf(setting, step > 0), step,
+                   stepName(step, steps, frequency), frequency)) {
+        outcome.interrupted = true;
+        return false;
+    }
+    ++outcome.steps;
+    return true;
+}
+
+} // namespace
+
+Timing realTiming()
+{
+    return {[] { return Clock::now(); },
+            [](Clock::time_point deadline) {
+                for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+                    if (Interrupt::requested())
+                        return false;
+                    std::this_thread::sleep_for(
+                        std::min<Clock::duration>(deadline - now, sliceOfWait));
+                }
+                return !Interrupt::requested();
+            }};
+}
+
+std::vector<std::string> wordsOf(const Settings::Resolved& setting, bool nOnly)
+{
+    const Latches latches = ChipFamily::buildLatches(setting.family, setting.fields);
+    if (nOnly)
+        return {latches.nLatch};
+    return {latches.initLatch, latches.referenceLatch, latches.nLatch};
+}
+
+bool send(Target& target, const Settings::Resolved& setting, bool nOnly)
+{
+    return sendWords(target, setting.family, wordsOf(setting, nOnly), 0, "",
+                     setting.fields.edtBasicOutputFreq);
+}
+
+std::vector<std::string> customWords(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        const std::string origin = "custom word " + std::to_string(i + 1) + " '" + text + "'";
+        const auto bad = [&origin](const std::string& problem) {
+            return SettingError(SettingError::Kind::Value, origin + ": " + problem);
+        };
+        const std::size_t slash = text.find('/');
+        if (slash == std::string::npos) {
+            if (text.empty() || text.find_first_not_of("01") != std::string::npos)
+                throw bad("give binary digits (101100) or hex with its length in bits "
+                          "(0x5FF893/24)");
+            words.push_back(text);
+            continue;
+        }
+        std::string hex = text.substr(0, slash);
+        if (hex.starts_with("0x") || hex.starts_with("0X"))
+            hex.erase(0, 2);
+        const std::string length = text.substr(slash + 1);
+        if (hex.empty())
+            throw bad("no hex digits before the '/'");
+        std::optional<std::string> binary;
+        try {
+            binary = CustomSynth::cusUpdateBinary(hex, length);
+        } catch (const std::exception& error) {
+            throw bad(error.what());
+        }
+        if (!binary)
+            throw bad("'" + length +
+                      "' is not a length: give the register's length in bits, "
+                      "a whole number above 0");
+        words.push_back(*binary);
+    }
+    return words;
+}
+
+bool sendCustom(Target& target, const std::vector<std::string>& words)
+{
+    return sendWords(target, ChipFamily::Family::Custom, words, 0, "", "");
+}
+
+std::vector<std::string> sweepFrequencies(const std::string& from, const std::string& to,
+                                          const std::string& stepKHz)
+{
+    const auto read = [](const std::string& text, const char* option) {
+        try {
+            return FrequencyPlan::readFrequency(text);
+        } catch (const PortIO::ConversionError& error) {
+            throw SettingError(SettingError::Kind::Value,
+                               std::string(option) + ": " + error.what());
+        }
+    };
+    // In whole hertz, so that the steps don't drift: the frequencies have three decimals.
+    const std::int64_t fromHz = std::llround(read(from, "--from") * 1e6);
+    const std::int64_t toHz = std::llround(read(to, "--to") * 1e6);
+    const std::int64_t stepHz = std::llround(read(stepKHz, "--step") * 1e3);
+    if (stepHz <= 0)
+        throw SettingError(SettingError::Kind::Value,
+                           "--step: '" + stepKHz + "' kHz is no step: give a step above 0 kHz");
+    const std::int64_t span = toHz >= fromHz ? toHz - fromHz : fromHz - toHz;
+    const std::int64_t direction = toHz >= fromHz ? 1 : -1;
+    std::vector<std::string> frequencies;
+    frequencies.reserve(static_cast<std::size_t>(span / stepHz + 1));
+    for (std::int64_t offset = 0; offset <= span; offset += stepHz)
+        frequencies.push_back(
+            FrequencyPlan::formatFrequency(static_cast<double>(fromHz + direction * offset) / 1e6));
+    return frequencies;
+}
+
+Outcome sweep(Target& target, const Settings::Resolved& base,
+              const std::vector<std::string>& frequencies, int dwellMs)
+{
+    Outcome outcome;
+    const std::size_t steps = frequencies.size();
+    for (std::size_t step = 0; step < steps; ++step) {
+        if (!sendStep(target, base, frequencies[step], step, steps, outcome))
+            return outcome;
+        if (dwellMs > 0 &&
+            !target.timing.waitUntil(target.timing.now() + std::chrono::milliseconds(dwellMs))) {
+            outcome.interrupted = step + 1 < steps;
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+Outcome hop(Target& target, const Settings::Resolved& base, const std::string& f1,
+            const std::string& f2, int spaceMs, std::optional<std::size_t> count)
+{
+    Outcome outcome;
+    const std::size_t steps = count.value_or(0);
+    Clock::time_point next = target.timing.now();
+    for (std::size_t step = 0; !count || step < *count; ++step) {
+        if (!sendStep(target, base, step % 2 == 0 ? f1 : f2, step, steps, outcome))
+            return outcome;
+        next += std::chrono::milliseconds(spaceMs);
+        // A spacing shorter than the send: the next hop comes as soon as this one is out.
+        if (next < target.timing.now())
+            next = target.timing.now();
+        if ((!count || step + 1 < *count) && !target.timing.waitUntil(next)) {
+            outcome.interrupted = true;
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+double wordSeconds(const std::string& word, int pauseMs)
+{
+    return static_cast<double>(word.size()) * 2.0 * pauseMs / 1000.0;
+}
+
+} // namespace Runner

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class PortLink;
+class Progress;
+
+// The board commands of the command line, on any port link: a full programming or the N word
+// alone, custom words, a sweep and a hop. The words come from the window's builders and plan
+// (ChipFamily) and go out through its chip drivers, with the pause of the settings.
+namespace Runner {
+
+using Clock = std::chrono::steady_clock;
+
+// Time for the holds between words (a sweep's dwell, a hop's spacing), so that tests need not
+// wait. waitUntil returns false when Ctrl+C came before the deadline.
+struct Timing {
+    std::function<Clock::time_point()> now;
+    std::function<bool(Clock::time_point deadline)> waitUntil;
+};
+// The steady clock, and a sleep that ends early for Ctrl+C (Interrupt).
+Timing realTiming();
+
+// A failure in the middle of a run: the port failed at a word. The message says which step,
+// which word, and what went wrong; the words sent before it stay sent.
+class RunError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a run sends, and what it tells as it goes.
+struct Target {
+    PortLink& link;
+    std::int32_t port;
+    int pauseMs;
+    Timing timing;
+    Progress* progress = nullptr;
+    // Told after each word is sent: the step (0 for a plain send), the word, and the output
+    // frequency text of the step ("" for custom words).
+    std::function<void(std::size_t step, const std::string& word, const std::string& frequency)>
+        sent;
+    // Whether Ctrl+C has come: every run ends between two words then.
+    std::function<bool()> interrupted;
+};
+
+// The words a setting sends: the three latches in order, or the N counter latch alone.
+std::vector<std::string> wordsOf(const Settings::Resolved& setting, bool nOnly);
+
+// Sends the words of a setting as "Send Lock Details" (or, nOnly, "Update Freq") does. Ctrl+C
+// ends it between two words: false then.
+bool send(Target& target, const Settings::Resolved& setting, bool nOnly);
+
+// Custom words from the command line: binary digits as they are, or hex with the register
+// length ("0x5FF893/24", the hex entry and the length of a Custom page row, converted as the
+// page does). Raises Settings::SettingError (Kind::Value) naming the word.
+std::vector<std::string> customWords(const std::vector<std::string>& texts);
+// Sends custom words, each once, in order, as the Custom page does; false when Ctrl+C ended it
+// between two words.
+bool sendCustom(Target& target, const std::vector<std::string>& words);
+
+// How a run ended.
+struct Outcome {
+    std::size_t steps = 0; // steps (or hops) sent whole
+    bool interrupted = false;
+};
+
+// The output frequencies of a sweep, from `from` to `to` (either way) by `stepKHz`, each as
+// the window writes a frequency (three decimals). Raises SettingError (Kind::Value) naming the
+// option for a text that doesn't convert or a step of 0 or less.
+std::vector<std::string> sweepFrequencies(const std::string& from, const std::string& to,
+                                          const std::string& stepKHz);
+
+// The first frequency programmed fully, each further one by its N word alone, every step held
+// for dwellMs from the end of its send. A step whose plan fails raises SettingError naming the
+// step; a port failure RunError naming the step and the word.
+Outcome sweep(Target& target, const Settings::Resolved& base,
+              const std::vector<std::string>& frequencies, int dwellMs);
+
+// Alternates between f1 and f2 as the two-frequency toggle does, f1 first: the first hop
+// programs the chip fully, every further one sends its N word alone; hops start spaceMs apart
+// (or as fast as the sends allow), until the count or Ctrl+C.
+Outcome hop(Target& target, const Settings::Resolved& base, const std::string& f1,
+            const std::string& f2, int spaceMs, std::optional<std::size_t> count);
+
+// How long a word takes on the wires with this pause, in seconds.
+double wordSeconds(const std::string& word, int pauseMs);
+
+} // namespace Runner

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "chips/ChipFamily.h"
+#include "chips/SynthFields.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The settings of a set-up, shared by the window and the command line: the chip, every field
+// of the chip's pages as the window's texts, the port and the pause between clock edges. Each
+// setting has one name, the command line's option without its dashes and the settings file's
+// key ("output", "pause-ms"). The texts go through the window's own conversions and plan, so
+// the same settings give the same words in both front ends.
+namespace Settings {
+
+// A setting that can't be used. The message names where it came from (the option, or the
+// settings file, line and key) and says what is wrong.
+class SettingError : public std::runtime_error {
+public:
+    enum class Kind {
+        Usage, // something needed is missing: the command line can't be used as it is
+        Value, // a value that doesn't convert, or a setting out of range
+    };
+    SettingError(Kind errorKind, const std::string& message)
+        : std::runtime_error(message), kind(errorKind)
+    {
+    }
+    Kind kind;
+};
+
+namespace Key {
+inline constexpr std::string_view chip = "chip";
+inline constexpr std::string_view ref = "ref";
+inline constexpr std::string_view channel = "channel";
+inline constexpr std::string_view output = "output";
+inline constexpr std::string_view prescaler = "prescaler";
+inline constexpr std::string_view r = "r";
+inline constexpr std::string_view b = "b";
+inline constexpr std::string_view a = "a";
+inline constexpr std::string_view cpCurrent1 = "cp-current1";
+inline constexpr std::string_view cpCurrent2 = "cp-current2";
+inline constexpr std::string_view antiBacklash = "anti-backlash";
+inline constexpr std::string_view fastlock = "fastlock";
+inline constexpr std::string_view fastlockMode = "fastlock-mode";
+inline constexpr std::string_view fastlockCount = "fastlock-count";
+inline constexpr std::string_view port = "port";
+inline constexpr std::string_view pauseMs = "pause-ms";
+} // namespace Key
+
+// What a setting is and holds: its key, and what a user reads about it (--help, the file).
+struct KeyInfo {
+    std::string_view key;
+    std::string_view valueName; // "MHz", "0-7", "on|off"
+    std::string_view help;
+};
+// Every setting, in the order of the window's pages: the chip, the "Program Chip" page, the
+// "Program Chip - Division" page, then the port and the pause.
+const std::vector<KeyInfo>& keys();
+bool isKey(std::string_view key);
+
+// The two ways the plan runs: from the frequencies (the "Program Chip" page) to R, B and A, or
+// from the dividers (the "Program Chip - Division" page) to the frequencies. A set-up gives
+// the inputs of one of them.
+bool isFrequencyInput(std::string_view key); // ref, output
+bool isDividerInput(std::string_view key);   // r, b, a
+
+// The chips by name, and the index of each in the window's chip list.
+struct ChipName {
+    std::string_view name;
+    int chipIndex;
+};
+const std::vector<ChipName>& chipNames();
+// "adf4110, adf4111, ..., lmx2326".
+std::string chipNameList();
+
+// One given setting: its text, and where it was given ("--output", or
+// "setup.toml:4: key 'output'") for the messages.
+struct Value {
+    std::string text;
+    std::string origin;
+};
+
+// The settings as given; a setting not given takes the chip's start value.
+struct Setup {
+    std::map<std::string, Value, std::less<>> values; // by key
+
+    const Value* find(std::string_view key) const;
+    void set(std::string_view key, Value value);
+    // These settings with `over` laid on top: each setting `over` gives replaces this one's,
+    // and when `over` gives an input of one direction of the plan, the inputs of the other
+    // direction here are dropped, so that an option beside a settings file wins.
+    Setup overriddenBy(const Setup& over) const;
+};
+
+// The settings made ready to use: every value converted and checked, the plan run.
+struct Resolved {
+    std::optional<std::string> chip; // the chip's name; nothing when none was given
+    int chipIndex = -1;              // in the window's chip list
+    ChipFamily::Family family = ChipFamily::Family::None;
+    SynthFields fields;        // the window's texts after the plan (with a chip)
+    bool fromDividers = false; // the plan ran from R, B and A
+    bool outputGiven = false;  // the output frequency was given (the window copies it on)
+    std::int32_t port = 0x378;
+    int pauseMs = 10;
+};
+
+// Converts and checks every setting and runs the plan: from the dividers when r, b or a is
+// given, from the frequencies otherwise. Raises SettingError (Kind::Value) naming the
+// setting's origin for a value that doesn't convert, isn't one of a list's items, or gives a
+// counter that doesn't fit its field of the latch word; and (Kind::Usage) for inputs of both
+// directions of the plan from one origin, or chip settings without a chip.
+Resolved resolve(const Setup& setup);
+
+// The resolved set-up with another output frequency text, as a sweep or a hop puts it into
+// the output field: the plan runs from the frequencies and the counters are checked. Raises
+// SettingError (Kind::Value) as resolve does.
+Resolved withOutput(const Resolved& base, const std::string& output);
+
+// Every setting of a resolved set-up as the settings file holds it: the chip, each field the
+// direction of the plan reads, the port and the pause; a setup that resolves to the same.
+Setup settingsOf(const Resolved& resolved);
+
+// The port text of an address: "LPT1", "LPT2" or "0x3BC".
+std::string portText(std::int32_t address);
+
+} // namespace Settings

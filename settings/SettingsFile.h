@@ -1,0 +1,34 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <stdexcept>
+#include <string>
+
+// The settings file: TOML, one key per setting, named as the command line's option
+// ("output = \"750\"", "pause-ms = 10"). The window and the command line read the same file.
+namespace Settings {
+
+// A settings file that can't be read or written, isn't TOML, holds a key that is no setting,
+// or a value of the wrong type. The message names the file, and the line and key where it
+// applies, and says what to do.
+class SettingsFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The settings the file gives, each with its origin "FILE:LINE: key 'KEY'" so that a value
+// that doesn't convert is reported there. Texts stay texts; a number becomes its decimal text
+// and a boolean (fastlock) "on" or "off". Raises SettingsFileError.
+Setup readSettingsFile(const std::string& path);
+
+// The settings of a front end: the file's when a path is given, with the settings given beside
+// it laid on top (Setup::overriddenBy), resolved. Raises SettingsFileError or SettingError.
+Resolved load(const std::string& settingsPath, const Setup& given);
+
+// Writes every setting of the resolved set-up (settingsOf) to the file, replacing it whole:
+// the file is written beside and moved into place, so an old file is never left half
+// overwritten. Raises SettingsFileError.
+void writeSettingsFile(const std::string& path, const Resolved& resolved);
+
+} // namespace Settings

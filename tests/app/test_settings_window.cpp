@@ -1,0 +1,201 @@
+// The window and the settings it shares with demoboard-cli: each chip's start values are the
+// core's, and `demoboard --settings FILE` starts with the file's chip and fields, sending the
+// same words as the command line does for the same file.
+
+#include "app/mainform.h"
+#include "app/program.h"
+#include "app/windowfixture.h"
+#include "chips/ChipFamily.h"
+#include "settings/SettingsFile.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sstream>
+
+namespace {
+
+SynthFields fieldsOf(const TfrmMainForm& form)
+{
+    const auto edit = [&form](const char* name) {
+        return form.findChild<QLineEdit*>(QString::fromLatin1(name))->text().toStdString();
+    };
+    const auto list = [&form](const char* name) {
+        return form.findChild<QComboBox*>(QString::fromLatin1(name));
+    };
+    SynthFields f;
+    f.edtBasicRefFreq = edit("edtBasicRefFreq");
+    f.edtBasicChanFreq = edit("edtBasicChanFreq");
+    f.edtBasicOutputFreq = edit("edtBasicOutputFreq");
+    f.cboBasicAntiBackSlash = list("cboBasicAntiBackSlash")->currentIndex();
+    f.cboBasicCPCurrent1 = list("cboBasicCPCurrent1")->currentText().toStdString();
+    f.cboBasicCPCurrent2 = list("cboBasicCPCurrent2")->currentText().toStdString();
+    f.chkBasicFastlock = form.findChild<QCheckBox*>("chkBasicFastlock")->isChecked();
+    f.cboFastlockMode = list("cboFastlockMode")->currentText().toStdString();
+    f.edtBasicFastlockCount = edit("edtBasicFastlockCount");
+    f.edtAdvRefDivision = edit("edtAdvRefDivision");
+    f.cboAdvPresRatio = list("cboAdvPresRatio")->currentText().toStdString();
+    f.edtAdvTotalDivide = edit("edtAdvTotalDivide");
+    f.edAdvNumDivide = edit("edAdvNumDivide");
+    return f;
+}
+
+QString describe(const SynthFields& f)
+{
+    return QStringLiteral("ref %1 ch %2 out %3 ab %4 cp %5/%6 fl %7 mode %8 count %9 R %10 P %11 "
+                          "B %12 A %13")
+        .arg(QString::fromStdString(f.edtBasicRefFreq), QString::fromStdString(f.edtBasicChanFreq),
+             QString::fromStdString(f.edtBasicOutputFreq))
+        .arg(f.cboBasicAntiBackSlash)
+        .arg(QString::fromStdString(f.cboBasicCPCurrent1),
+             QString::fromStdString(f.cboBasicCPCurrent2))
+        .arg(f.chkBasicFastlock)
+        .arg(QString::fromStdString(f.cboFastlockMode),
+             QString::fromStdString(f.edtBasicFastlockCount),
+             QString::fromStdString(f.edtAdvRefDivision), QString::fromStdString(f.cboAdvPresRatio),
+             QString::fromStdString(f.edtAdvTotalDivide), QString::fromStdString(f.edAdvNumDivide));
+}
+
+std::vector<std::string> wordsOf(const Settings::Resolved& resolved)
+{
+    const Latches l = ChipFamily::buildLatches(resolved.family, resolved.fields);
+    return {l.initLatch, l.referenceLatch, l.nLatch};
+}
+
+} // namespace
+
+class TestSettingsWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = -1;
+    RecordingLink* systemLink = nullptr;
+
+    std::unique_ptr<DemoBoardProgram> start(const QStringList& arguments)
+    {
+        DemoBoardProgram::Parts parts;
+        parts.systemLink = [this] {
+            auto link = std::make_unique<RecordingLink>();
+            systemLink = link.get();
+            return link;
+        };
+        std::vector<std::string> args;
+        for (const QString& argument : arguments)
+            args.push_back(argument.toStdString());
+        out.str({});
+        err.str({});
+        return startProgram(args, out, err, status, parts);
+    }
+
+    QString settingsFile(const char* name, const char* content)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return path;
+    }
+
+private slots:
+    void eachChipStartsWithTheCoresStartValues_data()
+    {
+        QTest::addColumn<int>("chip");
+        QTest::newRow("ADF4110 family") << 0;
+        QTest::newRow("LMX2326") << 1;
+        QTest::newRow("TRF3270") << 2;
+    }
+
+    void eachChipStartsWithTheCoresStartValues()
+    {
+        QFETCH(int, chip);
+        WindowFixture window;
+        QVERIFY(window.start());
+        QVERIFY(window.chooseChip(chip));
+        const SynthFields expected = ChipFamily::startFields(ChipFamily::familyOf(chip));
+        QCOMPARE(describe(fieldsOf(window.form)), describe(expected));
+    }
+
+    void aSettingsFileStartsTheWindowAsIfTyped_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("port");
+        QTest::newRow("LMX2326 from the frequencies")
+            << QByteArray("chip = \"lmx2326\"\noutput = \"761.25\"\nfastlock-count = \"7\"\n"
+                          "fastlock-mode = \"4\"\nport = \"LPT2\"\npause-ms = 1\n")
+            << 0x278;
+        QTest::newRow("ADF4112 from the dividers")
+            << QByteArray("chip = \"adf4112\"\nr = 500\nb = 0\na = 0\ncp-current1 = \"2\"\n"
+                          "anti-backlash = 2\nfastlock = true\nfastlock-mode = \"2\"\n"
+                          "prescaler = \"64\"\nport = \"0x3BC\"\npause-ms = 1\n")
+            << 0x3BC;
+    }
+
+    void aSettingsFileStartsTheWindowAsIfTyped()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, port);
+        const QString file = settingsFile("setup.toml", content.constData());
+        // What demoboard-cli makes of the same file, with the pause beside it.
+        Settings::Setup pause;
+        pause.set(Settings::Key::pauseMs, {"2", "--pause-ms"});
+        const Settings::Resolved cli = Settings::load(file.toStdString(), pause);
+
+        const auto program = start({"--settings", file, "--pause-ms", "2"});
+        QVERIFY2(program, err.str().c_str());
+        TfrmMainForm& form = program->mainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.selectedChip(), cli.chipIndex);
+        QCOMPARE(form.portAddress(), port);
+        QCOMPARE(form.clockPause(), 2);
+        QCOMPARE(describe(fieldsOf(form)), describe(cli.fields));
+
+        auto* send = form.findChild<QPushButton*>("btnSendLatches");
+        QVERIFY(send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
+        QVERIFY(systemLink);
+        QCOMPARE(decodeWords(systemLink->events(), port), wordsOf(cli));
+        for (const RecordingLink::Event& e : systemLink->events())
+            if (e.kind == RecordingLink::Event::Kind::Pause)
+                QCOMPARE(e.milliseconds, 2);
+    }
+
+    void settingsThatCantBeUsedEndTheProgramBeforeAnyWindow_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("expectedStatus");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown key") << QByteArray("chip = \"adf4110\"\nouptut = 3\n")
+                                     << QStringList{} << 1 << ":2: unknown key 'ouptut'";
+        QTest::newRow("bad value")
+            << QByteArray("chip = \"adf4110\"\nprescaler = 12\n") << QStringList{} << 3
+            << ":2: key 'prescaler': '12' is not one of";
+        QTest::newRow("pause that isn't a number")
+            << QByteArray("chip = \"adf4110\"\n") << QStringList{"--pause-ms", "fast"} << 3
+            << "--pause-ms: 'fast' is not a valid integer value";
+    }
+
+    void settingsThatCantBeUsedEndTheProgramBeforeAnyWindow()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, extra);
+        QFETCH(int, expectedStatus);
+        QFETCH(QString, message);
+        const QString file = settingsFile("bad.toml", content.constData());
+        const auto program = start(QStringList{"--settings", file} + extra);
+        QVERIFY(!program);
+        QCOMPARE(status, expectedStatus);
+        QVERIFY2(QString::fromStdString(err.str()).contains(message), err.str().c_str());
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "test_settings_window.moc"

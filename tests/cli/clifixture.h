@@ -1,0 +1,112 @@
+#pragma once
+
+// Runs demoboard-cli in-process: the arguments, what it printed and its exit status, with a
+// recording link in place of the parallel port and a clock that only counts the holds.
+
+#include "board/PortIO.h"
+#include "chips/SynthFields.h"
+#include "cli/Cli.h"
+#include "support/RecordingLink.h"
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Time that passes only when the run pauses: on the link (its clock pauses) and in the holds
+// between words, which it notes.
+struct FakeTime {
+    Runner::Clock::time_point now{};
+    std::vector<long> holdsMs;
+
+    Runner::Timing timing()
+    {
+        return {
+            [this] { return now; },
+            [this](Runner::Clock::time_point deadline) {
+                holdsMs.push_back(static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()));
+                now = deadline;
+                return true;
+            }};
+    }
+};
+
+// The recording link as the program's parallel port: the pauses move the fake time on, and
+// `atPause` runs at each pause with its number (counted from 1).
+class TimedLink : public RecordingLink {
+public:
+    explicit TimedLink(FakeTime& time) : time_(time) {}
+    std::function<void(std::size_t pause)> atPause;
+
+    void pause(int milliseconds) override
+    {
+        RecordingLink::pause(milliseconds);
+        time_.now += std::chrono::milliseconds(milliseconds);
+        if (atPause)
+            atPause(++pauses_);
+    }
+
+private:
+    FakeTime& time_;
+    std::size_t pauses_ = 0;
+};
+
+// Hands the program a link that the test keeps.
+class ForwardingLink : public PortLink {
+public:
+    explicit ForwardingLink(PortLink& inner) : inner_(inner) {}
+    std::uint8_t readByte(std::int32_t address) override { return inner_.readByte(address); }
+    void writeByte(std::int32_t address, std::uint8_t value) override
+    {
+        inner_.writeByte(address, value);
+    }
+    void pause(int milliseconds) override { inner_.pause(milliseconds); }
+
+private:
+    PortLink& inner_;
+};
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliFixture {
+public:
+    FakeTime time;
+    TimedLink port{time};
+    bool systemLinkMade = false;
+    bool errIsTerminal = false;
+
+    CliRun run(const std::vector<std::string>& arguments)
+    {
+        Cli::Parts parts;
+        parts.systemLink = [this] {
+            systemLinkMade = true;
+            return std::make_unique<ForwardingLink>(port);
+        };
+        parts.boardSleeper = [](int) {};
+        parts.timing = time.timing();
+        parts.errIsTerminal = errIsTerminal;
+        std::ostringstream out, err;
+        CliRun result;
+        result.status = Cli::run(arguments, out, err, std::move(parts));
+        result.out = out.str();
+        result.err = err.str();
+        return result;
+    }
+};
+
+// A word given in hex, as a bit string of its length.
+inline std::string bitsOf(std::uint32_t hex, int bits)
+{
+    return PortIO::intToBin(static_cast<std::int32_t>(hex), bits - 1);
+}
+
+inline std::vector<std::string> wordsOf(const Latches& latches)
+{
+    return {latches.initLatch, latches.referenceLatch, latches.nLatch};
+}

@@ -1,0 +1,447 @@
+// demoboard-cli's commands against the window's own pieces: the words of a setting are the
+// builders' words, sent they reach the virtual board, as JSON they parse; every exit status
+// with its message; the settings file round trip; decoding a capture it wrote.
+
+#include "cli/clifixture.h"
+
+#include "chips/ADF4110_1_2_3.h"
+#include "chips/ChipFamily.h"
+#include "chips/LMX2326.h"
+#include "support/DecodeWords.h"
+
+#include <nlohmann/json.hpp>
+
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, removed after it.
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/demoboard-cli-test-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- the words of a setting ----------------------------------------------------------------
+
+struct WordsCase {
+    const char* name;
+    std::vector<std::string> settings;        // the options after the command
+    std::vector<std::string> expected;        // the three words
+    std::function<Latches()> windowsBuilders; // the same setting through the window's units
+    long n;                                   // B x P + A as the chip takes it
+};
+
+class Words : public testing::TestWithParam<WordsCase> {};
+
+TEST_P(Words, AreTheWindowsWordsPrintedSentAndInJson)
+{
+    const WordsCase& c = GetParam();
+    EXPECT_EQ(wordsOf(c.windowsBuilders()), c.expected) << "the table's words";
+
+    CliFixture cli;
+    std::vector<std::string> args{"words"};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    const CliRun text = cli.run(args);
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const std::string& word : c.expected) {
+        EXPECT_NE(text.out.find(word), std::string::npos) << word << "\n" << text.out;
+        EXPECT_NE(text.out.find(PortIO::binToHex(word)), std::string::npos) << text.out;
+    }
+    EXPECT_NE(text.out.find("N " + std::to_string(c.n)), std::string::npos) << text.out;
+    EXPECT_FALSE(cli.systemLinkMade) << "words touches no port";
+
+    args.push_back("--json");
+    const CliRun json = cli.run(args);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    ASSERT_EQ(parsed["words"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(parsed["words"][i]["binary"], c.expected[i]);
+        EXPECT_EQ(parsed["words"][i]["hex"], PortIO::binToHex(c.expected[i]));
+    }
+    EXPECT_EQ(parsed["N"], c.n);
+    EXPECT_TRUE(parsed["warnings"].empty()) << parsed["warnings"];
+
+    std::vector<std::string> send{"send", "--virtual", "--pause-ms", "0", "--json"};
+    send.insert(send.end(), c.settings.begin(), c.settings.end());
+    const CliRun sent = cli.run(send);
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    const nlohmann::json board = nlohmann::json::parse(sent.out)["board"];
+    ASSERT_EQ(board["words"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(board["words"][i]["binary"], c.expected[i]);
+    EXPECT_EQ(board["N"], c.n);
+    EXPECT_FALSE(cli.systemLinkMade) << "the virtual board stands in for the port";
+}
+
+SynthFields windowDefaults(ChipFamily::Family family)
+{
+    return ChipFamily::startFields(family);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Words,
+    testing::Values(WordsCase{"Adf4110FamilyDefaults",
+                              {"--chip", "adf4110"},
+                              {bitsOf(0x5FF893, 24), bitsOf(0x000320, 24), bitsOf(0x23A921, 24)},
+                              [] {
+                                  SynthFields f;
+                                  ADF4110_1_2_3::calcFromFrequency(f);
+                                  return ADF4110_1_2_3::buildADF4110Latches(f);
+                              },
+                              15000},
+                    WordsCase{"Trf3270IsProgrammedAsTheAdf4110Family",
+                              {"--chip", "trf3270"},
+                              {bitsOf(0x5FF893, 24), bitsOf(0x000320, 24), bitsOf(0x23A921, 24)},
+                              [] {
+                                  SynthFields f;
+                                  ADF4110_1_2_3::calcFromFrequency(f);
+                                  return ADF4110_1_2_3::buildADF4110Latches(f);
+                              },
+                              15000},
+                    WordsCase{"Lmx2326AtItsStartValuesWithCurrentsAndFastlockMode",
+                              {"--chip", "lmx2326", "--output", "760.05", "--fastlock-mode", "3",
+                               "--fastlock-count", "20"},
+                              {bitsOf(0x007693, 21), bitsOf(0x000320, 21), bitsOf(0x10ED85, 21)},
+                              [] {
+                                  SynthFields f;
+                                  f.cboAdvPresRatio = "32";
+                                  f.chkBasicFastlock = true;
+                                  f.edtBasicFastlockCount = "20";
+                                  f.cboFastlockMode = "3";
+                                  f.edtBasicOutputFreq = "760.05";
+                                  LMX2326::calcFromFrequency(f);
+                                  return LMX2326::buildLMX2326Latches(f);
+                              },
+                              15201},
+                    WordsCase{"FourGigahertzOnA200KilohertzChannel",
+                              {"--chip", "adf4113", "--output", "4000", "--channel", "200"},
+                              {bitsOf(0x5FF893, 24), bitsOf(0x0000C8, 24), bitsOf(0x24E201, 24)},
+                              [] {
+                                  SynthFields f;
+                                  f.edtBasicOutputFreq = "4000";
+                                  f.edtBasicChanFreq = "200";
+                                  ADF4110_1_2_3::calcFromFrequency(f);
+                                  return ADF4110_1_2_3::buildADF4110Latches(f);
+                              },
+                              20000},
+                    WordsCase{"TheDivisionPageRunsThePlanTheOtherWay",
+                              {"--chip",
+                               "adf4110",
+                               "--r",
+                               "500",
+                               "--b",
+                               "937",
+                               "--a",
+                               "8",
+                               "--prescaler",
+                               "16",
+                               "--cp-current1",
+                               "0",
+                               "--cp-current2",
+                               "3",
+                               "--anti-backlash",
+                               "1",
+                               "--fastlock",
+                               "on",
+                               "--fastlock-mode",
+                               "2"},
+                              {bitsOf(0x4C7E93, 24), bitsOf(0x0107D0, 24), bitsOf(0x23A921, 24)},
+                              [] {
+                                  SynthFields f;
+                                  f.edtAdvRefDivision = "500";
+                                  f.edtAdvTotalDivide = "937";
+                                  f.edAdvNumDivide = "8";
+                                  f.cboBasicCPCurrent1 = "0";
+                                  f.cboBasicCPCurrent2 = "3";
+                                  f.cboBasicAntiBackSlash = 1;
+                                  f.chkBasicFastlock = true;
+                                  f.cboFastlockMode = "2";
+                                  ADF4110_1_2_3::calcFromDividers(f);
+                                  return ADF4110_1_2_3::buildADF4110Latches(f);
+                              },
+                              15000}),
+    caseName);
+
+TEST(Words, TheLockWarningsAreThoseOfTheVirtualBoard)
+{
+    CliFixture cli;
+    // B 2 is raised to 3 by the builder; A 9 above B 3; N = 3 x 16 + 9 = 57 below 16^2 - 16.
+    const CliRun run =
+        cli.run({"words", "--chip", "adf4110", "--r", "10", "--b", "2", "--a", "9", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json parsed = nlohmann::json::parse(run.out);
+    EXPECT_EQ(parsed["B"], 3);
+    EXPECT_EQ(parsed["N"], 57);
+    ASSERT_EQ(parsed["warnings"].size(), 2u) << parsed["warnings"];
+    EXPECT_EQ(parsed["warnings"][0], "A counter (9) is greater than B counter (3): the chip "
+                                     "can't divide by this N.");
+    EXPECT_EQ(parsed["warnings"][1], "N = 57 is below P² − P = 240, the smallest N the 16/17 "
+                                     "prescaler allows.");
+    // The fields carry the virtual board's meanings.
+    EXPECT_EQ(parsed["words"][0]["fields"][0]["name"], "Prescaler");
+    EXPECT_EQ(parsed["words"][0]["fields"][0]["meaning"], "16/17");
+}
+
+// ---- exit statuses ---------------------------------------------------------------------------
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message; // found on standard error (standard output for status 0)
+};
+
+class ExitStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(ExitStatus, SaysWhatWentWrong)
+{
+    const StatusCase& c = GetParam();
+    CliFixture cli;
+    // The port fails at its first write, as a missing port does.
+    cli.port.failOnWrite(0, "There is no parallel port at address 0x378.");
+    const CliRun run = cli.run(c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string& shown = c.status == 0 ? run.out : run.err;
+    EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ExitStatus,
+    testing::Values(
+        StatusCase{"Version", {"--version"}, 0, "demoboard-cli " PROJECT_VERSION "\n"},
+        StatusCase{"Help", {"words", "--help"}, 0, "--output MHz"},
+        StatusCase{"NoCommand", {}, 2, "no command given"},
+        StatusCase{"UnknownCommand", {"program"}, 2, "unknown command 'program'"},
+        StatusCase{"UnknownOption",
+                   {"words", "--chip", "adf4110", "--outptu", "760"},
+                   2,
+                   "unknown option '--outptu'\nRun 'demoboard-cli words --help'"},
+        StatusCase{"MissingValue", {"words", "--chip"}, 2, "--chip"},
+        StatusCase{"NoChip", {"words", "--output", "760"}, 2, "no chip is chosen"},
+        StatusCase{"BothWaysOfThePlan",
+                   {"words", "--chip", "adf4110", "--ref", "10", "--r", "200"},
+                   2,
+                   "--ref and --r: the frequencies (ref, output) and the dividers (r, b, a) are "
+                   "two ways to the same counters; give one of them"},
+        StatusCase{"FrequencyThatDoesNotConvert",
+                   {"words", "--chip", "adf4110", "--output", "7a0"},
+                   3,
+                   "demoboard-cli: --output: '7a0' is not a valid floating point value\n"},
+        StatusCase{"CounterThatDoesNotConvert",
+                   {"words", "--chip", "adf4110", "--r", "2O0"},
+                   3,
+                   "--r: '2O0' is not a valid integer value"},
+        StatusCase{"NotAnItemOfTheList",
+                   {"words", "--chip", "adf4110", "--prescaler", "12"},
+                   3,
+                   "--prescaler: '12' is not one of the prescaler's items 8, 16, 32, 64"},
+        StatusCase{"FastlockModeOfTheOtherChip",
+                   {"words", "--chip", "adf4110", "--fastlock-mode", "3"},
+                   3,
+                   "--fastlock-mode: '3' is not one of the fastlock modes of the chip 1, 2"},
+        StatusCase{"NoSuchChip", {"words", "--chip", "adf4350"}, 3, "--chip: 'adf4350'"},
+        StatusCase{"PlanOutOfRange",
+                   {"words", "--chip", "adf4110", "--output", "10000"},
+                   3,
+                   "B counter = 12500 doesn't fit the 13-bit B counter (0 to 8191)"},
+        StatusCase{"CounterOutOfRange",
+                   {"words", "--chip", "lmx2326", "--a", "32"},
+                   3,
+                   "--a: A counter = 32 doesn't fit the 5-bit A counter (0 to 31)"},
+        StatusCase{"PortThatIsNoAddress",
+                   {"send", "--chip", "adf4110", "--port", "LPT3"},
+                   3,
+                   "--port: '$LPT3' is not a valid integer value"},
+        StatusCase{"PortTheDialogRefuses",
+                   {"send", "--chip", "adf4110", "--port", "0x0"},
+                   3,
+                   "--port: 0x000 can't be a port's base address"},
+        StatusCase{"NegativePause",
+                   {"send", "--chip", "adf4110", "--pause-ms", "-1"},
+                   3,
+                   "--pause-ms: the pause can't be negative"},
+        StatusCase{"PortThatFails",
+                   {"send", "--chip", "adf4110", "--pause-ms", "0"},
+                   1,
+                   "Word 1 of 3 (initialization latch 5FF893) failed: There is no parallel "
+                   "port at address 0x378."},
+        StatusCase{"SettingsFileMissing",
+                   {"words", "--settings", "/nonexistent/setup.toml"},
+                   1,
+                   "Can't read the settings file '/nonexistent/setup.toml': No such file or "
+                   "directory."},
+        StatusCase{"CaptureThatCantBeCreated",
+                   {"send", "--chip", "adf4110", "--virtual", "--capture", "/nonexistent/a.vcd"},
+                   1,
+                   "Can't create the waveform capture file '/nonexistent/a.vcd'"},
+        StatusCase{"CaptureThatCantBeRead",
+                   {"decode", "/nonexistent/a.vcd"},
+                   1,
+                   "Can't read the capture '/nonexistent/a.vcd'"},
+        StatusCase{"CustomHexThatIsNoHex",
+                   {"custom", "--virtual", "0xZZ/24"},
+                   3,
+                   "custom word 1 '0xZZ/24': '$ZZ' is not a valid integer value"},
+        StatusCase{"CustomWordWithoutLength",
+                   {"custom", "--virtual", "0x5FF893"},
+                   3,
+                   "custom word 1 '0x5FF893': give binary digits"},
+        StatusCase{"SweepWithoutStep",
+                   {"sweep", "--chip", "adf4110", "--from", "750", "--to", "760", "--step", "0"},
+                   3,
+                   "--step: '0' kHz is no step"},
+        StatusCase{"HopCountOfNone",
+                   {"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--count", "0"},
+                   3,
+                   "--count: 0 is too small"}),
+    caseName);
+
+// ---- custom words ----------------------------------------------------------------------------
+
+TEST(Custom, SendsEachWordOnceInOrderAsThePageConvertsIt)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"custom", "--pause-ms", "0", "101", "0x1f/24", "1FF/8"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378),
+              (std::vector<std::string>{"101", "000000000000000000011111", "11111111"}));
+}
+
+// ---- settings files --------------------------------------------------------------------------
+
+TEST(SettingsFile, WrittenBySaveAndReadBackGivesTheSameWords)
+{
+    TempDir dir;
+    const std::string file = dir.file("setup.toml");
+    CliFixture cli;
+    const std::vector<std::string> setting{"--chip",     "lmx2326", "--output",         "761.25",
+                                           "--port",     "0x3bc",   "--pause-ms",       "4",
+                                           "--fastlock", "off",     "--fastlock-count", "7"};
+    std::vector<std::string> save{"words", "--save", file};
+    save.insert(save.end(), setting.begin(), setting.end());
+    const CliRun saved = cli.run(save);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const std::string content = readAll(file);
+    for (const char* line : {"chip = \"lmx2326\"\n", "output = \"761.25\"\n", "port = \"0x3BC\"\n",
+                             "pause-ms = 4\n", "fastlock = false\n", "prescaler = \"32\"\n"})
+        EXPECT_NE(content.find(line), std::string::npos) << line << "\n" << content;
+
+    const CliRun read = cli.run({"words", "--settings", file});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, saved.out);
+
+    // The port and the pause reach the board.
+    const CliRun sent = cli.run({"send", "--settings", file});
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x3BC).size(), 3u);
+    for (const RecordingLink::Event& e : cli.port.events()) {
+        if (e.kind == RecordingLink::Event::Kind::Pause) {
+            ASSERT_EQ(e.milliseconds, 4);
+        }
+    }
+}
+
+TEST(SettingsFile, AnOptionBesideItWinsAlsoOverTheOtherWayOfThePlan)
+{
+    TempDir dir;
+    const std::string file = dir.file("division.toml");
+    CliFixture cli;
+    ASSERT_EQ(cli.run({"words", "--chip", "adf4110", "--r", "500", "--b", "0", "--a", "0", "--save",
+                       file})
+                  .status,
+              0);
+    const CliRun divided = cli.run({"words", "--settings", file, "--json"});
+    ASSERT_EQ(divided.status, 0) << divided.err;
+    EXPECT_EQ(nlohmann::json::parse(divided.out)["words"][2]["hex"], "200301");
+
+    // --output is an input of the frequency side: the file's R, B and A give way to it.
+    const CliRun overridden = cli.run({"words", "--settings", file, "--output", "750", "--json"});
+    ASSERT_EQ(overridden.status, 0) << overridden.err;
+    const nlohmann::json parsed = nlohmann::json::parse(overridden.out);
+    EXPECT_EQ(parsed["words"][2]["hex"], "23A921");
+    EXPECT_EQ(parsed["R"], 200);
+}
+
+TEST(SettingsFile, ABadValueIsReportedAtItsLineAndKey)
+{
+    TempDir dir;
+    const std::string file = dir.file("bad.toml");
+    std::ofstream(file) << "chip = \"adf4110\"\n# the output\noutput = \"7.5.0\"\n";
+    CliFixture cli;
+    const CliRun run = cli.run({"words", "--settings", file});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(file + ":3: key 'output': '7.5.0' is not a valid floating point value"),
+              std::string::npos)
+        << run.err;
+}
+
+// ---- decoding a capture --------------------------------------------------------------------
+
+TEST(Decode, ACaptureOfASendGivesItsWords)
+{
+    TempDir dir;
+    const std::string file = dir.file("send.vcd");
+    CliFixture cli;
+    const CliRun sent = cli.run(
+        {"send", "--chip", "lmx2326", "--virtual", "--pause-ms", "0", "--capture", file, "--json"});
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    const nlohmann::json board = nlohmann::json::parse(sent.out)["board"];
+
+    const CliRun decoded = cli.run({"decode", file, "--json"});
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    const nlohmann::json parsed = nlohmann::json::parse(decoded.out);
+    ASSERT_EQ(parsed["words"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(parsed["words"][i]["binary"], board["words"][i]["binary"]);
+    EXPECT_EQ(parsed["chip"], "LMX2326");
+    EXPECT_EQ(parsed["N"], 15000);
+    EXPECT_LT(parsed["words"][0]["latched_at_us"], parsed["words"][1]["latched_at_us"]);
+
+    const CliRun text = cli.run({"decode", file});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("holds 3 words"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("N counter latch         10EA61"), std::string::npos) << text.out;
+}
+
+TEST(Decode, AFileThatIsNoCaptureNamesTheLineWhereReadingStopped)
+{
+    TempDir dir;
+    const std::string file = dir.file("notes.vcd");
+    std::ofstream(file) << "$timescale 1 us $end\n$var wire 1 ! clk $end\n"
+                           "$enddefinitions $end\n#0\n1!\nhello\n";
+    CliFixture cli;
+    const CliRun run = cli.run({"decode", file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(file + ":3: the capture has no 1-bit wire named 'data'"),
+              std::string::npos)
+        << run.err;
+}
+
+} // namespace

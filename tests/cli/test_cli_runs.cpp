@@ -1,0 +1,258 @@
+// The long runs of demoboard-cli on the recording link: a sweep and a hop send the expected
+// words with the expected pauses and holds, Ctrl+C ends a hop between two words, a failure in
+// the middle of a sweep names its step and word, and the progress shows only on a terminal.
+
+#include "cli/clifixture.h"
+
+#include "chips/ChipFamily.h"
+#include "support/DecodeWords.h"
+
+#include "support/CaseName.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+
+namespace {
+
+using Event = RecordingLink::Event;
+
+// The N word of the ADF4110 family's start values at another output frequency.
+std::string adfNWord(const std::string& output)
+{
+    SynthFields fields = ChipFamily::startFields(ChipFamily::Family::ADF4110);
+    fields.edtBasicOutputFreq = output;
+    ChipFamily::calcFromFrequency(ChipFamily::Family::ADF4110, fields);
+    return ChipFamily::buildLatches(ChipFamily::Family::ADF4110, fields).nLatch;
+}
+
+std::vector<std::string> adfFullProgramming(const std::string& output)
+{
+    SynthFields fields = ChipFamily::startFields(ChipFamily::Family::ADF4110);
+    fields.edtBasicOutputFreq = output;
+    ChipFamily::calcFromFrequency(ChipFamily::Family::ADF4110, fields);
+    return wordsOf(ChipFamily::buildLatches(ChipFamily::Family::ADF4110, fields));
+}
+
+std::vector<int> pausesOf(const std::vector<Event>& events)
+{
+    std::vector<int> pauses;
+    for (const Event& e : events)
+        if (e.kind == Event::Kind::Pause)
+            pauses.push_back(e.milliseconds);
+    return pauses;
+}
+
+std::size_t bitsIn(const std::vector<std::string>& words)
+{
+    std::size_t bits = 0;
+    for (const std::string& word : words)
+        bits += word.size();
+    return bits;
+}
+
+// ---- sweeps and hops -------------------------------------------------------------------------
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> words; // on the wires, in order
+    int pauseMs;                    // each of the clock pauses
+    std::vector<long> holdsMs;      // between the words
+};
+
+class Runs : public testing::TestWithParam<RunCase> {};
+
+TEST_P(Runs, SendTheWordsWithTheirPausesAndHolds)
+{
+    const RunCase& c = GetParam();
+    CliFixture cli;
+    const CliRun run = cli.run(c.arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378), c.words);
+    EXPECT_EQ(pausesOf(cli.port.events()), std::vector<int>(2 * bitsIn(c.words), c.pauseMs));
+    EXPECT_EQ(cli.time.holdsMs, c.holdsMs);
+    EXPECT_TRUE(run.err.empty()) << "no progress off a terminal: " << run.err;
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, Runs,
+    testing::Values(
+        // The first frequency fully, then each step's N word alone, each held from its end.
+        RunCase{"SweepUp",
+                {"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.2", "--step", "50",
+                 "--dwell", "7", "--pause-ms", "3"},
+                concat(adfFullProgramming("750.000"), {adfNWord("750.050"), adfNWord("750.100"),
+                                                       adfNWord("750.150"), adfNWord("750.200")}),
+                3,
+                {7, 7, 7, 7, 7}},
+        RunCase{"SweepDownWithoutDwell",
+                {"sweep", "--chip", "adf4110", "--from", "750.1", "--to", "750", "--step", "50"},
+                concat(adfFullProgramming("750.100"), {adfNWord("750.050"), adfNWord("750.000")}),
+                10,
+                {}},
+        // Hops start 1000 ms apart: the first (three 24-bit words with 2 ms pauses, 288 ms)
+        // leaves 712 ms, each N word (96 ms) 904 ms; none after the last.
+        RunCase{
+            "HopCounted",
+            {"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--space", "1000", "--count",
+             "4", "--pause-ms", "2"},
+            concat(adfFullProgramming("750"), {adfNWord("760"), adfNWord("750"), adfNWord("760")}),
+            2,
+            {712, 904, 904}},
+        // A spacing shorter than a send: the next hop follows at once (the first hop takes
+        // 144 ms), and the spacing counts from there: the 48 ms hop after it waits 2 ms.
+        RunCase{"HopFasterThanTheSends",
+                {"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--space", "50",
+                 "--count", "3", "--pause-ms", "1"},
+                concat(adfFullProgramming("750"), {adfNWord("760"), adfNWord("750")}),
+                1,
+                {0, 2}}),
+    caseName);
+
+TEST(Runs, AsJsonEachWordIsALineAsItIsSentAndTheLastSaysHowItEnded)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.1",
+                                "--step", "50", "--pause-ms", "0", "--virtual", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> parsed;
+    for (std::string line; std::getline(lines, line);)
+        parsed.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(parsed.size(), 6u);
+    const std::vector<std::string> words =
+        concat(adfFullProgramming("750.000"), {adfNWord("750.050"), adfNWord("750.100")});
+    for (std::size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(parsed[i]["binary"], words[i]) << i;
+    EXPECT_EQ(parsed[3]["step"], 2);
+    EXPECT_EQ(parsed[3]["output_mhz"], "750.050");
+    EXPECT_EQ(parsed[5]["status"], "done");
+    EXPECT_EQ(parsed[5]["words_sent"], 5);
+    EXPECT_EQ(parsed[5]["board"]["N"], 15002);
+    EXPECT_EQ(parsed[5]["board"]["word_count"], 5);
+}
+
+// ---- Ctrl+C ----------------------------------------------------------------------------------
+
+TEST(Interrupt, CtrlCDuringAHopEndsItBetweenTwoWords)
+{
+    CliFixture cli;
+    // SIGINT in the middle of the fifth word (the third hop): pauses 1 to 144 are the first
+    // hop's three words, 145 to 192 the second hop's, 193 to 240 the third's.
+    cli.port.atPause = [](std::size_t pause) {
+        if (pause == 200)
+            std::raise(SIGINT);
+    };
+    const CliRun run = cli.run({"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--space",
+                                "0", "--pause-ms", "1"});
+    EXPECT_EQ(run.status, 0) << "Ctrl+C is how a hop without a count ends: " << run.err;
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378),
+              concat(adfFullProgramming("750"), {adfNWord("760"), adfNWord("750")}));
+    // The word in progress was finished: the frame closed, the clock left high.
+    const std::vector<Event>& events = cli.port.events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back(), (Event{Event::Kind::Write, 0x37A, 0x01, 0}));
+    EXPECT_NE(run.err.find("stopped by Ctrl+C after 3 hops."), std::string::npos) << run.err;
+    // The handler went with the run: SIGINT is back to what it was.
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(Interrupt, CtrlCCutsASweepShortWithItsOwnStatus)
+{
+    CliFixture cli;
+    cli.port.atPause = [](std::size_t pause) {
+        if (pause == 150)
+            std::raise(SIGINT);
+    };
+    const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "751",
+                                "--step", "50", "--pause-ms", "1"});
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 4u);
+    EXPECT_NE(run.err.find("stopped by Ctrl+C after step 2 of 21."), std::string::npos) << run.err;
+}
+
+TEST(Interrupt, CtrlCDuringASendEndsItAfterTheWordOnTheWires)
+{
+    CliFixture cli;
+    // In the middle of the second word: pauses 49 to 96.
+    cli.port.atPause = [](std::size_t pause) {
+        if (pause == 60)
+            std::raise(SIGINT);
+    };
+    const CliRun run = cli.run({"send", "--chip", "adf4110", "--pause-ms", "1"});
+    EXPECT_EQ(run.status, 130);
+    const std::vector<std::string> full = adfFullProgramming("750");
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378), (std::vector<std::string>{full[0], full[1]}));
+    EXPECT_NE(run.err.find("stopped by Ctrl+C after word 2 of 3."), std::string::npos) << run.err;
+}
+
+// ---- failures --------------------------------------------------------------------------------
+
+TEST(Failure, AFailureInTheMiddleOfASweepNamesTheStepAndTheWord)
+{
+    CliFixture cli;
+    // Step 1 writes 3 x 76, step 2 76: step 3's word begins at write 304.
+    cli.port.failOnWrite(304 + 10, "The port was unplugged.");
+    const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.2",
+                                "--step", "50", "--pause-ms", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("demoboard-cli: Step 3 of 5 (750.100 MHz), word 1 of 1 (N counter "
+                           "latch 23A929) failed: The port was unplugged."),
+              std::string::npos)
+        << run.err;
+    // What was sent before stays sent, and was printed.
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 4u);
+    EXPECT_NE(run.out.find("step 2  750.050 MHz"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("step 3"), std::string::npos) << run.out;
+}
+
+TEST(Failure, AStepWhosePlanDoesntFitNamesTheStepBeforeItIsSent)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "6550", "--to", "6560",
+                                "--step", "5000", "--pause-ms", "0"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("Step 2 of 3 (6555.000 MHz): the frequency plan for 6555.000 MHz: B "
+                           "counter = 8193 doesn't fit"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 3u);
+}
+
+// ---- progress --------------------------------------------------------------------------------
+
+TEST(Progress, ShowsOnATerminalForALongRunAndIsClearedAtTheEnd)
+{
+    CliFixture cli;
+    cli.errIsTerminal = true;
+    const CliRun run =
+        cli.run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.1", "--step", "50"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("words sent, 750.100 MHz"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("5 of 5 words sent"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << run.err;
+}
+
+TEST(Progress, ShowsNothingForAShortRun)
+{
+    CliFixture cli;
+    cli.errIsTerminal = true;
+    const CliRun run = cli.run({"send", "--chip", "adf4110", "--n-only", "--pause-ms", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378), std::vector<std::string>{adfNWord("750")});
+}
+
+} // namespace
