@@ -44,7 +44,7 @@ private:
     void addWord(const std::string& word);
     // Widens a column of a list to a text it must show whole, indented by `indent`; never
     // narrows it.
-    static void fitColumn(QHeaderView* header, int column, const QString& text, int indent = 0);
+    static void fitColumn(QHeaderView* header, int column, const QString& shown, int indent = 0);
     void showRegisters();
     void showSynthesis();
     void showLastWord();

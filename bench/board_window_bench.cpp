@@ -215,6 +215,7 @@ int main(int argc, char* argv[])
     // Medians of three runs each, so that a busy machine weighs on both alike.
     const auto medianOf = [](int before) {
         std::vector<double> costs;
+        costs.reserve(3);
         for (int run = 0; run < 3; ++run)
             costs.push_back(cpuMsPerWord(before, 100));
         std::sort(costs.begin(), costs.end());
