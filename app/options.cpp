@@ -65,7 +65,7 @@ std::string usageText()
 OptionsResult parseOptions(const std::vector<std::string>& arguments)
 {
     OptionsResult result;
-    bool linkGiven = false;
+    bool& linkGiven = result.options.linkGiven;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {

@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"UnknownKey", "chip = \"adf4110\"\n\nouptut = \"760\"\n",
                       ":3: unknown key 'ouptut': the settings are chip, ref, channel, output, "
                       "cp-current1, cp-current2, anti-backlash, fastlock, fastlock-mode, "
-                      "fastlock-count, prescaler, r, b, a, port, pause-ms."},
+                      "fastlock-count, prescaler, r, b, a, link, port, pause-ms."},
         FileErrorCase{"WrongType", "fastlock = \"on\"\n",
                       ":1: key 'fastlock' must be true or false, not a text."},
         FileErrorCase{"NumberWhereATextIsNeeded", "chip = 4110\n",
