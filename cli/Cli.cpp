@@ -101,27 +101,28 @@ void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings)
 // ---- settings from the options and the file ----------------------------------------------
 
 // The link the options name: --link, or --virtual for --link virtual (both only when they name
-// the same link); nothing when neither is given, so that a settings file's link applies.
+// the same link); nothing when neither is given, so that a settings file's link applies. A
+// --link text that names no link is a usage error, as in the window.
 std::optional<Settings::Value> givenLink(const SettingOptions& options)
 {
     const auto link = options.byKey.find(Settings::Key::link);
-    const bool linkGiven = link != options.byKey.end() && link->second->count() > 0;
     const bool virtualGiven = options.virtualBoard && options.virtualBoard->count() > 0;
-    if (virtualGiven && linkGiven) {
+    if (link != options.byKey.end() && link->second->count() > 0) {
         const std::string& text = link->second->results().back();
+        LinkSpec spec;
         try {
-            if (parseLinkSpec(text).kind != LinkSpec::Kind::Virtual)
-                throw SettingError(SettingError::Kind::Usage,
-                                   "--virtual and --link " + text +
-                                       " name two different links: give one of them");
+            spec = parseLinkSpec(text);
         } catch (const LinkSpecError& error) {
             throw SettingError(SettingError::Kind::Usage, "--link: " + std::string(error.what()));
         }
+        if (virtualGiven && spec.kind != LinkSpec::Kind::Virtual)
+            throw SettingError(SettingError::Kind::Usage,
+                               "--virtual and --link " + text +
+                                   " name two different links: give one of them");
+        return Settings::Value{text, "--link"};
     }
     if (virtualGiven)
         return Settings::Value{"virtual", "--virtual"};
-    if (linkGiven)
-        return Settings::Value{link->second->results().back(), "--link"};
     return std::nullopt;
 }
 

@@ -255,7 +255,7 @@ Resolved resolve(const Setup& setup)
         try {
             resolved.link = parseLinkSpec(v->text);
         } catch (const LinkSpecError& error) {
-            throw SettingError(SettingError::Kind::Usage, v->origin + ": " + error.what());
+            fail(*v, error.what());
         }
     }
     if (const Value* v = setup.find(Key::port))

@@ -116,9 +116,10 @@ struct Resolved {
 // Converts and checks every setting and runs the plan: from the dividers when r, b or a is
 // given, from the frequencies otherwise. Raises SettingError (Kind::Value) naming the
 // setting's origin for a value that doesn't convert, isn't one of a list's items, or gives a
-// counter that doesn't fit its field of the latch word; and (Kind::Usage) for a link's text that
-// names no link (parseLinkSpec's message, which shows the forms), inputs of both directions of
-// the plan from one origin, or chip settings without a chip.
+// counter that doesn't fit its field of the latch word, or a link's text that names no link
+// (parseLinkSpec's message, which shows the forms); and (Kind::Usage) for inputs of both
+// directions of the plan from one origin, or chip settings without a chip. The front ends read
+// a link given on their command line first, as a usage error of the option.
 Resolved resolve(const Setup& setup);
 
 // The resolved set-up with another output frequency text, as a sweep or a hop puts it into

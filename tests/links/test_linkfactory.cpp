@@ -28,7 +28,8 @@ TEST(LinkFactory, BuildsEachKindOnTheSystemsItIsGiven)
     const BoardLink board = makeBoardLink(parseLinkSpec("virtual"), lpt2Address, systems);
     EXPECT_EQ(board.virtualBoard, board.link.get());
     EXPECT_EQ(board.virtualBoard->baseAddress(), lpt2Address) << "the board sits on the port";
-    const BoardLink lines = makeBoardLink(parseLinkSpec("gpio:0:strobe=1,d0=2,d5=3"), lpt1Address, systems);
+    const BoardLink lines =
+        makeBoardLink(parseLinkSpec("gpio:0:strobe=1,d0=2,d5=3"), lpt1Address, systems);
     EXPECT_EQ(lines.virtualBoard, nullptr);
     EXPECT_EQ(chip.opens, 0) << "nothing is taken before the first access";
     lines.link->readByte(0x378);
