@@ -374,8 +374,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         Parts parts)
 {
     CLI::App app{"Programs a PLL frequency-synthesizer chip (ADF4110 family, TRF3270, LMX2326, "
-                 "or custom words) on a demo board through the parallel port, shows the "
-                 "register words of a setting without hardware, and decodes waveform captures.",
+                 "or custom words) on a demo board through the parallel port, GPIO lines or an "
+                 "FTDI adapter (--link), shows the register words of a setting without "
+                 "hardware, and decodes waveform captures.",
                  programName};
     app.require_subcommand(1);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
