@@ -5,43 +5,54 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
-QLineEdit* addEditControl(QWidget* area, int top, int left, int width)
+// A control's place in the row: its column's left, the row's full height.
+QLineEdit* addEditControl(QWidget* row, int left, int width)
 {
-    auto* edit = new QLineEdit(area);
-    edit->setGeometry(left, top, width, CustomRow::rowHeight);
+    auto* edit = new QLineEdit(row);
+    edit->setGeometry(left, 0, width, CustomRow::rowHeight);
     edit->show();
     return edit;
 }
 
-QPushButton* addButtonControl(QWidget* area, int top, int left, int width)
+QPushButton* addButtonControl(QWidget* row, int left, int width)
 {
-    auto* button = new QPushButton(QStringLiteral("X"), area);
+    auto* button = new QPushButton(QStringLiteral("X"), row);
     QFont bold = button->font();
     bold.setBold(true);
     button->setFont(bold);
-    button->setGeometry(left, top, width, CustomRow::rowHeight);
+    button->setGeometry(left, 0, width, CustomRow::rowHeight);
     button->show();
     return button;
 }
 
 } // namespace
 
-// The record is a child of the area created before its controls, so the area, which deletes
-// its children in creation order, never leaves it pointing at a destroyed control it would use.
-CustomRow::CustomRow(QWidget* area, int top)
-    : QObject(area),
-      top_(top),
-      binary_(addEditControl(area, top, 3, 337)),
-      hex_(addEditControl(area, top, 341, 121)),
-      length_(addEditControl(area, top, 463, 60)),
-      remove_(addButtonControl(area, top, 527, rowHeight))
+CustomRowBlock::CustomRowBlock(QWidget* area, int top) : QWidget(area)
 {
+    setGeometry(0, top, CustomRow::rowRight, 0);
+    show();
+}
+
+CustomRow::CustomRow(CustomRowBlock* block, int top)
+    : QWidget(block),
+      top_(top),
+      binary_(addEditControl(this, 3, 337)),
+      hex_(addEditControl(this, 341, 121)),
+      length_(addEditControl(this, 463, 60)),
+      remove_(addButtonControl(this, 527, rowHeight))
+{
+    setGeometry(0, top - block->y(), rowRight, rowHeight);
+    block->resize(rowRight, std::max(block->height(), geometry().bottom() + 1));
+    ++block->created_;
+    ++block->held_;
     length_->setText(QStringLiteral("24"));
     hex_->installEventFilter(this);
+    show();
 }
 
 void CustomRow::discard()
@@ -51,9 +62,13 @@ void CustomRow::discard()
     delete binary_;
     delete hex_;
     delete length_;
-    remove_->hide();
-    remove_->deleteLater();
+    hide();
     deleteLater();
+    auto* block = static_cast<CustomRowBlock*>(parentWidget());
+    if (--block->held_ == 0) {
+        block->hide();
+        block->deleteLater();
+    }
 }
 
 bool CustomRow::eventFilter(QObject* watched, QEvent* event)

@@ -2,11 +2,13 @@
 #include "app/mainform.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "app/qtoptions.h"
 #include "board/hardware/HardwareLinks.h"
 #include "dialogs/errorreport.h"
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <iostream>
 
 int main(int argc, char* argv[])
@@ -17,6 +19,13 @@ int main(int argc, char* argv[])
     const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.run)
         return reportCommandLine(parsed, std::cout, std::cerr);
+    const std::string noDisplay =
+        noDisplayReason(std::vector<std::string>(argv + 1, argv + argc),
+                        [](const char* name) -> const char* { return std::getenv(name); });
+    if (!noDisplay.empty()) {
+        std::cerr << "demoboard: " << noDisplay << '\n';
+        return 1;
+    }
 
     QApplication application(argc, argv);
     // The desktop entry and the AppStream metainfo carry this id: the desktop shows the

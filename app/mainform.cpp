@@ -2,24 +2,27 @@
 
 #include "ui_mainform.h"
 
+#include "app/customrows.h"
 #include "app/leavingfocus.h"
 #include "board/ChipDrivers.h"
-#include "chips/ADF4110_1_2_3.h"
 #include "chips/ChipFamily.h"
 #include "chips/FrequencyPlan.h"
-#include "chips/LMX2326.h"
 #include "dialogs/about.h"
 #include "dialogs/errorreport.h"
 #include "dialogs/portselectform.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <array>
 #include <optional>
@@ -40,18 +43,15 @@ const QString newFrequencyHeader = QStringLiteral("--- Setting New Freq ---");
 // distance from the right edge that they have there.
 constexpr int designPanelWidth = 568;
 
-// Runs an action when the scope ends, however it ends: on an error too.
-template <typename Action>
-class Finally {
-public:
-    explicit Finally(Action action) : action_(std::move(action)) {}
-    ~Finally() { action_(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    Action action_;
-};
+// Has a chip family's driver, bound to the port address, send the words given, in order,
+// skipping the empty ones; the driver echoes each in the log after it is sent.
+template <typename Driver>
+void sendThrough(PortLink& link, std::int32_t address, LogSink log, int pauseMilliseconds,
+                 const Latches& latches)
+{
+    Driver driver(link, address, std::move(log), pauseMilliseconds);
+    driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
+}
 
 // The character that a keystroke types into a field, as a key-press handler sees it, or
 // nothing for keys that type none (arrows, Home, End, Delete, Tab, function keys).
@@ -109,6 +109,16 @@ void setTextIfChanged(QLineEdit* field, const std::string& text)
 
 } // namespace
 
+// What the set-up and the board commands need of a chip family besides what ChipFamily knows
+// (its latch builder and its frequency plan): the window's set-up, and for a synthesizer the
+// driver that sends its words. Custom has no driver of latches; it sends its rows.
+struct TfrmMainForm::FamilyRow {
+    Family family;
+    void (TfrmMainForm::*setup)();
+    void (*send)(PortLink&, std::int32_t, LogSink, int pauseMilliseconds, const Latches&);
+    bool synthesizer;
+};
+
 TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMainForm>()), link_(link)
 {
@@ -137,20 +147,24 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     bind(ui->cboChipSelect, &QComboBox::currentIndexChanged, &TfrmMainForm::cboChipSelectChange);
     bind(ui->chkBasicFastlock, &QCheckBox::clicked, &TfrmMainForm::chkBasicFastlockClick);
     bind(ui->cboAdvPresRatio, &QComboBox::activated, &TfrmMainForm::processCalculationsFreq);
-    bind(ui->jsbBasicFreqUpDown, &SpinButton::topClick, &TfrmMainForm::jsbBasicFreqUpDownTopClick);
-    bind(ui->jsbBasicFreqUpDown, &SpinButton::bottomClick,
-         &TfrmMainForm::jsbBasicFreqUpDownBottomClick);
+    bindBoardCommand(ui->jsbBasicFreqUpDown, &SpinButton::topClick,
+                     &TfrmMainForm::jsbBasicFreqUpDownTopClick);
+    bindBoardCommand(ui->jsbBasicFreqUpDown, &SpinButton::bottomClick,
+                     &TfrmMainForm::jsbBasicFreqUpDownBottomClick);
     bind(ui->SpeedButton2, &QToolButton::clicked, &TfrmMainForm::SpeedButton2Click);
     bind(ui->btnMultiStart, &QPushButton::clicked, &TfrmMainForm::btnMultiStartClick);
     bind(ui->btnMultiEnd, &QPushButton::clicked, &TfrmMainForm::btnMultiEndClick);
-    bind(ui->btnShowMultiFreq, &QPushButton::clicked, &TfrmMainForm::btnShowMultiFreqClick);
-    bind(ui->btnUpdateFrequency, &QPushButton::clicked, &TfrmMainForm::btnUpdateFrequencyClick);
-    bind(ui->btnSendLatches, &QPushButton::clicked, &TfrmMainForm::btnSendLatchesClick);
+    bindBoardCommand(ui->btnShowMultiFreq, &QPushButton::clicked,
+                     &TfrmMainForm::btnShowMultiFreqClick, ui->btnShowMultiFreq);
+    bindBoardCommand(ui->btnUpdateFrequency, &QPushButton::clicked,
+                     &TfrmMainForm::btnUpdateFrequencyClick, ui->btnUpdateFrequency);
+    bindBoardCommand(ui->btnSendLatches, &QPushButton::clicked,
+                     &TfrmMainForm::btnSendLatchesClick, ui->btnSendLatches);
     bind(ui->btnExit, &QPushButton::clicked, &TfrmMainForm::btnExitClick);
     bind(ui->mnuPortToUse, &QAction::triggered, &TfrmMainForm::mnuPortToUseClick);
     bind(ui->mnuExit, &QAction::triggered, &TfrmMainForm::mnuExitClick);
     bind(ui->mnuAbout, &QAction::triggered, &TfrmMainForm::mnuAboutClick);
-    bind(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
+    bindBoardCommand(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
 
     for (QWidget* control :
          {static_cast<QWidget*>(ui->edtBasicRefFreq), static_cast<QWidget*>(ui->edtBasicChanFreq),
@@ -171,6 +185,20 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     for (QLineEdit* field : {ui->edtAdvRefDivision, ui->edtAdvTotalDivide, ui->edAdvNumDivide})
         bindKeys(field, &TfrmMainForm::keyPressNODecimalNumeric);
 
+    // A drop-down list takes the wheel only when it has the focus (see eventFilter), and the
+    // wheel gives it none: scrolling over the window changes no setting on the way.
+    for (QComboBox* list : findChildren<QComboBox*>()) {
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->installEventFilter(this);
+    }
+
+    connect(ui->sbxCustomRegisters->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &TfrmMainForm::followRowScroll);
+    fitMinimumSize();
+
+    // A day of hopping must not fill the memory.
+    ui->mmoBasicOutput->setMaximumBlockCount(logLineLimit);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect placed = frameGeometry();
         placed.moveCenter(screen->availableGeometry().center());
@@ -185,6 +213,68 @@ void TfrmMainForm::bind(Sender* sender, Signal signal, Handler handler)
 {
     connect(sender, signal, this,
             [this, handler] { ErrorReport::guard(this, [this, handler] { (this->*handler)(); }); });
+}
+
+template <typename Sender, typename Signal>
+void TfrmMainForm::bindBoardCommand(Sender* sender, Signal signal, Handler handler,
+                                    QAbstractButton* pressed)
+{
+    connect(sender, signal, this, [this, handler, pressed] {
+        ErrorReport::guard(this, [this, handler, pressed] {
+            if (pressed)
+                leaveFocusedField();
+            runBoardCommand(pressed, handler);
+        });
+    });
+}
+
+void TfrmMainForm::runBoardCommand(QAbstractButton* pressed, Handler command)
+{
+    // The window's thread is held until the command ends, so both are drawn at once.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QPointer<QAbstractButton> button = pressed;
+    if (button) {
+        button->setDown(true);
+        button->repaint();
+    }
+    const auto restore = qScopeGuard([button] {
+        if (button)
+            button->setDown(false);
+        QApplication::restoreOverrideCursor();
+    });
+    (this->*command)();
+}
+
+void TfrmMainForm::leaveFocusedField()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || entriesLocked_)
+        return;
+    if (const auto found = leaveHandlers_.constFind(focused); found != leaveHandlers_.constEnd()) {
+        (this->*found.value())();
+        return;
+    }
+    for (CustomRow* row : customRows_) {
+        if (row->hexEdit() == focused) {
+            cusChangeHex(*row);
+            return;
+        }
+    }
+}
+
+void TfrmMainForm::addVirtualBoardEntry(QWidget* boardWindow)
+{
+    auto* entry = new QAction(QStringLiteral("&Virtual Demo Board"), this);
+    entry->setObjectName(QStringLiteral("mnuVirtualBoard"));
+    ui->mnuSettings->insertAction(ui->N1, entry);
+    const QPointer<QWidget> window = boardWindow;
+    connect(entry, &QAction::triggered, this, [window] {
+        if (!window)
+            return;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
 }
 
 void TfrmMainForm::bindLeave(QWidget* control, Handler handler)
@@ -240,6 +330,19 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::Wheel: {
+        // Over a drop-down list without the focus, the wheel is the page's: it goes on to the
+        // list's parent, as if the list weren't there.
+        auto* list = qobject_cast<QComboBox*>(watched);
+        if (!list || list->hasFocus())
+            break;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QWheelEvent passed(list->mapToParent(wheel->position()), wheel->globalPosition(),
+                           wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                           wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+        QCoreApplication::sendEvent(list->parentWidget(), &passed);
+        return true;
+    }
     case QEvent::Resize:
         if (watched == ui->pnlConfig || watched == ui->pnlStatus)
             placeAnchoredControls(static_cast<QWidget*>(watched));
@@ -277,6 +380,46 @@ void TfrmMainForm::showEvent(QShowEvent* event)
         activateWindow();
 }
 
+bool TfrmMainForm::focusNextPrevChild(bool next)
+{
+    QTabBar* tabs = ui->pclPageInterface->tabBar();
+    bool tabShown = false;
+    for (int index = 0; index < tabs->count(); ++index)
+        tabShown = tabShown || tabs->isTabVisible(index);
+    tabs->setFocusPolicy(tabShown ? Qt::StrongFocus : Qt::NoFocus);
+    return QMainWindow::focusNextPrevChild(next);
+}
+
+void TfrmMainForm::fitMinimumSize()
+{
+    // Pages without a layout hold their controls at fixed places: they need the corner of the
+    // lowest and rightmost one.
+    for (QWidget* page : {ui->tbsPageBasic, ui->tbsPageAdvanced, ui->tbsMultipleFreq,
+                          static_cast<QWidget*>(ui->pnlCusRegisters)}) {
+        const QRect used = page->childrenRect();
+        page->setMinimumSize(used.right() + 1, used.bottom() + 1);
+    }
+    // The status-bar buttons keep their distance from the right edge; the leftmost one keeps
+    // at least the gap it has at the left edge of the list's label.
+    const int leftGap = ui->lblChipSelection->x();
+    int statusWidth = 0;
+    for (QPushButton* button : statusBarButtons())
+        statusWidth = std::max(statusWidth, rightMargins_.value(button) + button->width());
+    ui->pnlStatus->setMinimumWidth(statusWidth + leftGap);
+    // The chip list stretches with the window, down to the width of its longest entry.
+    ui->pnlConfig->setMinimumWidth(ui->cboChipSelect->x() +
+                                   ui->cboChipSelect->minimumSizeHint().width() +
+                                   rightMargins_.value(ui->cboChipSelect));
+}
+
+void TfrmMainForm::followRowScroll(int scrolled)
+{
+    const int shift = scrolled - headingsScrolled_;
+    headingsScrolled_ = scrolled;
+    for (QWidget* heading : {ui->lblCusBinary, ui->lblCusHex, ui->lblCustomLen})
+        heading->move(heading->x() - shift, heading->y());
+}
+
 void TfrmMainForm::placeAnchoredControls(QWidget* panel)
 {
     for (auto it = rightMargins_.constBegin(); it != rightMargins_.constEnd(); ++it) {
@@ -293,6 +436,26 @@ void TfrmMainForm::placeAnchoredControls(QWidget* panel)
 
 // ---------------------------------------------------------------------------------------
 // Start state and chip families
+
+const TfrmMainForm::FamilyRow* TfrmMainForm::familyOf(int chip)
+{
+    static const FamilyRow adf4110{Family::ADF4110, &TfrmMainForm::setupADF4110,
+                                   &sendThrough<TADF4110>, true};
+    static const FamilyRow lmx2326{Family::LMX2326, &TfrmMainForm::setupLMX2326,
+                                   &sendThrough<TLMX2326>, true};
+    static const FamilyRow custom{Family::Custom, &TfrmMainForm::setupCustom, nullptr, false};
+    switch (ChipFamily::familyOf(chip)) {
+    case Family::ADF4110:
+        return &adf4110;
+    case Family::LMX2326:
+        return &lmx2326;
+    case Family::Custom:
+        return &custom;
+    case Family::None:
+        break;
+    }
+    return nullptr;
+}
 
 void TfrmMainForm::FormActivate()
 {
@@ -312,6 +475,7 @@ void TfrmMainForm::FormActivate()
     ui->retranslateUi(this);
     selectVisibleTab(0);
     fitTextsToControls();
+    fitMinimumSize();
 }
 
 void TfrmMainForm::lockEntries(bool lock)
@@ -350,19 +514,8 @@ void TfrmMainForm::chipSelected()
     ui->lblBasicFastLockTime->show();
     ui->btnShowMultiFreq->hide();
     ui->btnUpdateFrequency->hide();
-    switch (familyOf(selectedChip_)) {
-    case Family::ADF4110:
-        setupADF4110();
-        break;
-    case Family::LMX2326:
-        setupLMX2326();
-        break;
-    case Family::Custom:
-        setupCustom();
-        break;
-    case Family::None:
-        break;
-    }
+    if (const FamilyRow* family = familyOf(selectedChip_))
+        (this->*family->setup)();
 }
 
 void TfrmMainForm::setupADF4110()
@@ -412,7 +565,7 @@ void TfrmMainForm::applySynthSetup(const ChipFamily::SynthSetup& setup)
 void TfrmMainForm::cboChipSelectChange()
 {
     lockEntries(true);
-    const Finally unlock([this] {
+    const auto unlock = qScopeGuard([this] {
         lockEntries(false);
         ui->btnShowMultiFreq->setEnabled(false);
         ui->btnUpdateFrequency->setEnabled(false);
@@ -477,53 +630,41 @@ void TfrmMainForm::fitTextsToControls()
 
 void TfrmMainForm::btnSendLatchesClick()
 {
-    const Family family = familyOf(selectedChip_);
-    if (family == Family::None)
+    const FamilyRow* family = familyOf(selectedChip_);
+    if (!family)
         return;
     lockEntries(true);
-    const Finally unlock([this] { lockEntries(false); });
+    const auto unlock = qScopeGuard([this] { lockEntries(false); });
     ui->mmoBasicOutput->clear();
-    switch (family) {
-    case Family::ADF4110:
-        sendADF4110Latches();
+    if (family->synthesizer) {
+        sendSynthLatches(*family, false);
         ui->btnShowMultiFreq->setEnabled(true);
         ui->btnUpdateFrequency->setEnabled(true);
-        break;
-    case Family::LMX2326:
-        sendLMX2326Latches();
-        ui->btnShowMultiFreq->setEnabled(true);
-        ui->btnUpdateFrequency->setEnabled(true);
-        break;
-    case Family::Custom:
+    } else {
         sendCustomLatches();
-        break;
-    case Family::None:
-        break;
     }
 }
 
 void TfrmMainForm::updateJustFrequency()
 {
-    const Family family = familyOf(selectedChip_);
-    if (family == Family::None)
+    const FamilyRow* family = familyOf(selectedChip_);
+    if (!family)
         return;
     lockEntries(true);
-    const Finally unlock([this] {
+    const auto unlock = qScopeGuard([this] {
         lockEntries(false);
         if (multiFreqActive)
             ui->btnUpdateFrequency->setEnabled(false);
     });
     ui->mmoBasicOutput->appendPlainText(newFrequencyHeader);
-    if (family == Family::ADF4110)
-        sendADF4110Frequency();
-    else if (family == Family::LMX2326)
-        sendLMX2326Frequency();
+    if (family->synthesizer)
+        sendSynthLatches(*family, true);
 }
 
 void TfrmMainForm::btnUpdateFrequencyClick()
 {
     lockEntries(true);
-    const Finally unlock([this] { lockEntries(false); });
+    const auto unlock = qScopeGuard([this] { lockEntries(false); });
     updateJustFrequency();
 }
 
@@ -543,38 +684,18 @@ std::function<void(const std::string&)> TfrmMainForm::outputLog()
 // A fault of the port is not swallowed: it leaves the command at once, the words sent
 // before it stay in the log, the entries are unlocked on the way out, and the error report
 // says what went wrong.
-void TfrmMainForm::sendADF4110Latches()
+void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
 {
-    const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
-    TADF4110 driver(link_, portAddress_, outputLog(), pauseMs_);
-    driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
-}
-
-void TfrmMainForm::sendLMX2326Latches()
-{
-    const Latches latches = LMX2326::buildLMX2326Latches(readFields());
-    TLMX2326 driver(link_, portAddress_, outputLog(), pauseMs_);
-    driver.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
+    Latches latches = ChipFamily::buildLatches(family.family, readFields());
+    if (nLatchOnly)
+        latches = {{}, {}, std::move(latches.nLatch)};
+    family.send(link_, portAddress_, outputLog(), pauseMs_, latches);
 }
 
 void TfrmMainForm::sendCustomLatches()
 {
     TCUSYNTH driver(link_, portAddress_, pauseMs_);
     driver.sendCustomRegisters(customRegisterWords());
-}
-
-void TfrmMainForm::sendADF4110Frequency()
-{
-    const Latches latches = ADF4110_1_2_3::buildADF4110Latches(readFields());
-    TADF4110 driver(link_, portAddress_, outputLog(), pauseMs_);
-    driver.sendLatches({}, {}, latches.nLatch);
-}
-
-void TfrmMainForm::sendLMX2326Frequency()
-{
-    const Latches latches = LMX2326::buildLMX2326Latches(readFields());
-    TLMX2326 driver(link_, portAddress_, outputLog(), pauseMs_);
-    driver.sendLatches({}, {}, latches.nLatch);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -639,11 +760,15 @@ void TfrmMainForm::writeFields(const SynthFields& fields)
     setTextIfChanged(ui->edAdvNumDivide, fields.edAdvNumDivide);
 }
 
-void TfrmMainForm::runPlan(void (*calculation)(SynthFields&))
+// The synthesizer families have a frequency plan; Custom and no chip have none.
+void TfrmMainForm::runPlan(void (*calculation)(Family, SynthFields&))
 {
+    const FamilyRow* family = familyOf(selectedChip_);
+    if (!family || !family->synthesizer)
+        return;
     SynthFields fields = readFields();
     try {
-        calculation(fields);
+        calculation(family->family, fields);
     } catch (...) {
         writeFields(fields);
         throw;
@@ -653,32 +778,12 @@ void TfrmMainForm::runPlan(void (*calculation)(SynthFields&))
 
 void TfrmMainForm::processCalculationsFreq()
 {
-    switch (familyOf(selectedChip_)) {
-    case Family::ADF4110:
-        runPlan(&ADF4110_1_2_3::calcFromFrequency);
-        break;
-    case Family::LMX2326:
-        runPlan(&LMX2326::calcFromFrequency);
-        break;
-    case Family::Custom:
-    case Family::None:
-        break;
-    }
+    runPlan(&ChipFamily::calcFromFrequency);
 }
 
 void TfrmMainForm::processCalculationsDiv()
 {
-    switch (familyOf(selectedChip_)) {
-    case Family::ADF4110:
-        runPlan(&ADF4110_1_2_3::calcFromDividers);
-        break;
-    case Family::LMX2326:
-        runPlan(&LMX2326::calcFromDividers);
-        break;
-    case Family::Custom:
-    case Family::None:
-        break;
-    }
+    runPlan(&ChipFamily::calcFromDividers);
 }
 
 void TfrmMainForm::edtBasicOutputFreqExit()
@@ -692,7 +797,7 @@ void TfrmMainForm::edtBasicOutputFreqExit()
 void TfrmMainForm::increaseFreqBySpacing(bool up)
 {
     lockEntries(true);
-    const Finally unlock([this] { lockEntries(false); });
+    const auto unlock = qScopeGuard([this] { lockEntries(false); });
     ui->edtBasicOutputFreq->setText(QString::fromStdString(FrequencyPlan::steppedOutputFreq(
         textOf(ui->edtBasicOutputFreq), textOf(ui->edtBasicChanFreq), up)));
     processCalculationsFreq();

@@ -19,7 +19,9 @@
 #include <vector>
 
 class CustomRow;
+class CustomRowBlock;
 class PortLink;
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -37,6 +39,14 @@ class TfrmMainForm : public QMainWindow {
 public:
     explicit TfrmMainForm(PortLink& link, QWidget* parent = nullptr);
     ~TfrmMainForm() override;
+
+    // The output log keeps its last this many lines; older ones are dropped, never the newest.
+    static constexpr int logLineLimit = 100'000;
+
+    // Adds "&Virtual Demo Board" to the Settings menu, above "&Exit": it shows the virtual
+    // board's window again, also after it was closed. Only the program with a virtual board
+    // has it.
+    void addVirtualBoardEntry(QWidget* boardWindow);
 
     std::int32_t portAddress() const { return portAddress_; }
     int selectedChip() const { return selectedChip_; }
@@ -109,19 +119,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab stop only at controls that show something: the page tabs only while
+    // a tab is shown.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     using Handler = void (TfrmMainForm::*)();
     using KeyFilter = void (TfrmMainForm::*)(QObject*, QChar&);
     using Family = ChipFamily::Family;
-    // The family of a chip index, tested in the order ADF4110 family, LMX2326, Custom.
-    static Family familyOf(int chip) { return ChipFamily::familyOf(chip); }
+    struct FamilyRow;
+    // The window's row of a chip index's family (its set-up, its driver, whether it is a
+    // synthesizer), tested in the order ADF4110 family, LMX2326, Custom; null for no chip.
+    static const FamilyRow* familyOf(int chip);
 
     SynthFields readFields() const;
     void writeFields(const SynthFields& fields);
-    // Runs one routine of the frequency plan on the fields; what it wrote shows on the
-    // window also when it fails.
-    void runPlan(void (*calculation)(SynthFields&));
+    // Runs one routine of the frequency plan on the fields, for a synthesizer family; what it
+    // wrote shows on the window also when it fails.
+    void runPlan(void (*calculation)(Family, SynthFields&));
     std::function<void(const std::string&)> outputLog();
 
     // The four buttons of the status bar, left to right.
@@ -130,19 +145,38 @@ private:
     void applyFastlockState();
     void applySynthSetup(const ChipFamily::SynthSetup& setup);
     void fitTextsToControls();
+    // The window does not shrink below the size at which every page's fields, the chip list
+    // and the status-bar buttons are whole.
+    void fitMinimumSize();
+    // The custom page's column headings follow the rows when they scroll sideways.
+    void followRowScroll(int scrolled);
+    int headingsScrolled_ = 0;
     void placeAnchoredControls(QWidget* panel);
 
     // Connects a signal to a handler through the error report.
     template <typename Sender, typename Signal>
     void bind(Sender* sender, Signal signal, Handler handler);
+    // The same for a command that drives the board, through runBoardCommand. A button's
+    // command leaves the focused field first (leaveFocusedField).
+    template <typename Sender, typename Signal>
+    void bindBoardCommand(Sender* sender, Signal signal, Handler handler,
+                          QAbstractButton* pressed = nullptr);
+    // The one place every board command and every hop tick goes through: the wait cursor over
+    // the program's windows and the button that started it drawn pressed, from its start to
+    // its end, and restored on every path, errors included.
+    void runBoardCommand(QAbstractButton* pressed, Handler command);
+    // Runs the leave handler of the field that has the focus, as if the focus had left it; the
+    // focus stays. A command started from the keyboard then works on what was typed, as one
+    // started with the mouse does (the click takes the focus). An error it raises ends the
+    // command before it starts.
+    void leaveFocusedField();
     void bindLeave(QWidget* control, Handler handler);
     void bindKeys(QLineEdit* field, KeyFilter filter);
 
-    void sendADF4110Latches();
-    void sendLMX2326Latches();
+    // Builds the family's three latch words from the fields and has its driver send them all,
+    // or the N counter latch alone.
+    void sendSynthLatches(const FamilyRow& family, bool nLatchOnly);
     void sendCustomLatches();
-    void sendADF4110Frequency();
-    void sendLMX2326Frequency();
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
     PortLink& link_;
@@ -169,6 +203,10 @@ private:
 
     // Two-frequency toggle state
     void keepHopModeButtons();
+    // The line below the page's controls: while hopping, which frequency is on the chip and
+    // how many hops have been made since "Start"; empty otherwise.
+    void showHopState(const QString& frequencyName, const QString& frequency);
+    int hopsMade_ = 0;
     bool multiFreqActive = false;
     std::int32_t savedOutputFreq = 0;
     int hopPhase = 0;
@@ -182,4 +220,6 @@ private:
     void fitCustomRowArea();
     // The rows that are there, in creation order: top to bottom, and the order of sending.
     std::vector<CustomRow*> customRows_;
+    // The block that the next row goes into while it takes one.
+    QPointer<CustomRowBlock> rowBlock_;
 };

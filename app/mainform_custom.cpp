@@ -15,7 +15,10 @@
 // "+": a new row below the last one, wired to its own handlers.
 void TfrmMainForm::SpeedButton2Click()
 {
-    auto* row = new CustomRow(ui->sbxCustomRegistersContents, getLastObjectTop());
+    const int top = getLastObjectTop();
+    if (!rowBlock_ || !rowBlock_->takesARow())
+        rowBlock_ = new CustomRowBlock(ui->sbxCustomRegistersContents, top);
+    auto* row = new CustomRow(rowBlock_, top);
     customRows_.push_back(row);
 
     connect(row->binaryEdit(), &QLineEdit::textChanged, this,

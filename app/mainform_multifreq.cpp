@@ -62,15 +62,22 @@ void TfrmMainForm::btnMultiStartClick()
     // percent a coarse timer allows itself.
     tmrMultiFreq->setTimerType(Qt::PreciseTimer);
     tmrMultiFreq->start(interval);
-    ui->btnMultiStart->setEnabled(false);
+    hopsMade_ = 0;
+    ui->lblMultiHopState->setText(QStringLiteral("Hopping: no hop made yet."));
+    // The focus goes to the button that can be used next, not on down the chain to "&Exit".
     ui->btnMultiEnd->setEnabled(true);
+    ui->btnMultiEnd->setFocus(Qt::OtherFocusReason);
+    ui->btnMultiStart->setEnabled(false);
 }
 
 // "End": no more hops; the output field and the chip keep the last hop's frequency.
 void TfrmMainForm::btnMultiEndClick()
 {
     tmrMultiFreq->stop();
+    ui->lblMultiHopState->clear();
     ui->btnMultiStart->setEnabled(true);
+    if (ui->btnMultiStart->isVisible())
+        ui->btnMultiStart->setFocus(Qt::OtherFocusReason);
     ui->btnMultiEnd->setEnabled(false);
 }
 
@@ -82,16 +89,16 @@ void TfrmMainForm::btnMultiEndClick()
 void TfrmMainForm::tmrMultiFreqTimer()
 {
     try {
-        if (hopPhase == 0) {
-            hopPhase = 1;
-            ui->edtBasicOutputFreq->setText(ui->edtMultiFreq1->text());
-        } else {
-            hopPhase = 0;
-            ui->edtBasicOutputFreq->setText(ui->edtMultiFreq2->text());
-        }
+        const bool first = hopPhase == 0;
+        hopPhase = first ? 1 : 0;
+        const QString frequency = (first ? ui->edtMultiFreq1 : ui->edtMultiFreq2)->text();
+        ui->edtBasicOutputFreq->setText(frequency);
         processCalculationsFreq();
         updateJustFrequency();
         keepHopModeButtons();
+        ++hopsMade_;
+        showHopState(first ? QStringLiteral("Frequency1") : QStringLiteral("Frequency2"),
+                     frequency);
     } catch (...) {
         // The update unlocks the entries also when the port fails in the middle of the word.
         keepHopModeButtons();
@@ -106,4 +113,12 @@ void TfrmMainForm::keepHopModeButtons()
 {
     ui->btnSendLatches->setEnabled(false);
     ui->btnShowMultiFreq->setEnabled(true);
+}
+
+void TfrmMainForm::showHopState(const QString& frequencyName, const QString& frequency)
+{
+    ui->lblMultiHopState->setText(QStringLiteral("Hopping: %1 (%2 MHz) is on the chip; %3 %4 made.")
+                                      .arg(frequencyName, frequency, QString::number(hopsMade_),
+                                           hopsMade_ == 1 ? QStringLiteral("hop")
+                                                          : QStringLiteral("hops")));
 }

@@ -98,6 +98,7 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
     if (board_) {
         boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
         boardWindow_->setWindowIcon(mainWindow_->windowIcon());
+        mainWindow_->addVirtualBoardEntry(boardWindow_);
     }
     if (capture_) {
         // Told in the middle of a send: the report waits for the send to end, so that no

@@ -57,3 +57,40 @@ std::size_t qtOptionLength(const std::vector<std::string>& arguments, std::size_
                     [name](std::string_view prefix) { return name.starts_with(prefix); });
     return joined ? 1 : 0;
 }
+
+std::string noDisplayReason(const std::vector<std::string>& arguments,
+                            const char* (*environment)(const char* name))
+{
+    const auto variable = [environment](const char* name) {
+        const char* value = environment(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    std::string platform = variable("QT_QPA_PLATFORM");
+    bool displayOption = false;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::size_t length = qtOptionLength(arguments, at);
+        if (length == 2) {
+            std::string_view name = arguments[at];
+            name.remove_prefix(name.starts_with("--") ? 2 : 1);
+            if (name == "platform")
+                platform = arguments[at + 1];
+            if (name == "display")
+                displayOption = true;
+        }
+        if (length > 0)
+            at += length - 1;
+    }
+    const bool x11 = displayOption || !variable("DISPLAY").empty();
+    const bool wayland = !variable("WAYLAND_DISPLAY").empty();
+    // "xcb:option=value" and the like name the X11 platform with its options.
+    const std::string_view platformName = std::string_view(platform).substr(0, platform.find(':'));
+    if (platformName.empty() && !x11 && !wayland)
+        return "There is no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY "
+               "is set. Start demoboard in a graphical session, or use demoboard-cli to program "
+               "the board without a window.";
+    if (platformName == "xcb" && !x11)
+        return "There is no X11 display to show the window on: DISPLAY is not set. Start "
+               "demoboard in a graphical session, or use demoboard-cli to program the board "
+               "without a window.";
+    return "";
+}

@@ -8,11 +8,16 @@
 
 #include "ui_virtualboardwindow.h"
 
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QLocale>
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <numeric>
+#include <utility>
 #include <optional>
 #include <string>
 
@@ -54,10 +59,25 @@ QString bitPositions(const RegisterDecode::Field& field)
     return QStringLiteral("DB%1–DB%2").arg(field.topBit).arg(low);
 }
 
+// Long custom words are listed and captioned by their beginning: the window's width never
+// follows a word's length, and drawing it costs no more than a short word's.
+QString beginning(const std::string& bits, std::size_t shown)
+{
+    if (bits.size() <= shown)
+        return text(bits);
+    return text(bits.substr(0, shown)) + QStringLiteral("… (%1 in all)").arg(bits.size());
+}
+
+constexpr std::size_t listedBits = 128;
+constexpr std::size_t captionHexDigits = 32;
+
 } // namespace
 
 VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
-    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::VirtualBoardWindow>()), board_(board)
+    : QWidget(parent, Qt::Window),
+      ui(std::make_unique<Ui::VirtualBoardWindow>()),
+      board_(board),
+      warningIcon_(style()->standardIcon(QStyle::SP_MessageBoxWarning))
 {
     ui->setupUi(this);
     // "." is the decimal separator of the program's numbers, whatever the locale.
@@ -65,28 +85,47 @@ VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
     ui->spnBoardRefFreq->setValue(RegisterDecode::defaultReferenceMHz);
     ui->lblBoardPort->setText(text(formatAddress(board_.baseAddress())));
     ui->splWordsRegisters->setSizes({340, 570});
+    // The columns start as wide as their headings and widen to what they show. The words'
+    // rows are all one line high, so a new row costs the same however many there are.
+    ui->tvwWords->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->tvwWords->verticalHeader()->setDefaultSectionSize(ui->tvwWords->fontMetrics().height() + 4);
+    for (QHeaderView* header : {ui->tvwWords->horizontalHeader(), ui->tvwRegisters->header()}) {
+        for (int column = 0; column < header->count(); ++column) {
+            header->resizeSection(column, 0);
+            fitColumn(header, column, header->model()->headerData(column, Qt::Horizontal).toString());
+        }
+    }
 
     connect(ui->spnBoardRefFreq, &QDoubleSpinBox::valueChanged, this, [this] { showSynthesis(); });
-    // A send holds the event loop until its last word is out: paint at once, so that the
-    // window follows the words as they arrive. The waveform of a word goes on after its latch
-    // (the clock rises again): it is shown whole once the event loop runs again.
-    board_.setWordListener([this](const std::string&) {
-        refresh();
-        repaint();
-        if (!refreshPending_) {
-            refreshPending_ = true;
-            QTimer::singleShot(0, this, [this] {
-                refreshPending_ = false;
-                refresh();
-            });
-        }
+    // A send holds the event loop until its last word is out: what a word changed is drawn at
+    // once, when the word's waveform is whole (the clock rises again after the latch, two
+    // writes later), so that the window follows the words as they arrive and draws each once.
+    // Should the send fail before that, the event loop draws it.
+    board_.setWordListener([this](const std::string& word) {
+        addWord(word);
+        showRegisters();
+        showSynthesis();
+        lastWordPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(lastWordPending_, false))
+                showLastWord();
+        });
     });
+    board_.setWaveformListener([this] {
+        showLastWord();
+        lastWordPending_ = false;
+        drawChanges();
+    });
+    wordsReceived_ = board_.wordsReceived() - board_.words().size();
+    for (const std::string& word : board_.words())
+        addWord(word);
     refresh();
 }
 
 VirtualBoardWindow::~VirtualBoardWindow()
 {
     board_.setWordListener({});
+    board_.setWaveformListener({});
 }
 
 double VirtualBoardWindow::referenceMHz() const
@@ -96,29 +135,63 @@ double VirtualBoardWindow::referenceMHz() const
 
 void VirtualBoardWindow::refresh()
 {
-    addNewWords();
     showRegisters();
     showSynthesis();
     showLastWord();
 }
 
-void VirtualBoardWindow::addNewWords()
+// Draws what the last word changed, and only that, without running the event loop.
+void VirtualBoardWindow::drawChanges()
 {
-    const std::vector<std::string>& words = board_.words();
-    if (wordsShown_ == words.size())
+    if (!isVisible())
         return;
-    for (; wordsShown_ < words.size(); ++wordsShown_) {
-        const std::string& word = words[wordsShown_];
-        auto* item = new QTreeWidgetItem(ui->tvwWords);
-        item->setText(0, QString::number(wordsShown_ + 1));
-        item->setText(1, text(word));
-        item->setText(2, text(PortIO::binToHex(word)));
-        item->setText(3, registerText(RegisterDecode::decodeRegister(word)));
-        item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+}
+
+// One text at a time, so a new row costs the same however many rows there are.
+void VirtualBoardWindow::fitColumn(QHeaderView* header, int column, const QString& shown, int indent)
+{
+    const int margins =
+        2 * (header->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, header) + 1) + 8;
+    const int needed = header->fontMetrics().horizontalAdvance(shown) + margins + indent;
+    if (header->sectionSize(column) < needed)
+        header->resizeSection(column, needed);
+}
+
+void VirtualBoardWindow::addWord(const std::string& word)
+{
+    QTableWidget* list = ui->tvwWords;
+    ++wordsReceived_;
+    const int row = list->rowCount();
+    list->insertRow(row);
+    const QString texts[] = {QString::number(wordsReceived_), beginning(word, listedBits),
+                             beginning(PortIO::binToHex(word), listedBits / 4),
+                             registerText(RegisterDecode::decodeRegister(word))};
+    for (int column = 0; column < 4; ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        if (column == 0)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        list->setItem(row, column, item);
+        fitColumn(list->horizontalHeader(), column, texts[column]);
     }
-    for (int column = 0; column < ui->tvwWords->columnCount(); ++column)
-        ui->tvwWords->resizeColumnToContents(column);
-    ui->tvwWords->scrollToBottom();
+
+    if (wordsReceived_ > listedWords) {
+        if (!droppedNoted_) {
+            droppedNoted_ = true;
+            list->insertRow(0);
+            list->setSpan(0, 0, 1, list->columnCount());
+            auto* note = new QTableWidgetItem;
+            note->setForeground(palette().color(QPalette::PlaceholderText));
+            list->setItem(0, 0, note);
+        }
+        list->removeRow(1);
+        list->item(0, 0)->setText(QStringLiteral("%1 older words are not listed: the list keeps "
+                                                 "the last %2.")
+                                      .arg(wordsReceived_ - listedWords)
+                                      .arg(listedWords));
+    }
+    list->scrollToBottom();
 }
 
 void VirtualBoardWindow::showRegisters()
@@ -129,33 +202,63 @@ void VirtualBoardWindow::showRegisters()
                                   : text(RegisterDecode::chipName(registers.chip)));
 
     QTreeWidget* tree = ui->tvwRegisters;
-    tree->clear();
-    // In the order of the datasheets' register maps: the counters first.
-    for (const auto* reg : {&registers.reference, &registers.nCounter, &registers.function}) {
-        if (!*reg)
+    // In the order of the datasheets' register maps: the counters first. Only a register whose
+    // word changed is shown anew.
+    const std::array<const std::optional<RegisterDecode::Register>*, 3> held{
+        &registers.reference, &registers.nCounter, &registers.function};
+    int place = 0;
+    for (std::size_t index = 0; index < held.size(); ++index) {
+        const auto& reg = *held[index];
+        QTreeWidgetItem*& latch = registerItems_[index];
+        if (!reg) {
+            delete std::exchange(latch, nullptr);
+            registerWords_[index].clear();
             continue;
-        auto* latch = new QTreeWidgetItem(tree);
-        // One line across the columns: the word is longer than any field's bits.
-        latch->setFirstColumnSpanned(true);
-        latch->setText(0, text(RegisterDecode::latchName((*reg)->latch)) + QStringLiteral(":  ") +
-                              text((*reg)->word) + QStringLiteral("  (hex ") +
-                              text(PortIO::binToHex((*reg)->word)) + QLatin1Char(')'));
-        QFont bold = latch->font(0);
-        bold.setBold(true);
-        latch->setFont(0, bold);
-        for (const RegisterDecode::Field& field : (*reg)->fields) {
-            auto* row = new QTreeWidgetItem(latch);
-            row->setText(0, text(field.name));
-            row->setText(1, text(field.bits()));
-            row->setText(2, QString::number(field.value));
-            row->setText(3, text(field.meaning));
-            row->setToolTip(1, bitPositions(field));
-            row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         }
+        const std::string shownAs = RegisterDecode::chipName(registers.chip) + ':' + reg->word;
+        if (latch && registerWords_[index] == shownAs) {
+            ++place;
+            continue;
+        }
+        registerWords_[index] = shownAs;
+        if (!latch) {
+            latch = new QTreeWidgetItem;
+            tree->insertTopLevelItem(place, latch);
+            // One line across the columns: the word is longer than any field's bits.
+            latch->setFirstColumnSpanned(true);
+            QFont bold = latch->font(0);
+            bold.setBold(true);
+            latch->setFont(0, bold);
+        }
+        ++place;
+        latch->setText(0, text(RegisterDecode::latchName(reg->latch)) + QStringLiteral(":  ") +
+                              text(reg->word) + QStringLiteral("  (hex ") +
+                              text(PortIO::binToHex(reg->word)) + QLatin1Char(')'));
+        // The same register with new values keeps its rows and changes their texts: the tree
+        // is then not laid out anew.
+        const int fields = static_cast<int>(reg->fields.size());
+        if (latch->childCount() != fields) {
+            qDeleteAll(latch->takeChildren());
+            for (int row = 0; row < fields; ++row) {
+                auto* item = new QTreeWidgetItem(latch);
+                item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            }
+        }
+        for (int row = 0; row < fields; ++row) {
+            const RegisterDecode::Field& field = reg->fields[static_cast<std::size_t>(row)];
+            QTreeWidgetItem* item = latch->child(row);
+            const QString texts[] = {text(field.name), text(field.bits()),
+                                     QString::number(field.value), text(field.meaning)};
+            for (int column = 0; column < 4; ++column) {
+                if (item->text(column) != texts[column])
+                    item->setText(column, texts[column]);
+                fitColumn(tree->header(), column, texts[column],
+                          column == 0 ? 2 * tree->indentation() : 0);
+            }
+            item->setToolTip(1, bitPositions(field));
+        }
+        latch->setExpanded(true);
     }
-    tree->expandAll();
-    for (int column = 0; column < tree->columnCount(); ++column)
-        tree->resizeColumnToContents(column);
 }
 
 void VirtualBoardWindow::showSynthesis()
@@ -169,11 +272,14 @@ void VirtualBoardWindow::showSynthesis()
     ui->lblPhaseDetectorFreq->setText(frequency(synthesis.phaseDetectorMHz));
     ui->lblOutputFreq->setText(frequency(synthesis.outputMHz));
 
+    if (warningsListed_ && synthesis.warnings == warningsShown_)
+        return;
+    warningsListed_ = true;
+    warningsShown_ = synthesis.warnings;
     QListWidget* list = ui->lstWarnings;
     list->clear();
-    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
     for (const std::string& message : synthesis.warnings)
-        new QListWidgetItem(warning, text(message), list);
+        new QListWidgetItem(warningIcon_, text(message), list);
     if (synthesis.warnings.empty()) {
         auto* none = new QListWidgetItem(QStringLiteral("None"), list);
         none->setForeground(palette().color(QPalette::PlaceholderText));
@@ -183,7 +289,8 @@ void VirtualBoardWindow::showSynthesis()
 void VirtualBoardWindow::showLastWord()
 {
     const std::vector<WireSample>& samples = board_.lastWaveform();
-    ui->wavLastWord->setSamples(samples);
+    if (ui->wavLastWord->samples() != samples)
+        ui->wavLastWord->setSamples(samples);
     const std::vector<std::string>& words = board_.words();
     if (words.empty()) {
         ui->lblLastWord->clear();
@@ -192,12 +299,19 @@ void VirtualBoardWindow::showLastWord()
     const int pauses =
         std::accumulate(samples.begin(), samples.end(), 0,
                         [](int sum, const WireSample& s) { return sum + s.pauseBeforeMs; });
+    // The first sample is the levels the word began from, no write of its own.
+    const std::size_t writes = samples.empty() ? 0 : samples.size() - 1;
+    const int reads = board_.lastWordReads();
+    const std::string hex = PortIO::binToHex(words.back());
     ui->lblLastWord->setText(
-        QStringLiteral("Word %1: %2 bits, hex %3. %4 writes to the port with %5 ms of pauses "
-                       "between them, drawn one step per write.")
-            .arg(words.size())
+        QStringLiteral("Word %1: %2 bits, hex %3. %4 %5 and %6 %7 on the port with %8 ms of "
+                       "pauses between the writes, drawn one step per write.")
+            .arg(wordsReceived_)
             .arg(words.back().size())
-            .arg(text(PortIO::binToHex(words.back())))
-            .arg(samples.size())
+            .arg(beginning(hex, captionHexDigits))
+            .arg(writes)
+            .arg(writes == 1 ? QStringLiteral("write") : QStringLiteral("writes"))
+            .arg(reads)
+            .arg(reads == 1 ? QStringLiteral("read") : QStringLiteral("reads"))
             .arg(pauses));
 }

@@ -1,7 +1,8 @@
 #include "app/waveformview.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QResizeEvent>
+#include <QVector>
 
 #include <algorithm>
 #include <array>
@@ -35,7 +36,14 @@ WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
 void WaveformView::setSamples(std::vector<WireSample> samples)
 {
     samples_ = std::move(samples);
+    summarize();
     update();
+}
+
+void WaveformView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    summarize();
 }
 
 QSize WaveformView::sizeHint() const
@@ -49,6 +57,38 @@ QSize WaveformView::minimumSizeHint() const
     return {200, lanesHeight + 2 * margin};
 }
 
+int WaveformView::plotLeft() const
+{
+    return margin + fontMetrics().horizontalAdvance(QStringLiteral("data")) + 2 * margin;
+}
+
+int WaveformView::plotWidth() const
+{
+    return std::max(1, width() - plotLeft() - margin);
+}
+
+void WaveformView::summarize()
+{
+    const int columns = plotWidth();
+    const std::size_t steps = samples_.size();
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+        std::vector<Column>& summary = columns_[lane];
+        summary.assign(steps == 0 ? 0 : static_cast<std::size_t>(columns), Column{});
+        // Step i covers [i, i + 1) * columns / steps: its first and last pixel column.
+        for (std::size_t i = 0; i < steps; ++i) {
+            const bool level = samples_[i].*lanes[lane].level;
+            const auto first = static_cast<std::size_t>(i * static_cast<std::size_t>(columns) / steps);
+            const auto end = std::max(
+                first + 1, static_cast<std::size_t>(((i + 1) * static_cast<std::size_t>(columns) +
+                                                     steps - 1) / steps));
+            for (std::size_t c = first; c < end && c < summary.size(); ++c) {
+                (level ? summary[c].high : summary[c].low) = true;
+                summary[c].last = level;
+            }
+        }
+    }
+}
+
 void WaveformView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -60,36 +100,44 @@ void WaveformView::paintEvent(QPaintEvent*)
         return;
     }
 
-    const QFontMetrics metrics = fontMetrics();
-    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("data")) + 2 * margin;
-    const int left = margin + labelWidth;
-    const double step =
-        static_cast<double>(width() - left - margin) / static_cast<double>(samples_.size());
+    const int left = plotLeft();
+    const int labelWidth = left - margin;
     const int lanesHeight = static_cast<int>(lanes.size()) * (laneHeight + laneGap) - laneGap;
     int top = std::max(margin, (height() - lanesHeight) / 2);
 
-    for (const Lane& lane : lanes) {
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
         const int high = top + 3;
         const int low = top + laneHeight - 3;
 
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(QRect(margin, top, labelWidth - margin, laneHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(lane.name));
+                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(lanes[lane].name));
         painter.setPen(QPen(palette().color(QPalette::Midlight), 1, Qt::DotLine));
         painter.drawLine(left, low, width() - margin, low);
 
-        QPainterPath path;
-        for (std::size_t i = 0; i < samples_.size(); ++i) {
-            const double x = left + step * static_cast<double>(i);
-            const double y = samples_[i].*lane.level ? high : low;
-            if (i == 0)
-                path.moveTo(x, y);
-            else
-                path.lineTo(x, y);
-            path.lineTo(x + step, y);
+        // Per column: an edge where the line changes within it or from the column before;
+        // between edges, one level line for the whole run of columns.
+        QVector<QLine> lines;
+        const std::vector<Column>& summary = columns_[lane];
+        int runStart = left;
+        for (std::size_t c = 0; c < summary.size(); ++c) {
+            const Column& column = summary[c];
+            const int x = left + static_cast<int>(c);
+            const bool before = c > 0 ? summary[c - 1].last : column.last;
+            if ((column.high && column.low) || column.last != before || (column.high && !before) ||
+                (column.low && before)) {
+                if (c > 0)
+                    lines.append(QLine(runStart, before ? high : low, x, before ? high : low));
+                lines.append(QLine(x, high, x, low));
+                runStart = x;
+            }
         }
-        painter.setPen(QPen(lane.colour, 2));
-        painter.drawPath(path);
+        if (!summary.empty()) {
+            const int y = summary.back().last ? high : low;
+            lines.append(QLine(runStart, y, left + static_cast<int>(summary.size()), y));
+        }
+        painter.setPen(QPen(lanes[lane].colour, 2));
+        painter.drawLines(lines);
         top += laneHeight + laneGap;
     }
 }

@@ -1,7 +1,9 @@
 #include "dialogs/errorreport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QVariant>
 
 namespace ErrorReport {
@@ -23,6 +25,15 @@ QString applicationTitle()
     return {};
 }
 
+int minimumWidthForTitle(const QWidget& box)
+{
+    // The title bar's icon and its three buttons, as most window managers draw them.
+    constexpr int titleBarControls = 4 * 32;
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const QFontMetrics metrics(titleFont);
+    return metrics.horizontalAdvance(box.windowTitle()) + titleBarControls;
+}
+
 QString boxText(const QString& message)
 {
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
@@ -33,6 +44,14 @@ void show(QWidget* parent, const QString& message)
     QMessageBox box(QMessageBox::Critical, applicationTitle(), boxText(message), QMessageBox::Ok,
                     parent);
     box.setObjectName(QStringLiteral("errorReport"));
+    // A short message would make the box narrower than its title, which the window manager
+    // then cuts short: the box is at least as wide as the title with the title bar's icon and
+    // buttons beside it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = minimumWidthForTitle(box);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

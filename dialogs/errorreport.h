@@ -18,6 +18,10 @@ namespace ErrorReport {
 void setApplicationTitle(const QString& title);
 QString applicationTitle();
 
+// The width below which a box would cut its title short: the title's text in the title bar's
+// font, with room for the bar's icon and buttons.
+int minimumWidthForTitle(const QWidget& box);
+
 // The message as the box shows it: a "." appended unless it already ends in one.
 QString boxText(const QString& message);
 

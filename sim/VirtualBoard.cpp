@@ -2,6 +2,8 @@
 
 #include "board/PortAddress.h"
 
+#include <utility>
+
 VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
     : decoder_(baseAddress), sleeper_(std::move(sleeper))
 {
@@ -18,7 +20,14 @@ WireMap::Register VirtualBoard::registerAt(std::int32_t address) const
 
 std::uint8_t VirtualBoard::readByte(std::int32_t address)
 {
-    switch (registerAt(address)) {
+    const WireMap::Register reg = registerAt(address);
+    ++readsSinceLatch_;
+    // The shift procedure's read at the start of a word: is a frame still open with bits in it?
+    if (levels().le && !decoder_.pendingBits().empty()) {
+        restartBits_ = decoder_.pendingBits().size();
+        restartSample_ = sinceLatch_.size() - 1;
+    }
+    switch (reg) {
     case WireMap::Register::Data:
         return decoder_.dataRegister();
     case WireMap::Register::Control:
@@ -47,6 +56,8 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
     if (lastWaveformOpen_) {
         lastWaveform_.push_back(sample);
         lastWaveformOpen_ = !idle;
+        if (idle && waveformListener_)
+            waveformListener_();
     }
 
     const WireSample start{sample.clk, sample.data, sample.le, 0};
@@ -63,10 +74,26 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
         return;
     }
 
+    lastWordReads_ = std::exchange(readsSinceLatch_, 0);
+    lastWordDroppedBits_ = 0;
+    if (const std::size_t stale = std::exchange(restartBits_, 0); stale > 0 && stale < word->size()) {
+        std::string fresh = word->substr(stale);
+        if (RegisterDecode::decodeRegister(fresh).chip != RegisterDecode::Chip::None) {
+            lastWordDroppedBits_ = stale;
+            *word = std::move(fresh);
+            lastWaveform_.erase(lastWaveform_.begin(),
+                                lastWaveform_.begin() + static_cast<std::ptrdiff_t>(restartSample_));
+        }
+    }
     registers_.apply(RegisterDecode::decodeRegister(*word));
+    if (words_.size() == keptWords)
+        words_.erase(words_.begin());
     words_.push_back(std::move(*word));
+    ++wordsReceived_;
     if (listener_)
         listener_(words_.back());
+    if (!lastWaveformOpen_ && waveformListener_)
+        waveformListener_();
 }
 
 void VirtualBoard::pause(int milliseconds)
@@ -80,7 +107,14 @@ void VirtualBoard::pause(int milliseconds)
 
 RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const
 {
-    return RegisterDecode::synthesize(registers_, referenceMHz);
+    RegisterDecode::Synthesis synthesis = RegisterDecode::synthesize(registers_, referenceMHz);
+    if (lastWordDroppedBits_ > 0)
+        synthesis.warnings.push_back(
+            "The last word began before the one in front of it was finished (a port fault?): "
+            "the chip kept only the last " +
+            std::to_string(words_.back().size()) + " bits and dropped the " +
+            std::to_string(lastWordDroppedBits_) + " bits shifted in before them.");
+    return synthesis;
 }
 
 WireSample VirtualBoard::levels() const

@@ -7,6 +7,7 @@
 #include "board/WireMap.h"
 #include "sim/RegisterDecode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,8 +50,25 @@ public:
 
     std::int32_t baseAddress() const { return decoder_.baseAddress(); }
 
-    // Every word latched so far, oldest first, as bit strings (most significant bit first).
+    // The board keeps the last this many words; older ones are dropped, so a long run holds its
+    // memory flat.
+    static constexpr std::size_t keptWords = 10'000;
+
+    // The words latched, the last keptWords of them, oldest first, as bit strings (most
+    // significant bit first).
     const std::vector<std::string>& words() const { return words_; }
+    // How many words have been latched in all, the dropped ones included.
+    std::size_t wordsReceived() const { return wordsReceived_; }
+    // How many times the port's registers were read for the last word: the shift procedure
+    // reads the data register once at the start of each word.
+    int lastWordReads() const { return lastWordReads_; }
+    // A word that begins while the frame of an unfinished one is still open (a port fault
+    // ended the send in the middle of a word) follows that word's bits. A real chip keeps only
+    // the last bits shifted in before its latch edge: for a word of either chip (24 or 21
+    // bits after the new word's start) the board does the same, and tells how many it dropped
+    // among the warnings; words of other lengths are kept as they came. The bits the last word
+    // dropped so, 0 for none.
+    std::size_t lastWordDroppedBits() const { return lastWordDroppedBits_; }
     // The registers the chip holds now.
     const RegisterDecode::ChipRegisters& registers() const { return registers_; }
     // The frequencies and warnings for the chip's registers and a reference oscillator.
@@ -63,6 +81,12 @@ public:
     const std::vector<WireSample>& lastWaveform() const { return lastWaveform_; }
 
     void setWordListener(WordListener listener) { listener_ = std::move(listener); }
+    // Told when the last word's waveform is whole: the clock has gone high again after its
+    // latch. A send that fails between the latch and then tells nothing.
+    void setWaveformListener(std::function<void()> listener)
+    {
+        waveformListener_ = std::move(listener);
+    }
 
 private:
     // The register of the board's port that the address names; PortError when it names none.
@@ -73,7 +97,14 @@ private:
     Sleeper sleeper_;
     DeadlinePacer pacer_;
     WordListener listener_;
+    std::function<void()> waveformListener_;
     std::vector<std::string> words_;
+    std::size_t wordsReceived_ = 0;
+    int readsSinceLatch_ = 0;
+    int lastWordReads_ = 0;
+    std::size_t restartBits_ = 0;   // the unfinished word's bits when a new word began
+    std::size_t restartSample_ = 0; // where in the waveform it began
+    std::size_t lastWordDroppedBits_ = 0;
     RegisterDecode::ChipRegisters registers_;
     std::vector<WireSample> sinceLatch_; // the next word's waveform so far
     std::vector<WireSample> lastWaveform_;

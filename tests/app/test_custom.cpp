@@ -82,7 +82,9 @@ QWidget* CustomEditorTest::area() const
 
 QWidget* CustomEditorTest::controlAt(int top, int left) const
 {
-    return area()->childAt(left + 1, top + 1);
+    // The rows and their blocks are containers; what the user finds at a point is a control.
+    QWidget* found = area()->childAt(left + 1, top + 1);
+    return qobject_cast<QLineEdit*>(found) || qobject_cast<QPushButton*>(found) ? found : nullptr;
 }
 
 Row CustomEditorTest::row(int top) const
@@ -97,9 +99,9 @@ Row CustomEditorTest::row(int top) const
 QList<int> CustomEditorTest::rowTops() const
 {
     QList<int> tops;
-    for (auto* button : area()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-        if (!button->isHidden())
-            tops.append(button->y());
+    for (auto* button : area()->findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(area()))
+            tops.append(button->mapTo(area(), QPoint()).y());
     }
     std::sort(tops.begin(), tops.end());
     return tops;
@@ -200,10 +202,13 @@ void CustomEditorTest::rowControls()
     addRow();
     const Row r = row(8);
     QVERIFY(r.binary && r.hex && r.length && r.remove);
-    QCOMPARE(r.binary->geometry(), QRect(3, 8, 337, 21));
-    QCOMPARE(r.hex->geometry(), QRect(341, 8, 121, 21));
-    QCOMPARE(r.length->geometry(), QRect(463, 8, 60, 21));
-    QCOMPARE(r.remove->geometry(), QRect(527, 8, 21, 21));
+    const auto onArea = [this](const QWidget* control) {
+        return QRect(control->mapTo(area(), QPoint()), control->size());
+    };
+    QCOMPARE(onArea(r.binary), QRect(3, 8, 337, 21));
+    QCOMPARE(onArea(r.hex), QRect(341, 8, 121, 21));
+    QCOMPARE(onArea(r.length), QRect(463, 8, 60, 21));
+    QCOMPARE(onArea(r.remove), QRect(527, 8, 21, 21));
     QCOMPARE(r.binary->text(), QString());
     QCOMPARE(r.hex->text(), QString());
     QCOMPARE(r.length->text(), QStringLiteral("24"));

@@ -2,12 +2,14 @@
 // usage message with exit status 2 for anything else.
 
 #include "app/options.h"
+#include "app/qtoptions.h"
 #include "support/CaseName.h"
 
 #include "tests/dialogs/projectversion.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,59 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "",
                         "--settings is given more than once"}),
+    caseName);
+
+// Whether the window has a display to open on, from Qt's options and the environment: without
+// one Qt would abort the program, so it says why and ends instead.
+struct DisplayCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    std::string reasonPart; // found in the reason; empty: the window may open
+};
+
+const std::map<std::string, std::string>* currentEnvironment = nullptr;
+
+const char* fakeEnvironment(const char* name)
+{
+    const auto it = currentEnvironment->find(name);
+    return it == currentEnvironment->end() ? nullptr : it->second.c_str();
+}
+
+class NoDisplayReason : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(NoDisplayReason, SaysWhyOnlyWhenThereIsNoDisplay)
+{
+    const DisplayCase& c = GetParam();
+    currentEnvironment = &c.environment;
+    const std::string reason = noDisplayReason(c.arguments, &fakeEnvironment);
+    if (c.reasonPart.empty())
+        EXPECT_EQ(reason, "");
+    else
+        EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, NoDisplayReason,
+    testing::Values(
+        DisplayCase{"X11Display", {}, {{"DISPLAY", ":0"}}, ""},
+        DisplayCase{"WaylandDisplay", {}, {{"WAYLAND_DISPLAY", "wayland-0"}}, ""},
+        DisplayCase{"Nothing", {}, {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        DisplayCase{"EmptyDisplay", {}, {{"DISPLAY", ""}}, "neither DISPLAY"},
+        DisplayCase{"OffscreenFromTheEnvironment", {}, {{"QT_QPA_PLATFORM", "offscreen"}}, ""},
+        DisplayCase{"OffscreenFromTheCommandLine", {"-platform", "offscreen"}, {}, ""},
+        DisplayCase{"CommandLineOverTheEnvironment",
+                    {"--platform", "xcb"},
+                    {{"QT_QPA_PLATFORM", "offscreen"}},
+                    "DISPLAY is not set"},
+        DisplayCase{"X11WithItsOptions", {}, {{"QT_QPA_PLATFORM", "xcb:nograb"}}, "X11 display"},
+        DisplayCase{"X11WithDisplayOption", {"-platform", "xcb", "-display", ":1"}, {}, ""},
+        DisplayCase{"DisplayOptionAlone", {"-display", ":1"}, {}, ""},
+        DisplayCase{"PlatformWithoutItsValue", {"-platform"}, {}, "neither DISPLAY"},
+        DisplayCase{"OurOptionsAreNoDisplay",
+                    {"--virtual-board", "--capture", "a.vcd"},
+                    {},
+                    "neither DISPLAY"}),
     caseName);
 
 } // namespace

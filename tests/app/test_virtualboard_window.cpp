@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -39,11 +40,12 @@ QString text(const std::string& s)
     return QString::fromStdString(s);
 }
 
-QStringList column(const QTreeWidget* tree, int index)
+// The texts of one column of the list of words, top to bottom.
+QStringList column(const QTableWidget* list, int index)
 {
     QStringList texts;
-    for (int row = 0; row < tree->topLevelItemCount(); ++row)
-        texts << tree->topLevelItem(row)->text(index);
+    for (int row = 0; row < list->rowCount(); ++row)
+        texts << list->item(row, index)->text();
     return texts;
 }
 
@@ -155,7 +157,7 @@ private slots:
     {
         QCOMPARE(program->boardWindow()->windowTitle(), QStringLiteral("Virtual Demo Board"));
         QCOMPARE(get<QDoubleSpinBox>("spnBoardRefFreq")->text(), QStringLiteral("10.000 MHz"));
-        QCOMPARE(get<QTreeWidget>("tvwWords")->topLevelItemCount(), 0);
+        QCOMPARE(get<QTableWidget>("tvwWords")->rowCount(), 0);
         QCOMPARE(get<QTreeWidget>("tvwRegisters")->topLevelItemCount(), 0);
         QCOMPARE(label("lblOutputFreq"), QStringLiteral("—"));
         QVERIFY(get<WaveformView>("wavLastWord")->samples().empty());
@@ -166,7 +168,7 @@ private slots:
         QVERIFY(sendADF4110Defaults());
 
         // The words, newest last, as the main window logged them.
-        auto* words = get<QTreeWidget>("tvwWords");
+        auto* words = get<QTableWidget>("tvwWords");
         const QString log =
             mainWindow().findChild<QPlainTextEdit*>("mmoBasicOutput")->toPlainText();
         QCOMPARE(column(words, 1), log.split(QLatin1Char('\n')));
@@ -267,12 +269,11 @@ private slots:
         const std::string wide(39, '1');
         ShiftDriver(board(), board().baseAddress()).shiftLatch(wide + "0");
 
-        auto* words = get<QTreeWidget>("tvwWords");
-        QCOMPARE(words->topLevelItemCount(), 4);
-        QTreeWidgetItem* last = words->topLevelItem(3);
-        QCOMPARE(last->text(1), text(wide + "0"));
-        QCOMPARE(last->text(2), QStringLiteral("FFFFFFFFFE"));
-        QCOMPARE(last->text(3), QStringLiteral("not a register of either chip"));
+        auto* words = get<QTableWidget>("tvwWords");
+        QCOMPARE(words->rowCount(), 4);
+        QCOMPARE(words->item(3, 1)->text(), text(wide + "0"));
+        QCOMPARE(words->item(3, 2)->text(), QStringLiteral("FFFFFFFFFE"));
+        QCOMPARE(words->item(3, 3)->text(), QStringLiteral("not a register of either chip"));
         // The chip keeps its registers.
         QCOMPARE(get<QTreeWidget>("tvwRegisters")->topLevelItemCount(), 3);
         QCOMPARE(label("lblOutputFreq"), QStringLiteral("750.000 MHz"));
@@ -284,7 +285,7 @@ private slots:
     {
         // At every pause of the send, how many words the window lists.
         QList<int> listed;
-        atPause = [&] { listed << get<QTreeWidget>("tvwWords")->topLevelItemCount(); };
+        atPause = [&] { listed << get<QTableWidget>("tvwWords")->rowCount(); };
         QVERIFY(sendADF4110Defaults());
         atPause = nullptr;
 

@@ -8,6 +8,7 @@
 #include "chips/LMX2326.h"
 #include "sim/RegisterDecode.h"
 #include "sim/VirtualBoard.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -202,3 +203,88 @@ TEST_F(VirtualBoardTest, WaveformOfTheLastWordRunsFromTheLevelsBeforeItToItsClos
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// After a port fault in the middle of a word
+
+// Passes everything on to the board, but fails the write with the given index.
+class FaultyLink : public PortLink {
+public:
+    FaultyLink(PortLink& target, int failingWrite) : target_(target), failAt_(failingWrite) {}
+    std::uint8_t readByte(std::int32_t address) override { return target_.readByte(address); }
+    void writeByte(std::int32_t address, std::uint8_t value) override
+    {
+        if (writes_++ == failAt_)
+            throw PortError("the port failed");
+        target_.writeByte(address, value);
+    }
+    void pause(int milliseconds) override { target_.pause(milliseconds); }
+
+private:
+    PortLink& target_;
+    int failAt_;
+    int writes_ = 0;
+};
+
+struct FaultCase {
+    const char* name;
+    int staleBits; // bits of the broken word that reached the chip before the fault
+    std::string next;
+    std::string kept; // the word the board lists
+    std::size_t dropped;
+};
+
+class AfterAFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(AfterAFault, TheChipKeepsTheLastBitsOfItsOwnLength)
+{
+    const FaultCase& c = GetParam();
+    VirtualBoard board(base, [](int) {});
+    // The word's opening writes (2), then three writes per bit: the fault comes before the
+    // framing bit could fall.
+    FaultyLink faulty(board, 2 + 3 * c.staleBits);
+    EXPECT_THROW(ShiftDriver(faulty, base).shiftLatch(std::string(40, '1')), PortError);
+    ASSERT_TRUE(board.words().empty());
+
+    ShiftDriver(board, base).shiftLatch(c.next);
+
+    ASSERT_EQ(board.words().size(), 1u);
+    EXPECT_EQ(board.words().back(), c.kept);
+    EXPECT_EQ(board.lastWordDroppedBits(), c.dropped);
+    const auto& warnings = board.synthesis().warnings;
+    const bool warned = std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w.find("dropped the") != std::string::npos;
+    });
+    EXPECT_EQ(warned, c.dropped > 0);
+    if (c.dropped > 0) {
+        // The waveform is the kept word's: its writes and the lead-in.
+        EXPECT_EQ(board.lastWaveform().size(), 3 * c.kept.size() + 4 + 1);
+        // The next word is whole again, and the warning goes.
+        ShiftDriver(board, base).shiftLatch(c.next);
+        EXPECT_EQ(board.words().back(), c.next);
+        EXPECT_EQ(board.lastWordDroppedBits(), 0u);
+        EXPECT_EQ(board.synthesis().warnings.size(), warnings.size() - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VirtualBoard, AfterAFault,
+    testing::Values(FaultCase{"adf_word_after_ten_stale_bits", 10, word(0x0007D0, 24),
+                              word(0x0007D0, 24), 10},
+                    FaultCase{"lmx_word_after_five_stale_bits", 5, word(0x0004B1, 21),
+                              word(0x0004B1, 21), 5},
+                    FaultCase{"other_lengths_stay_as_they_came", 7, "1011001110001111",
+                              std::string(7, '1') + "1011001110001111", 0},
+                    FaultCase{"no_bit_before_the_fault_drops_nothing", 0, word(0x0007D0, 24),
+                              word(0x0007D0, 24), 0}),
+    caseName);
+
+TEST_F(VirtualBoardTest, TellsTheWaveformListenerOnceTheWaveformIsWhole)
+{
+    std::vector<std::size_t> sizes;
+    board.setWaveformListener([&] { sizes.push_back(board.lastWaveform().size()); });
+    adf.sendLatches(word(0x5FF893, 24), "", word(0x23A921, 24));
+    // The lead-in and the word's 3 n + 4 writes, the clock high again after the latch.
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{3 * 24 + 5, 3 * 24 + 5}));
+    EXPECT_TRUE(board.lastWaveform().back().clk);
+}

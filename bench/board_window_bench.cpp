@@ -1,0 +1,246 @@
+// What the "Virtual Demo Board" window costs. Prints, against the targets:
+//   1. hopping (Hop Space 1 ms, ADF4110 family, real pauses) with the board window and without
+//      it: the hop period with it within 1.02 x of the period without it, and the CPU time per
+//      hop with it at most 2 x that without it;
+//   2. the cost of one word for the window after 100 words and after 9900 words received (the
+//      list keeps 10 000): it must not grow with the words (target: at most 1.25 x);
+//   3. long custom words (8192 and 32767 bits, pauses not slept): received and shown within
+//      1 s, and the window no wider than after a 24-bit word.
+// Exits with 1 when a target is missed. Runs on the offscreen platform unless told otherwise.
+// Arguments pick sections: "hops", "growth", "long" and word lengths for it ("long 8192").
+
+#include "app/mainform.h"
+#include "app/virtualboardwindow.h"
+#include "board/ChipDrivers.h"
+#include "sim/VirtualBoard.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <typename T>
+T* control(const QWidget& window, const char* name)
+{
+    return window.findChild<T*>(QLatin1String(name));
+}
+
+struct HopRun {
+    double periodMs;
+    double cpuMsPerHop;
+};
+
+// Hops `hops` times on a virtual board with its real pauses, with or without its window.
+HopRun hop(bool withBoardWindow, int hops)
+{
+    VirtualBoard board;
+    TfrmMainForm form(board);
+    std::unique_ptr<VirtualBoardWindow> boardWindow;
+    if (withBoardWindow) {
+        boardWindow = std::make_unique<VirtualBoardWindow>(board);
+        boardWindow->show();
+    }
+    // Shown, the window activates itself and puts itself into its start state.
+    form.show();
+    for (int wait = 0; wait < 1000 && form.windowTitle().isEmpty(); ++wait)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (form.windowTitle().isEmpty())
+        form.FormActivate();
+    control<QComboBox>(form, "cboChipSelect")->setCurrentIndex(0);
+    control<QLineEdit>(form, "edtMultiFreq1")->setText(QStringLiteral("750"));
+    control<QLineEdit>(form, "edtMultiFreq2")->setText(QStringLiteral("760"));
+    control<QLineEdit>(form, "edtMultiTimer")->setText(QStringLiteral("1"));
+    QApplication::processEvents();
+
+    auto* timer = control<QTimer>(form, "tmrMultiFreq");
+    QEventLoop loop;
+    int ticks = 0;
+    Clock::time_point first;
+    double cpuFirst = 0;
+    // Connected after the window's own handler: runs once each hop has been sent. The first
+    // hop starts the clocks, so the start-up is not counted.
+    QObject::connect(timer, &QTimer::timeout, &loop, [&] {
+        if (++ticks == 1) {
+            first = Clock::now();
+            cpuFirst = cpuSeconds();
+        } else if (ticks == hops + 1) {
+            form.btnMultiEndClick();
+            loop.quit();
+        }
+    });
+    form.btnShowMultiFreqClick();
+    form.btnMultiStartClick();
+    loop.exec();
+    return {secondsSince(first) * 1000.0 / hops, (cpuSeconds() - cpuFirst) * 1000.0 / hops};
+}
+
+// The CPU time the window spends on one word, on average over `words` words, after `before`
+// words have been received. The board's pauses are not slept.
+double cpuMsPerWord(int before, int words)
+{
+    VirtualBoard board(VirtualBoard::defaultBaseAddress, [](int) {});
+    VirtualBoardWindow window(board);
+    window.show();
+    TADF4110 driver(board, board.baseAddress(), {});
+    // The N counter latches of 750 and 760 MHz, in turn, as hopping sends them.
+    const std::string hop[] = {"000000111010100100100001", "000000111011011000000001"};
+    for (int sent = 0; sent < before; ++sent)
+        driver.sendLatches({}, {}, hop[sent % 2]);
+    QApplication::processEvents();
+
+    const double start = cpuSeconds();
+    for (int sent = 0; sent < words; ++sent) {
+        driver.sendLatches({}, {}, hop[sent % 2]);
+        QApplication::processEvents();
+    }
+    const double withWindow = cpuSeconds() - start;
+
+    // The same words without the window listening: what the board itself costs.
+    board.setWordListener({});
+    const double alone = cpuSeconds();
+    for (int sent = 0; sent < words; ++sent)
+        driver.sendLatches({}, {}, hop[sent % 2]);
+    return (withWindow - (cpuSeconds() - alone)) * 1000.0 / words;
+}
+
+struct LongWord {
+    double seconds;
+    int windowWidth;
+};
+
+// Sends one custom word of `bits` bits to the board with its window shown, pauses not slept;
+// the time until the window has shown it.
+LongWord longWord(int bits)
+{
+    VirtualBoard board(VirtualBoard::defaultBaseAddress, [](int) {});
+    VirtualBoardWindow window(board);
+    window.show();
+    TCUSYNTH driver(board, board.baseAddress());
+    driver.sendCustomRegisters({"000000111010100100100001"});
+    QApplication::processEvents();
+    const int widthAfterShortWord = window.width();
+
+    std::string word;
+    for (int bit = 0; bit < bits; ++bit)
+        word += (bit * 7 % 3 == 0) ? '1' : '0';
+    const auto start = Clock::now();
+    driver.sendCustomRegisters({word});
+    QApplication::processEvents();
+    window.repaint();
+    const double seconds = secondsSince(start);
+    std::printf("    %5d bits: shown in %.3f s (target under 1 s); window %d px wide, %d px after "
+                "a 24-bit word\n",
+                bits, seconds, window.width(), widthAfterShortWord);
+    std::fflush(stdout);
+    return {seconds, window.width() - widthAfterShortWord};
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const auto wanted = [&arguments](const char* section) {
+        return arguments.isEmpty() || arguments.contains(QLatin1String(section));
+    };
+    std::vector<int> lengths;
+    for (const QString& argument : arguments)
+        if (argument.toInt() > 0)
+            lengths.push_back(argument.toInt());
+    if (lengths.empty())
+        lengths = {8192, 32767};
+    bool met = true;
+
+    if (wanted("hops")) {
+    // Without and with the window in turn, several times: the medians, so that a busy machine
+    // weighs on both alike.
+    constexpr int hops = 8;
+    constexpr int runs = 3;
+    std::vector<HopRun> without;
+    std::vector<HopRun> with;
+    for (int run = 0; run < runs; ++run) {
+        without.push_back(hop(false, hops));
+        with.push_back(hop(true, hops));
+    }
+    const auto median = [](std::vector<HopRun> measured, double HopRun::*value) {
+        std::sort(measured.begin(), measured.end(),
+                  [value](const HopRun& a, const HopRun& b) { return a.*value < b.*value; });
+        return measured[measured.size() / 2].*value;
+    };
+    const double periodWithout = median(without, &HopRun::periodMs);
+    const double periodWith = median(with, &HopRun::periodMs);
+    const double cpuWithout = median(without, &HopRun::cpuMsPerHop);
+    const double cpuWith = median(with, &HopRun::cpuMsPerHop);
+    const double periodRatio = periodWith / periodWithout;
+    const double cpuRatio = cpuWith / cpuWithout;
+    const bool hopsMet = periodRatio <= 1.02 && cpuRatio <= 2.0;
+    met = met && hopsMet;
+    std::printf("1. hopping at Hop Space 1 ms, medians of %d runs of %d hops: without the board "
+                "window period %.2f ms, CPU %.2f ms/hop; with it period %.2f ms, CPU %.2f ms/hop\n"
+                "   period ratio %.4f (target <= 1.02), CPU ratio %.2f (target <= 2): %s\n",
+                runs, hops, periodWithout, cpuWithout, periodWith, cpuWith, periodRatio, cpuRatio,
+                hopsMet ? "met" : "MISSED");
+    std::fflush(stdout);
+    }
+
+    if (wanted("growth")) {
+    // Medians of three runs each, so that a busy machine weighs on both alike.
+    const auto medianOf = [](int before) {
+        std::vector<double> costs;
+        for (int run = 0; run < 3; ++run)
+            costs.push_back(cpuMsPerWord(before, 100));
+        std::sort(costs.begin(), costs.end());
+        return costs[1];
+    };
+    const double early = medianOf(100);
+    const double late = medianOf(9900);
+    const double growth = late / early;
+    const bool flat = growth <= 1.25;
+    met = met && flat;
+    std::printf("2. the window's CPU per word: %.3f ms after 100 words, %.3f ms after 9900; "
+                "ratio %.2f (target <= 1.25): %s\n",
+                early, late, growth, flat ? "met" : "MISSED");
+    std::fflush(stdout);
+    }
+
+    if (wanted("long")) {
+    std::printf("3. long custom words:\n");
+    std::fflush(stdout);
+    bool longMet = true;
+    for (const int bits : lengths) {
+        const LongWord result = longWord(bits);
+        longMet = longMet && result.seconds < 1.0 && result.windowWidth <= 0;
+    }
+    met = met && longMet;
+    std::printf("   %s\n", longMet ? "met" : "MISSED");
+    }
+    return met ? 0 : 1;
+}
