@@ -11,7 +11,6 @@
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"
 #include "support/fakelinks.h"
-#include "support/modal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +18,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sstream>
 
@@ -215,15 +215,19 @@ private slots:
         auto* send = form.findChild<QPushButton*>("btnSendLatches");
         QVERIFY(send->isEnabled());
         // A send that fails (no board at the port) reports it in a box: read it and close it.
-        auto failure = std::make_shared<QString>();
-        answerNextModalOf<QMessageBox>(
-            [failure](QMessageBox* box) {
-                *failure = box->text();
+        QString failure;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&failure] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                failure = box->text();
                 box->close();
-            },
-            1000);
+            }
+        });
+        closer.start();
         QTest::mouseClick(send, Qt::LeftButton);
-        QVERIFY2(failure->isEmpty(), qPrintable(*failure));
+        closer.stop();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         QCOMPARE(program->virtualBoard() != nullptr, used == "virtual");
         QCOMPARE(systemLink != nullptr, used == "parport");
