@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -218,7 +219,12 @@ std::vector<CapturedWord> readCapture(const std::string& path)
 {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A folder opens, and then reads as an empty file: say what it is.
+    std::error_code unknown;
+    const bool folder = in && std::filesystem::is_directory(path, unknown);
+    if (folder)
+        errno = EISDIR;
+    if (!in || folder)
         throw CaptureReadError("Can't read the capture '" + path +
                                "': " + std::strerror(errno ? errno : EIO) + ".");
     return Reader(path, in).run();

@@ -143,7 +143,10 @@ void checkPortApplies(const SettingOptions& options, const Settings::Resolved& r
                            "or give --link parport (or --virtual) for a port at that address");
 }
 
-Settings::Resolved settingsFrom(const SettingOptions& options)
+// `output`: the output frequency a sweep or a hop starts at, which stands in for the output
+// field (the start value of 750 MHz is never sent by them, so it mustn't be what is checked).
+Settings::Resolved settingsFrom(const SettingOptions& options,
+                                const std::optional<Settings::Value>& output = std::nullopt)
 {
     Settings::Setup given;
     for (const auto& [key, option] : options.byKey)
@@ -151,6 +154,8 @@ Settings::Resolved settingsFrom(const SettingOptions& options)
             given.set(key, Settings::Value{option->results().back(), "--" + key});
     if (const std::optional<Settings::Value> link = givenLink(options))
         given.set(Settings::Key::link, *link);
+    if (output)
+        given.set(Settings::Key::output, *output);
     Settings::Resolved resolved = Settings::load(options.settingsPath, given);
     checkPortApplies(options, resolved);
     if (!options.savePath.empty())
@@ -158,9 +163,10 @@ Settings::Resolved settingsFrom(const SettingOptions& options)
     return resolved;
 }
 
-Settings::Resolved chipSettingsFrom(const SettingOptions& options)
+Settings::Resolved chipSettingsFrom(const SettingOptions& options,
+                                    const std::optional<Settings::Value>& output = std::nullopt)
 {
-    Settings::Resolved resolved = settingsFrom(options);
+    Settings::Resolved resolved = settingsFrom(options, output);
     if (!resolved.chip)
         throw SettingError(SettingError::Kind::Usage, "no chip is chosen: give --chip (" +
                                                           Settings::chipNameList() +
@@ -295,6 +301,10 @@ public:
         } catch (const PortError& error) {
             failure = error.what();
             status = exitPortOrFile;
+        } catch (const SettingError& error) {
+            // A later step's plan failed: the steps before it were sent, and are reported.
+            failure = error.what();
+            status = error.kind == SettingError::Kind::Usage ? exitUsage : exitValue;
         }
         progress_.finish();
         if (link_.capture && link_.capture->failure() && status == exitDone) {
@@ -585,7 +595,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 true);
         }
         if (sweep->parsed()) {
-            const Settings::Resolved setting = chipSettingsFrom(sweepSettings);
+            const Settings::Resolved setting =
+                chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"});
             const std::vector<std::string> frequencies = Runner::sweepFrequencies(from, to, step);
             const int dwellMs = wholeNumber(dwell, "--dwell", 0);
             const std::vector<std::string> first = Runner::wordsOf(setting, false);
@@ -608,17 +619,23 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 false);
         }
         if (hop->parsed()) {
-            const Settings::Resolved setting = chipSettingsFrom(hopSettings);
+            const Settings::Resolved setting =
+                chipSettingsFrom(hopSettings, Settings::Value{f1, "--f1"});
             const int spaceMs = wholeNumber(space, "--space", 0);
             std::optional<std::size_t> count;
             if (!countText.empty())
                 count = static_cast<std::size_t>(wholeNumber(countText, "--count", 1));
+            // Both frequencies are planned before the first hop, so that one the chip can't
+            // take is refused before anything is sent, not at its first hop.
             for (const auto& [text, option] : {std::pair{&f1, "--f1"}, std::pair{&f2, "--f2"}}) {
                 try {
                     FrequencyPlan::readFrequency(*text);
+                    Settings::withOutput(setting, *text);
                 } catch (const PortIO::ConversionError& error) {
                     throw SettingError(SettingError::Kind::Value,
                                        std::string(option) + ": " + error.what());
+                } catch (const SettingError& error) {
+                    throw SettingError(error.kind, std::string(option) + ": " + error.what());
                 }
             }
             const std::vector<std::string> first = Runner::wordsOf(setting, false);

@@ -195,8 +195,17 @@ std::vector<std::string> sweepFrequencies(const std::string& from, const std::st
                            "--step: '" + stepKHz + "' kHz is no step: give a step above 0 kHz");
     const std::int64_t span = toHz >= fromHz ? toHz - fromHz : fromHz - toHz;
     const std::int64_t direction = toHz >= fromHz ? 1 : -1;
+    // The frequencies are all made before the first is sent: a span that the step cuts into
+    // more steps than a sweep takes is refused at once, rather than running out of memory.
+    const std::int64_t count = span / stepHz + 1;
+    if (count > static_cast<std::int64_t>(maxSweepSteps))
+        throw SettingError(SettingError::Kind::Value,
+                           "--step: " + stepKHz + " kHz from " + from + " to " + to +
+                               " MHz makes " + std::to_string(count) + " steps, more than the " +
+                               std::to_string(maxSweepSteps) +
+                               " a sweep takes: choose a larger step or a shorter span");
     std::vector<std::string> frequencies;
-    frequencies.reserve(static_cast<std::size_t>(span / stepHz + 1));
+    frequencies.reserve(static_cast<std::size_t>(count));
     for (std::int64_t offset = 0; offset <= span; offset += stepHz)
         frequencies.push_back(
             FrequencyPlan::formatFrequency(static_cast<double>(fromHz + direction * offset) / 1e6));

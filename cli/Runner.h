@@ -73,9 +73,14 @@ struct Outcome {
     bool interrupted = false;
 };
 
+// The most steps a sweep takes: a million N words, five and a half days at the board's 10 ms
+// pause.
+inline constexpr std::size_t maxSweepSteps = 1'000'000;
+
 // The output frequencies of a sweep, from `from` to `to` (either way) by `stepKHz`, each as
 // the window writes a frequency (three decimals). Raises SettingError (Kind::Value) naming the
-// option for a text that doesn't convert or a step of 0 or less.
+// option for a text that doesn't convert, a step of 0 or less, or more than maxSweepSteps
+// steps.
 std::vector<std::string> sweepFrequencies(const std::string& from, const std::string& to,
                                           const std::string& stepKHz);
 

@@ -110,7 +110,10 @@ void checkCounter(const Resolved& resolved, const RegisterDecode::Register& reg,
     std::string message = origin + ": " + std::string(field) + " = " + text + " doesn't fit the " +
                           std::to_string(width) + "-bit " + std::string(field) + " (0 to " +
                           std::to_string(most) + ")";
-    if (!resolved.fromDividers && field != RegisterDecode::FieldName::RCounter)
+    // From the frequencies A is N mod P, below P: only a smaller prescaler makes it fit.
+    if (!resolved.fromDividers && field == RegisterDecode::FieldName::ACounter)
+        message += "; choose a smaller prescaler";
+    else if (!resolved.fromDividers && field == RegisterDecode::FieldName::BCounter)
         message += "; choose a wider channel spacing or a larger prescaler";
     else if (!resolved.fromDividers)
         message += "; choose a wider channel spacing or a lower reference";
@@ -160,9 +163,9 @@ const std::vector<KeyInfo>& keys()
         {Key::chip, "CHIP",
          "the chip on the board: adf4110, adf4111, adf4112, adf4113, trf3270 "
          "or lmx2326"},
-        {Key::ref, "MHz", "reference frequency (\"Reference Freq\")"},
-        {Key::channel, "kHz", "channel spacing (\"Channel Spacing\")"},
-        {Key::output, "MHz", "output frequency (\"Output Frequency\")"},
+        {Key::ref, "MHz", "reference frequency (\"Reference Frequency [MHz]\")"},
+        {Key::channel, "kHz", "channel spacing (\"Channel Frequency [kHz]\")"},
+        {Key::output, "MHz", "output frequency (\"Output Frequency [MHz]\")"},
         {Key::cpCurrent1, "0-7", "charge-pump current setting 1"},
         {Key::cpCurrent2, "0-7", "charge-pump current setting 2"},
         {Key::antiBacklash, "0-3", "anti-backlash width: 0 3.0 ns, 1 1.5 ns, 2 6.0 ns, 3 3.0 ns"},

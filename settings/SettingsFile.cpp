@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -128,7 +129,12 @@ Setup readSettingsFile(const std::string& path)
 {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A folder opens, and then reads as an empty file: say what it is.
+    std::error_code unknown;
+    const bool folder = in && std::filesystem::is_directory(path, unknown);
+    if (folder)
+        errno = EISDIR;
+    if (!in || folder)
         throw SettingsFileError("Can't read the settings file '" + path + "': " + reason() + ".");
     std::ostringstream content;
     content << in.rdbuf();

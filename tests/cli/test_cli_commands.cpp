@@ -100,11 +100,6 @@ TEST_P(Words, AreTheWindowsWordsPrintedSentAndInJson)
     EXPECT_FALSE(cli.systemLinkMade) << "the virtual board stands in for the port";
 }
 
-SynthFields windowDefaults(ChipFamily::Family family)
-{
-    return ChipFamily::startFields(family);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Settings, Words,
     testing::Values(WordsCase{"Adf4110FamilyDefaults",
@@ -271,6 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"words", "--chip", "adf4110", "--output", "10000"},
                    3,
                    "B counter = 12500 doesn't fit the 13-bit B counter (0 to 8191)"},
+        StatusCase{"PlanWithAnACounterOutOfRange",
+                   {"words", "--chip", "lmx2326", "--prescaler", "64", "--output", "751.6"},
+                   3,
+                   "the frequency plan: A counter = 56 doesn't fit the 5-bit A counter (0 to "
+                   "31); choose a smaller prescaler\n"},
         StatusCase{"CounterOutOfRange",
                    {"words", "--chip", "lmx2326", "--a", "32"},
                    3,
@@ -297,6 +297,14 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "Can't read the settings file '/nonexistent/setup.toml': No such file or "
                    "directory."},
+        StatusCase{"SettingsFileThatIsAFolder",
+                   {"words", "--settings", "/tmp"},
+                   1,
+                   "Can't read the settings file '/tmp': Is a directory."},
+        StatusCase{"CaptureThatIsAFolder",
+                   {"decode", "/tmp"},
+                   1,
+                   "Can't read the capture '/tmp': Is a directory."},
         StatusCase{"CaptureThatCantBeCreated",
                    {"send", "--chip", "adf4110", "--virtual", "--capture", "/nonexistent/a.vcd"},
                    1,
@@ -317,6 +325,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sweep", "--chip", "adf4110", "--from", "750", "--to", "760", "--step", "0"},
                    3,
                    "--step: '0' kHz is no step"},
+        StatusCase{"SweepOfTooManySteps",
+                   {"sweep", "--chip", "adf4110", "--from", "1", "--to", "2000", "--step", "0.001"},
+                   3,
+                   "--step: 0.001 kHz from 1 to 2000 MHz makes 1999000001 steps, more than the "
+                   "1000000 a sweep takes: choose a larger step or a shorter span"},
         StatusCase{"HopCountOfNone",
                    {"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--count", "0"},
                    3,

@@ -119,16 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 2}}),
     caseName);
 
+// The lines of a sweep's or a hop's --json output, each parsed.
+std::vector<nlohmann::json> jsonLines(const std::string& out)
+{
+    std::istringstream lines(out);
+    std::vector<nlohmann::json> parsed;
+    for (std::string line; std::getline(lines, line);)
+        parsed.push_back(nlohmann::json::parse(line));
+    return parsed;
+}
+
 TEST(Runs, AsJsonEachWordIsALineAsItIsSentAndTheLastSaysHowItEnded)
 {
     CliFixture cli;
     const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.1",
                                 "--step", "50", "--pause-ms", "0", "--virtual", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::istringstream lines(run.out);
-    std::vector<nlohmann::json> parsed;
-    for (std::string line; std::getline(lines, line);)
-        parsed.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> parsed = jsonLines(run.out);
     ASSERT_EQ(parsed.size(), 6u);
     const std::vector<std::string> words =
         concat(adfFullProgramming("750.000"), {adfNWord("750.050"), adfNWord("750.100")});
@@ -229,6 +236,53 @@ TEST(Failure, AStepWhosePlanDoesntFitNamesTheStepBeforeItIsSent)
               std::string::npos)
         << run.err;
     EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 3u);
+}
+
+TEST(Failure, NoneForASweepOrAHopWhereTheStartOutputWouldntFit)
+{
+    // With a 1 kHz channel the window's start output, 750 MHz, needs a B of 11718: more than
+    // its field. A sweep or a hop never sends it, so only their own frequencies count.
+    const std::vector<std::string> chip{"--chip",      "adf4110", "--channel",  "1",
+                                        "--prescaler", "64",      "--pause-ms", "0"};
+    for (std::vector<std::string> run :
+         {std::vector<std::string>{"sweep", "--from", "100", "--to", "100.001", "--step", "1"},
+          std::vector<std::string>{"hop", "--f1", "100", "--f2", "100.001", "--count", "2"}}) {
+        run.insert(run.end(), chip.begin(), chip.end());
+        CliFixture cli;
+        const CliRun result = cli.run(run);
+        EXPECT_EQ(result.status, 0) << run[0] << ": " << result.err;
+        EXPECT_EQ(decodeWords(cli.port.events(), 0x378).size(), 4u) << run[0];
+    }
+}
+
+TEST(Failure, AStepWhosePlanDoesntFitEndsTheJsonWithItsLastLine)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"sweep", "--chip", "adf4110", "--from", "6550", "--to", "6560",
+                                "--step", "5000", "--pause-ms", "0", "--virtual", "--json"});
+    EXPECT_EQ(run.status, 3);
+    const std::vector<nlohmann::json> parsed = jsonLines(run.out);
+    ASSERT_EQ(parsed.size(), 4u) << run.out;
+    EXPECT_EQ(parsed[3]["status"], "failed");
+    EXPECT_EQ(parsed[3]["words_sent"], 3);
+    EXPECT_EQ(parsed[3]["board"]["word_count"], 3);
+    EXPECT_NE(parsed[3]["error"].get<std::string>().find("Step 2 of 3 (6555.000 MHz)"),
+              std::string::npos)
+        << parsed[3];
+    EXPECT_NE(run.err.find("Step 2 of 3 (6555.000 MHz)"), std::string::npos) << run.err;
+}
+
+TEST(Failure, AHopFrequencyWhosePlanDoesntFitIsRefusedBeforeAnythingIsSent)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"hop", "--chip", "adf4110", "--f1", "750", "--f2", "99999",
+                                "--count", "2", "--pause-ms", "0"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("--f2: the frequency plan for 99999 MHz: B counter = 124998 doesn't "
+                           "fit"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(cli.port.events().empty());
 }
 
 // ---- progress --------------------------------------------------------------------------------
