@@ -51,8 +51,9 @@ std::string usageText()
            "                      lines) or ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N (an\n"
            "                      FTDI chip's bit-bang pins 0-7); '!' before N inverts a line,\n"
            "                      for example --link gpio:gpiochip0:strobe=17,d0=27,d5=22\n"
-           "  --settings FILE     start with the chip, fields, port and pause of a settings\n"
-           "                      file (as demoboard-cli --save writes it)\n"
+           "  --settings FILE     start with the chip, fields, link, port and pause of a\n"
+           "                      settings file (as demoboard-cli --save writes it); --link\n"
+           "                      and --virtual-board win over the file's link\n"
            "  --pause-ms X        the pause before and after each clock pulse, in ms: 10 as\n"
            "                      the board was designed for, down to 0 for a faster board\n"
            "  --help              show this text and exit\n"
@@ -65,7 +66,7 @@ std::string usageText()
 OptionsResult parseOptions(const std::vector<std::string>& arguments)
 {
     OptionsResult result;
-    bool linkGiven = false;
+    bool& linkGiven = result.options.linkGiven;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {

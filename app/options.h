@@ -10,12 +10,14 @@
 struct Options {
     bool virtualBoard = false; // --virtual-board: a virtual demo board instead of the port
     LinkSpec link;             // --link LINK: the link to the board; the parallel port by default
+    bool linkGiven = false;    // --link was given: it wins over a settings file's link
     std::string capturePath;   // --capture FILE.vcd: record the wires there; empty for none
     std::string settingsPath;  // --settings FILE: start with the file's settings; empty for none
     std::string pauseMs;       // --pause-ms X: the pause between clock edges; empty for 10 ms
 };
 
-// The link the options name: --virtual-board is --link virtual.
+// The link the options name: --virtual-board is --link virtual. A settings file's link applies
+// where neither is given.
 LinkSpec linkOf(const Options& options);
 
 // What the program does with its command line: run with the options, or print the message

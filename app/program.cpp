@@ -2,7 +2,6 @@
 
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
-#include "board/PortAddress.h"
 #include "board/VcdCapture.h"
 #include "dialogs/errorreport.h"
 #include "links/LinkFactory.h"
@@ -16,9 +15,6 @@
 #include <ostream>
 
 namespace {
-
-// The capture follows the port the main window starts with, LPT1.
-constexpr std::int32_t capturedPortAddress = lpt1Address;
 
 constexpr int windowGap = 16;          // room for the window frames between the two windows
 constexpr int boardMinimumWidth = 640; // the board's window still shows its lists usefully
@@ -56,12 +52,16 @@ void placeSideBySide(QWidget& mainWindow, QWidget& boardWindow)
     boardWindow.move(std::max(area.left(), boardLeft), top);
 }
 
-// The settings of the command line: the settings file, with --pause-ms laid on top.
+// The settings of the command line: the settings file, with --pause-ms and the link
+// (--link, --virtual-board) laid on top.
 Settings::Resolved windowSettings(const Options& options)
 {
     Settings::Setup given;
     if (!options.pauseMs.empty())
         given.set(Settings::Key::pauseMs, {options.pauseMs, "--pause-ms"});
+    if (options.linkGiven || options.virtualBoard)
+        given.set(Settings::Key::link, {linkSpecText(linkOf(options)),
+                                        options.virtualBoard ? "--virtual-board" : "--link"});
     return Settings::load(options.settingsPath, given);
 }
 
@@ -70,18 +70,20 @@ Settings::Resolved windowSettings(const Options& options)
 DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
 {
     const Settings::Resolved settings = windowSettings(options);
-    const LinkSpec spec = linkOf(options);
+    const LinkSpec& spec = settings.link;
     LinkSystems systems;
     systems.parport = std::move(parts.systemLink);
     systems.boardSleeper = std::move(parts.boardSleeper);
     systems.gpio = std::move(parts.gpio);
     systems.ftdi = std::move(parts.ftdi);
-    BoardLink made = makeBoardLink(spec, std::move(systems));
+    // The window starts on the settings' port (LPT1 without a settings file): the virtual
+    // board sits there.
+    BoardLink made = makeBoardLink(spec, settings.port, std::move(systems));
     link_ = std::move(made.link);
     board_ = made.virtualBoard;
     PortLink* link = link_.get();
     if (!options.capturePath.empty()) {
-        capture_ = std::make_unique<VcdCapture>(*link, capturedPortAddress, options.capturePath);
+        capture_ = std::make_unique<VcdCapture>(*link, settings.port, options.capturePath);
         link = capture_.get();
     }
 

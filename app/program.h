@@ -39,7 +39,7 @@ public:
     // Builds the links and the windows, shows nothing yet. Raises CaptureError when the
     // capture file can't be created, PortError when the link can't be built (a kind this
     // build can't serve), Settings::SettingsFileError or Settings::SettingError when the
-    // settings (--settings, --pause-ms) can't be used; no window exists then.
+    // settings (--settings, --pause-ms, the file's link) can't be used; no window exists then.
     explicit DemoBoardProgram(const Options& options, Parts parts = {});
     ~DemoBoardProgram();
     DemoBoardProgram(const DemoBoardProgram&) = delete;

@@ -1,7 +1,6 @@
 #include "cli/Cli.h"
 
 #include "board/PortIO.h"
-#include "board/SystemPortLink.h"
 #include "board/VcdCapture.h"
 #include "board/VcdReader.h"
 #include "chips/FrequencyPlan.h"
@@ -9,6 +8,7 @@
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "dialogs/versioninfo.h"
+#include "links/LinkFactory.h"
 #include "settings/SettingsFile.h"
 
 #include <CLI/CLI.hpp>
@@ -32,6 +32,7 @@ const char* const programName = "demoboard-cli";
 // The options of the settings that a command takes, by key.
 struct SettingOptions {
     std::map<std::string, CLI::Option*, std::less<>> byKey;
+    CLI::Option* virtualBoard = nullptr; // --virtual, the short form of --link virtual
     std::string settingsPath;
     std::string savePath;
 };
@@ -52,7 +53,8 @@ void addSettings(CLI::App& command, SettingOptions& options,
             command.add_option("--" + std::string(info.key))
                 ->description(std::string(info.help))
                 ->type_name(std::string(info.valueName))
-                ->group(info.key == Settings::Key::port || info.key == Settings::Key::pauseMs
+                ->group(info.key == Settings::Key::link || info.key == Settings::Key::port ||
+                                info.key == Settings::Key::pauseMs
                             ? "The board"
                             : "The chip's settings (the window's start values by default)");
         options.byKey.emplace(std::string(info.key), option);
@@ -75,19 +77,20 @@ void addSave(CLI::App& command, SettingOptions& options)
         ->group("Settings files");
 }
 
-// The link options: the port and the pause are settings; these choose what is on the port.
+// The link options beside the settings (the link, the port and the pause are settings):
+// --virtual for --link virtual, and the capture of the wires.
 struct LinkOptions {
-    bool virtualBoard = false;
     std::string capturePath;
 };
 
-void addLink(CLI::App& command, LinkOptions& options)
+void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings)
 {
-    command
-        .add_flag("--virtual", options.virtualBoard,
-                  "send to a virtual demo board at the port's address instead of the parallel "
-                  "port, and print what its chip received")
-        ->group("The board");
+    settings.virtualBoard =
+        command.add_flag("--virtual")
+            ->description("send to a virtual demo board at the port's address instead of the "
+                          "parallel port, and print what its chip received (the same as "
+                          "--link virtual)")
+            ->group("The board");
     command
         .add_option("--capture", options.capturePath,
                     "record the clock, data and latch-enable wires as a Value Change Dump")
@@ -97,6 +100,49 @@ void addLink(CLI::App& command, LinkOptions& options)
 
 // ---- settings from the options and the file ----------------------------------------------
 
+// The link the options name: --link, or --virtual for --link virtual (both only when they name
+// the same link); nothing when neither is given, so that a settings file's link applies. A
+// --link text that names no link is a usage error, as in the window.
+std::optional<Settings::Value> givenLink(const SettingOptions& options)
+{
+    const auto link = options.byKey.find(Settings::Key::link);
+    const bool virtualGiven = options.virtualBoard && options.virtualBoard->count() > 0;
+    if (link != options.byKey.end() && link->second->count() > 0) {
+        const std::string& text = link->second->results().back();
+        LinkSpec spec;
+        try {
+            spec = parseLinkSpec(text);
+        } catch (const LinkSpecError& error) {
+            throw SettingError(SettingError::Kind::Usage, "--link: " + std::string(error.what()));
+        }
+        if (virtualGiven && spec.kind != LinkSpec::Kind::Virtual)
+            throw SettingError(SettingError::Kind::Usage,
+                               "--virtual and --link " + text +
+                                   " name two different links: give one of them");
+        return Settings::Value{text, "--link"};
+    }
+    if (virtualGiven)
+        return Settings::Value{"virtual", "--virtual"};
+    return std::nullopt;
+}
+
+// A port address given beside a link that has none: GPIO lines and FTDI pins are driven
+// whatever the address, so the option would be silently ignored.
+void checkPortApplies(const SettingOptions& options, const Settings::Resolved& resolved)
+{
+    const auto port = options.byKey.find(Settings::Key::port);
+    if (port == options.byKey.end() || port->second->count() == 0 ||
+        resolved.link.kind == LinkSpec::Kind::Parport ||
+        resolved.link.kind == LinkSpec::Kind::Virtual)
+        return;
+    throw SettingError(SettingError::Kind::Usage,
+                       "--port " + port->second->results().back() +
+                           ": the port address doesn't apply to the link " +
+                           describeLink(resolved.link) +
+                           ", whose lines are driven whatever the address; leave --port out, "
+                           "or give --link parport (or --virtual) for a port at that address");
+}
+
 // `output`: the output frequency a sweep or a hop starts at, which stands in for the output
 // field (the start value of 750 MHz is never sent by them, so it mustn't be what is checked).
 Settings::Resolved settingsFrom(const SettingOptions& options,
@@ -104,11 +150,14 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
 {
     Settings::Setup given;
     for (const auto& [key, option] : options.byKey)
-        if (option->count() > 0)
+        if (option->count() > 0 && key != Settings::Key::link)
             given.set(key, Settings::Value{option->results().back(), "--" + key});
+    if (const std::optional<Settings::Value> link = givenLink(options))
+        given.set(Settings::Key::link, *link);
     if (output)
         given.set(Settings::Key::output, *output);
     Settings::Resolved resolved = Settings::load(options.settingsPath, given);
+    checkPortApplies(options, resolved);
     if (!options.savePath.empty())
         Settings::writeSettingsFile(options.savePath, resolved);
     return resolved;
@@ -150,26 +199,27 @@ double referenceOf(const Settings::Resolved& setting)
 
 // ---- the link ----------------------------------------------------------------------------
 
-struct BoardLink {
-    std::unique_ptr<PortLink> system;
-    std::unique_ptr<VirtualBoard> board;
+struct OpenedLink {
+    BoardLink made; // the link the settings name; its virtual board, if it is one
     std::unique_ptr<VcdCapture> capture;
     PortLink* link = nullptr;
 };
 
-// The link the options choose: the system's parallel ports (ppdev, then direct I/O), or a
-// virtual board at the port's address; with the capture around it. The one place that picks
-// a link, so another kind of link is one more branch here.
-BoardLink openLink(const LinkOptions& options, std::int32_t port, Parts& parts)
+// The link the settings name, built by the window's factory: the system's parallel ports
+// (ppdev, then direct I/O), a virtual board at the port's address, GPIO lines or an FTDI chip;
+// with the capture around it. Raises PortError when this build can't serve the link; the
+// hardware itself is taken at the first send.
+OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& setting, Parts& parts)
 {
-    BoardLink result;
-    if (options.virtualBoard) {
-        result.board = std::make_unique<VirtualBoard>(port, parts.boardSleeper);
-        result.link = result.board.get();
-    } else {
-        result.system = parts.systemLink ? parts.systemLink() : makeSystemPortLink();
-        result.link = result.system.get();
-    }
+    const std::int32_t port = setting.port;
+    OpenedLink result;
+    LinkSystems systems;
+    systems.parport = parts.systemLink;
+    systems.gpio = parts.gpio;
+    systems.ftdi = parts.ftdi;
+    systems.boardSleeper = parts.boardSleeper;
+    result.made = makeBoardLink(setting.link, port, std::move(systems));
+    result.link = result.made.link.get();
     if (!options.capturePath.empty()) {
         result.capture = std::make_unique<VcdCapture>(*result.link, port, options.capturePath);
         result.link = result.capture.get();
@@ -193,7 +243,7 @@ public:
     BoardRun(Context& context, const LinkOptions& linkOptions, const Settings::Resolved& setting,
              std::optional<std::size_t> totalWords, double expectedSeconds)
         : context_(context),
-          link_(openLink(linkOptions, setting.port, context.parts)),
+          link_(openLink(linkOptions, setting, context.parts)),
           progress_(context.err, context.parts.errIsTerminal, totalWords, expectedSeconds),
           target_{*link_.link,
                   setting.port,
@@ -267,20 +317,20 @@ public:
                                      {"status", status == exitDone ? "done"
                                                 : failure.empty()  ? "interrupted"
                                                                    : "failed"}};
-            if (link_.board)
-                result["board"] = Report::receivedJson(link_.board->words(), reference_, false);
+            if (const VirtualBoard* board = link_.made.virtualBoard)
+                result["board"] = Report::receivedJson(board->words(), reference_, false);
             if (!failure.empty())
                 result["error"] = failure;
             context_.out << result.dump() << std::endl;
         } else if (context_.json) {
             nlohmann::json result = {{"sent", sent_}};
-            if (link_.board)
-                result["board"] = Report::receivedJson(link_.board->words(), reference_, true);
+            if (const VirtualBoard* board = link_.made.virtualBoard)
+                result["board"] = Report::receivedJson(board->words(), reference_, true);
             if (!failure.empty())
                 result["error"] = failure;
             context_.out << result.dump(2) << std::endl;
-        } else if (link_.board) {
-            const auto& words = link_.board->words();
+        } else if (const VirtualBoard* board = link_.made.virtualBoard) {
+            const auto& words = board->words();
             context_.out << "\n"
                          << Report::receivedText("The virtual board received " +
                                                      std::to_string(words.size()) +
@@ -294,7 +344,7 @@ public:
 
 private:
     Context& context_;
-    BoardLink link_;
+    OpenedLink link_;
     Progress progress_;
     Runner::Target target_;
     double reference_;
@@ -334,8 +384,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         Parts parts)
 {
     CLI::App app{"Programs a PLL frequency-synthesizer chip (ADF4110 family, TRF3270, LMX2326, "
-                 "or custom words) on a demo board through the parallel port, shows the "
-                 "register words of a setting without hardware, and decodes waveform captures.",
+                 "or custom words) on a demo board through the parallel port, GPIO lines or an "
+                 "FTDI adapter (--link), shows the register words of a setting without "
+                 "hardware, and decodes waveform captures.",
                  programName};
     app.require_subcommand(1);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
@@ -364,7 +415,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         "send", "program the board: the three words in order, as \"Send Lock Details\" does");
     addSettings(*send, sendSettings);
     addSave(*send, sendSettings);
-    addLink(*send, sendLink);
+    addLink(*send, sendLink, sendSettings);
     send->add_flag("--n-only", nOnly, "send the N counter word alone, as \"Update Freq\" does");
     send->add_flag("--json", context.json, "print the words sent (and received) as JSON");
 
@@ -377,8 +428,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                      "(0x5FF893/24)")
         ->type_name("")
         ->required();
-    addSettings(*custom, customSettings, {Settings::Key::port, Settings::Key::pauseMs});
-    addLink(*custom, customLink);
+    addSettings(*custom, customSettings,
+                {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs});
+    addLink(*custom, customLink, customSettings);
     custom->add_flag("--json", context.json, "print the words sent (and received) as JSON");
 
     std::string from, to, step, dwell = "0";
@@ -394,7 +446,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     addSettings(*sweep, sweepSettings, {},
                 {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
     addSave(*sweep, sweepSettings);
-    addLink(*sweep, sweepLink);
+    addLink(*sweep, sweepLink, sweepSettings);
     sweep->add_flag("--json", context.json,
                     "print each word as a line of JSON as it is sent, and a last line with how "
                     "the sweep ended");
@@ -415,7 +467,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     addSettings(*hop, hopSettings, {},
                 {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
     addSave(*hop, hopSettings);
-    addLink(*hop, hopLink);
+    addLink(*hop, hopLink, hopSettings);
     hop->add_flag("--json", context.json,
                   "print each word as a line of JSON as it is sent, and a last line with how "
                   "the hop ended");

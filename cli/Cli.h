@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class FtdiSystem;
+class GpioSystem;
 class PortLink;
 
 // demoboard-cli: the window's settings, words and board commands from the command line.
@@ -26,6 +28,10 @@ inline constexpr int exitInterrupted = 130; // Ctrl+C cut a run short, between t
 struct Parts {
     // The link to the system's parallel ports; by default makeSystemPortLink.
     std::function<std::unique_ptr<PortLink>()> systemLink;
+    // The GPIO character devices and the FTDI library (main passes libgpiod's and libftdi1's);
+    // without them --link gpio:... and --link ftdi:... can't be used.
+    std::shared_ptr<GpioSystem> gpio;
+    std::shared_ptr<FtdiSystem> ftdi;
     // The virtual board's pauses; by default real ones.
     VirtualBoard::Sleeper boardSleeper;
     // The holds between words; by default the steady clock and a real sleep.

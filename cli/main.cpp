@@ -1,6 +1,7 @@
 // demoboard-cli: the command-line front end. Everything but the process's own streams and
 // terminal lives in the library, which the tests run in-process.
 
+#include "board/hardware/HardwareLinks.h"
 #include "cli/Cli.h"
 
 #include <unistd.h>
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
 {
     Cli::Parts parts;
     parts.errIsTerminal = isatty(STDERR_FILENO) == 1;
+    parts.gpio = makeGpiodSystem();
+    parts.ftdi = makeLibFtdiSystem();
     return Cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
                     std::move(parts));
 }

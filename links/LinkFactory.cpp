@@ -7,7 +7,7 @@
 
 #include <utility>
 
-BoardLink makeBoardLink(const LinkSpec& spec, LinkSystems systems)
+BoardLink makeBoardLink(const LinkSpec& spec, std::int32_t portAddress, LinkSystems systems)
 {
     BoardLink made;
     switch (spec.kind) {
@@ -15,8 +15,7 @@ BoardLink makeBoardLink(const LinkSpec& spec, LinkSystems systems)
         made.link = systems.parport ? systems.parport() : makeSystemPortLink();
         break;
     case LinkSpec::Kind::Virtual: {
-        auto board = std::make_unique<VirtualBoard>(VirtualBoard::defaultBaseAddress,
-                                                    std::move(systems.boardSleeper));
+        auto board = std::make_unique<VirtualBoard>(portAddress, std::move(systems.boardSleeper));
         made.virtualBoard = board.get();
         made.link = std::move(board);
         break;

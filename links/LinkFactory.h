@@ -4,6 +4,7 @@
 #include "board/PortLink.h"
 #include "sim/VirtualBoard.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -30,5 +31,8 @@ struct BoardLink {
 };
 
 // Builds the link. Touches no hardware: the port, the GPIO lines or the FTDI device are taken at
-// the link's first access, and a failure there is a PortError of that access.
-BoardLink makeBoardLink(const LinkSpec& spec, LinkSystems systems = {});
+// the link's first access, and a failure there is a PortError of that access. portAddress is
+// the parallel port's base address the front end starts with (its port setting): the virtual
+// board sits on that port, so that the words sent there reach it. The parallel port link and
+// the line links take their addresses from each access.
+BoardLink makeBoardLink(const LinkSpec& spec, std::int32_t portAddress, LinkSystems systems = {});

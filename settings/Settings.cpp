@@ -176,9 +176,15 @@ const std::vector<KeyInfo>& keys()
         {Key::r, "R", "reference counter R; with r, b or a the plan runs from the dividers"},
         {Key::b, "B", "B counter"},
         {Key::a, "A", "A counter"},
+        {Key::link, "LINK",
+         "the link to the board: parport (the parallel port, the default), virtual (a virtual "
+         "demo board), gpio:CHIP:strobe=N,d0=N,d5=N (Linux GPIO lines) or "
+         "ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N (an FTDI chip's bit-bang pins 0-7); '!' "
+         "before N inverts a line, for example gpio:gpiochip0:strobe=17,d0=27,d5=22"},
         {Key::port, "PORT",
          "the parallel port: LPT1 (0x378), LPT2 (0x278) or a hexadecimal "
-         "base address such as 0x3BC"},
+         "base address such as 0x3BC; the virtual board sits there too (a GPIO or FTDI link "
+         "has no port address)"},
         {Key::pauseMs, "MS",
          "the pause before and after each clock pulse, in milliseconds: 10 "
          "as the board was designed for, down to 0 for a faster board"},
@@ -248,6 +254,13 @@ Setup Setup::overriddenBy(const Setup& over) const
 Resolved resolve(const Setup& setup)
 {
     Resolved resolved;
+    if (const Value* v = setup.find(Key::link)) {
+        try {
+            resolved.link = parseLinkSpec(v->text);
+        } catch (const LinkSpecError& error) {
+            fail(*v, error.what());
+        }
+    }
     if (const Value* v = setup.find(Key::port))
         resolved.port = portAddress(*v);
     if (const Value* v = setup.find(Key::pauseMs)) {
@@ -259,7 +272,7 @@ Resolved resolve(const Setup& setup)
     const Value* chip = setup.find(Key::chip);
     if (!chip) {
         for (const auto& [key, value] : setup.values)
-            if (key != Key::port && key != Key::pauseMs)
+            if (key != Key::link && key != Key::port && key != Key::pauseMs)
                 throw SettingError(SettingError::Kind::Usage,
                                    value.origin +
                                        " sets a field of a chip's pages, but no chip "
@@ -368,6 +381,7 @@ Setup settingsOf(const Resolved& resolved)
             put(Key::a, f.edAdvNumDivide);
         }
     }
+    put(Key::link, linkSpecText(resolved.link));
     put(Key::port, portText(resolved.port));
     put(Key::pauseMs, std::to_string(resolved.pauseMs));
     return setup;

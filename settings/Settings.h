@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/LinkSpec.h"
 #include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
 
@@ -12,7 +13,8 @@
 #include <vector>
 
 // The settings of a set-up, shared by the window and the command line: the chip, every field
-// of the chip's pages as the window's texts, the port and the pause between clock edges. Each
+// of the chip's pages as the window's texts, the link to the board, the port and the pause
+// between clock edges. Each
 // setting has one name, the command line's option without its dashes and the settings file's
 // key ("output", "pause-ms"). The texts go through the window's own conversions and plan, so
 // the same settings give the same words in both front ends.
@@ -48,6 +50,7 @@ inline constexpr std::string_view antiBacklash = "anti-backlash";
 inline constexpr std::string_view fastlock = "fastlock";
 inline constexpr std::string_view fastlockMode = "fastlock-mode";
 inline constexpr std::string_view fastlockCount = "fastlock-count";
+inline constexpr std::string_view link = "link";
 inline constexpr std::string_view port = "port";
 inline constexpr std::string_view pauseMs = "pause-ms";
 } // namespace Key
@@ -59,7 +62,7 @@ struct KeyInfo {
     std::string_view help;
 };
 // Every setting, in the order of the window's pages: the chip, the "Program Chip" page, the
-// "Program Chip - Division" page, then the port and the pause.
+// "Program Chip - Division" page, then the link, the port and the pause.
 const std::vector<KeyInfo>& keys();
 bool isKey(std::string_view key);
 
@@ -105,6 +108,7 @@ struct Resolved {
     SynthFields fields;        // the window's texts after the plan (with a chip)
     bool fromDividers = false; // the plan ran from R, B and A
     bool outputGiven = false;  // the output frequency was given (the window copies it on)
+    LinkSpec link;             // the link to the board; the parallel port by default
     std::int32_t port = 0x378;
     int pauseMs = 10;
 };
@@ -112,8 +116,10 @@ struct Resolved {
 // Converts and checks every setting and runs the plan: from the dividers when r, b or a is
 // given, from the frequencies otherwise. Raises SettingError (Kind::Value) naming the
 // setting's origin for a value that doesn't convert, isn't one of a list's items, or gives a
-// counter that doesn't fit its field of the latch word; and (Kind::Usage) for inputs of both
-// directions of the plan from one origin, or chip settings without a chip.
+// counter that doesn't fit its field of the latch word, or a link's text that names no link
+// (parseLinkSpec's message, which shows the forms); and (Kind::Usage) for inputs of both
+// directions of the plan from one origin, or chip settings without a chip. The front ends read
+// a link given on their command line first, as a usage error of the option.
 Resolved resolve(const Setup& setup);
 
 // The resolved set-up with another output frequency text, as a sweep or a hop puts it into
@@ -122,7 +128,8 @@ Resolved resolve(const Setup& setup);
 Resolved withOutput(const Resolved& base, const std::string& output);
 
 // Every setting of a resolved set-up as the settings file holds it: the chip, each field the
-// direction of the plan reads, the port and the pause; a setup that resolves to the same.
+// direction of the plan reads, the link, the port and the pause; a setup that resolves to the
+// same.
 Setup settingsOf(const Resolved& resolved);
 
 // The port text of an address: "LPT1", "LPT2" or "0x3BC".

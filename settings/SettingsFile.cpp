@@ -18,7 +18,7 @@ enum class Accepts { Text, TextOrInteger, TextOrNumber, Boolean, Integer };
 
 Accepts acceptsOf(std::string_view key)
 {
-    if (key == Key::chip || key == Key::port)
+    if (key == Key::chip || key == Key::link || key == Key::port)
         return Accepts::Text;
     if (key == Key::ref || key == Key::channel || key == Key::output)
         return Accepts::TextOrNumber;

@@ -1,6 +1,7 @@
 // The window and the settings it shares with demoboard-cli: each chip's start values are the
 // core's, and `demoboard --settings FILE` starts with the file's chip and fields, sending the
-// same words as the command line does for the same file.
+// same words as the command line does for the same file, on the file's link unless the
+// command line names another.
 
 #include "app/mainform.h"
 #include "app/program.h"
@@ -9,12 +10,15 @@
 #include "settings/SettingsFile.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"
+#include "support/fakelinks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sstream>
 
@@ -77,15 +81,21 @@ class TestSettingsWindow : public QObject {
     std::ostringstream err;
     int status = -1;
     RecordingLink* systemLink = nullptr;
+    std::shared_ptr<FakeGpioSystem> gpio;
 
     std::unique_ptr<DemoBoardProgram> start(const QStringList& arguments)
     {
         DemoBoardProgram::Parts parts;
+        systemLink = nullptr;
         parts.systemLink = [this] {
             auto link = std::make_unique<RecordingLink>();
             systemLink = link.get();
             return link;
         };
+        gpio = std::make_shared<FakeGpioSystem>();
+        gpio->addChip("pinctrl-bcm2711", 58);
+        parts.gpio = gpio;
+        parts.boardSleeper = [](int) {};
         std::vector<std::string> args;
         for (const QString& argument : arguments)
             args.push_back(argument.toStdString());
@@ -166,6 +176,72 @@ private slots:
                 QCOMPARE(e.milliseconds, 2);
     }
 
+    void theFilesLinkUnlessTheCommandLineNamesAnother_data()
+    {
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("used");
+        QTest::addColumn<int>("port");
+        const QByteArray gpioLink = "gpio:gpiochip0:strobe=17,d0=!27,d5=22";
+        QTest::newRow("the file's virtual board, on the file's port")
+            << QByteArray("virtual") << QStringList{} << "virtual" << 0x278;
+        QTest::newRow("the file's GPIO lines") << gpioLink << QStringList{} << "gpio" << 0x278;
+        QTest::newRow("--virtual-board over the file's GPIO lines, on the file's port")
+            << gpioLink << QStringList{"--virtual-board"} << "virtual" << 0x278;
+        QTest::newRow("--link parport over the file's virtual board")
+            << QByteArray("virtual") << QStringList{"--link", "parport"} << "parport" << 0x278;
+        QTest::newRow("--link gpio over the file's parallel port")
+            << QByteArray("parport") << QStringList{"--link", QString::fromLatin1(gpioLink)}
+            << "gpio" << 0x278;
+    }
+
+    void theFilesLinkUnlessTheCommandLineNamesAnother()
+    {
+        QFETCH(QByteArray, link);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, used);
+        QFETCH(int, port);
+        const QByteArray content =
+            "chip = \"adf4110\"\nlink = \"" + link + "\"\nport = \"LPT2\"\npause-ms = 0\n";
+        const QString file = settingsFile("linked.toml", content.constData());
+        const std::vector<std::string> expected =
+            wordsOf(Settings::load(file.toStdString(), Settings::Setup{}));
+
+        const auto program = start(QStringList{"--settings", file} + extra);
+        QVERIFY2(program, err.str().c_str());
+        TfrmMainForm& form = program->mainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.portAddress(), port);
+        auto* send = form.findChild<QPushButton*>("btnSendLatches");
+        QVERIFY(send->isEnabled());
+        // A send that fails (no board at the port) reports it in a box: read it and close it.
+        QString failure;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&failure] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                failure = box->text();
+                box->close();
+            }
+        });
+        closer.start();
+        QTest::mouseClick(send, Qt::LeftButton);
+        closer.stop();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        QCOMPARE(program->virtualBoard() != nullptr, used == "virtual");
+        QCOMPARE(systemLink != nullptr, used == "parport");
+        if (used == "virtual") {
+            QCOMPARE(program->virtualBoard()->baseAddress(), port);
+            QCOMPARE(program->virtualBoard()->words(), expected);
+        } else if (used == "parport") {
+            QCOMPARE(decodeWords(systemLink->events(), port), expected);
+        } else {
+            const LinkSpec spec = parseLinkSpec("gpio:gpiochip0:strobe=17,d0=!27,d5=22");
+            QCOMPARE(decodeLineLevels(gpio->chips.front().sets, spec.lines), expected);
+        }
+    }
+
     void settingsThatCantBeUsedEndTheProgramBeforeAnyWindow_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -177,6 +253,10 @@ private slots:
         QTest::newRow("bad value")
             << QByteArray("chip = \"adf4110\"\nprescaler = 12\n") << QStringList{} << 3
             << ":2: key 'prescaler': '12' is not one of";
+        QTest::newRow("link that names none")
+            << QByteArray("chip = \"adf4110\"\nlink = \"usb\"\n") << QStringList{} << 3
+            << ":2: key 'link': 'usb' is not a link: 'usb' is no kind of link. Write parport, "
+               "virtual, gpio:CHIP:strobe=N,d0=N,d5=N or";
         QTest::newRow("pause that isn't a number")
             << QByteArray("chip = \"adf4110\"\n") << QStringList{"--pause-ms", "fast"} << 3
             << "--pause-ms: 'fast' is not a valid integer value";

@@ -1,12 +1,14 @@
 #pragma once
 
 // Runs demoboard-cli in-process: the arguments, what it printed and its exit status, with a
-// recording link in place of the parallel port and a clock that only counts the holds.
+// recording link in place of the parallel port, fakes of the GPIO chips and the FTDI library,
+// and a clock that only counts the holds.
 
 #include "board/PortIO.h"
 #include "chips/SynthFields.h"
 #include "cli/Cli.h"
 #include "support/RecordingLink.h"
+#include "support/fakelinks.h"
 
 #include <chrono>
 #include <memory>
@@ -78,6 +80,9 @@ class CliFixture {
 public:
     FakeTime time;
     TimedLink port{time};
+    // No chips and no devices until a test adds them.
+    std::shared_ptr<FakeGpioSystem> gpio = std::make_shared<FakeGpioSystem>();
+    std::shared_ptr<FakeFtdiSystem> ftdi = std::make_shared<FakeFtdiSystem>();
     bool systemLinkMade = false;
     bool errIsTerminal = false;
 
@@ -88,6 +93,8 @@ public:
             systemLinkMade = true;
             return std::make_unique<ForwardingLink>(port);
         };
+        parts.gpio = gpio;
+        parts.ftdi = ftdi;
         parts.boardSleeper = [](int) {};
         parts.timing = time.timing();
         parts.errIsTerminal = errIsTerminal;

@@ -177,6 +177,27 @@ TEST_F(SettingsFileTest, WriteThenReadIsTheSameSetting)
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
 
+TEST_F(SettingsFileTest, EachLinkReadsBackAsTheSameLinkWithOrWithoutAChip)
+{
+    for (const char* link :
+         {"parport", "virtual", "gpio:my \"adapter\":2:strobe=!17,d0=27,d5=22",
+          "ftdi:0403:6014:FT9XYZ:strobe=0,d0=1,d5=!2", "ftdi:strobe=5,d0=6,d5=7"}) {
+        SCOPED_TRACE(link);
+        for (const bool withChip : {false, true}) {
+            Settings::Setup setup;
+            setup.set(Key::link, given(link));
+            if (withChip)
+                setup.set(Key::chip, given("lmx2326"));
+            const Resolved resolved = resolve(setup);
+            EXPECT_EQ(linkSpecText(resolved.link), link);
+            writeSettingsFile(path, resolved);
+            EXPECT_EQ(resolve(readSettingsFile(path)).link, resolved.link);
+        }
+    }
+    Settings::Setup none;
+    EXPECT_EQ(resolve(none).link, LinkSpec{}) << "the parallel port by default";
+}
+
 TEST_F(SettingsFileTest, AFileThatCantBeWrittenLeavesTheOldOneWhole)
 {
     write("chip = \"adf4110\"\n");
@@ -216,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"UnknownKey", "chip = \"adf4110\"\n\nouptut = \"760\"\n",
                       ":3: unknown key 'ouptut': the settings are chip, ref, channel, output, "
                       "cp-current1, cp-current2, anti-backlash, fastlock, fastlock-mode, "
-                      "fastlock-count, prescaler, r, b, a, port, pause-ms."},
+                      "fastlock-count, prescaler, r, b, a, link, port, pause-ms."},
         FileErrorCase{"WrongType", "fastlock = \"on\"\n",
                       ":1: key 'fastlock' must be true or false, not a text."},
         FileErrorCase{"NumberWhereATextIsNeeded", "chip = 4110\n",
