@@ -97,8 +97,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
                 return usageError("--link is given more than once");
             linkGiven = true;
             try {
-                result.options.link = parseLinkSpec(text);
-            } catch (const LinkSpecError& error) {
+                result.options.link = parseLinkChoice(text);
+            } catch (const LinkChoiceError& error) {
                 return usageError(std::string("--link: ") + error.what());
             }
             continue;
@@ -132,18 +132,18 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
         result.options.*option->target = value;
     }
     if (result.options.virtualBoard && linkGiven &&
-        result.options.link.kind != LinkSpec::Kind::Virtual)
-        return usageError("--virtual-board and --link " + linkSpecText(result.options.link) +
+        result.options.link.kind != LinkChoice::Kind::Virtual)
+        return usageError("--virtual-board and --link " + linkChoiceText(result.options.link) +
                           " name two different links: give one of them");
     result.run = true;
     return result;
 }
 
-LinkSpec linkOf(const Options& options)
+LinkChoice linkOf(const Options& options)
 {
     if (!options.virtualBoard)
         return options.link;
-    LinkSpec board;
-    board.kind = LinkSpec::Kind::Virtual;
+    LinkChoice board;
+    board.kind = LinkChoice::Kind::Virtual;
     return board;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/LinkSpec.h"
+#include "board/LinkChoice.h"
 
 #include <string>
 #include <vector>
@@ -9,7 +9,7 @@
 // settings to start with.
 struct Options {
     bool virtualBoard = false; // --virtual-board: a virtual demo board instead of the port
-    LinkSpec link;             // --link LINK: the link to the board; the parallel port by default
+    LinkChoice link;           // --link LINK: the link to the board; the parallel port by default
     bool linkGiven = false;    // --link was given: it wins over a settings file's link
     std::string capturePath;   // --capture FILE.vcd: record the wires there; empty for none
     std::string settingsPath;  // --settings FILE: start with the file's settings; empty for none
@@ -18,7 +18,7 @@ struct Options {
 
 // The link the options name: --virtual-board is --link virtual. A settings file's link applies
 // where neither is given.
-LinkSpec linkOf(const Options& options);
+LinkChoice linkOf(const Options& options);
 
 // What the program does with its command line: run with the options, or print the message
 // and end with the exit status (0 for --help and --version, 2 for a command line it can't

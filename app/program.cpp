@@ -60,7 +60,7 @@ Settings::Resolved windowSettings(const Options& options)
     if (!options.pauseMs.empty())
         given.set(Settings::Key::pauseMs, {options.pauseMs, "--pause-ms"});
     if (options.linkGiven || options.virtualBoard)
-        given.set(Settings::Key::link, {linkSpecText(linkOf(options)),
+        given.set(Settings::Key::link, {linkChoiceText(linkOf(options)),
                                         options.virtualBoard ? "--virtual-board" : "--link"});
     return Settings::load(options.settingsPath, given);
 }
@@ -70,7 +70,7 @@ Settings::Resolved windowSettings(const Options& options)
 DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
 {
     const Settings::Resolved settings = windowSettings(options);
-    const LinkSpec& spec = settings.link;
+    const LinkChoice& spec = settings.link;
     LinkSystems systems;
     systems.parport = std::move(parts.systemLink);
     systems.boardSleeper = std::move(parts.boardSleeper);
@@ -90,8 +90,8 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
     mainWindow_ = std::make_unique<TfrmMainForm>(*link);
     // GPIO lines and FTDI pins are one port whatever its address.
     mainWindow_->showLink(QString::fromStdString(describeLink(spec)),
-                          spec.kind == LinkSpec::Kind::Parport ||
-                              spec.kind == LinkSpec::Kind::Virtual);
+                          spec.kind == LinkChoice::Kind::Parport ||
+                              spec.kind == LinkChoice::Kind::Virtual);
     mainWindow_->setClockPause(settings.pauseMs);
     if (!options.settingsPath.empty())
         mainWindow_->startWithSettings(settings);

@@ -7,7 +7,7 @@
 #include "board/ChipDrivers.h"
 #include "board/DeadlinePacer.h"
 #include "board/LineLink.h"
-#include "board/LinkSpec.h"
+#include "board/LinkChoice.h"
 #include "board/PortAddress.h"
 #include "board/PortLink.h"
 #include "support/fakelinks.h"
@@ -93,7 +93,7 @@ int main()
 {
     const bool portMet = measure("port link", [] { return std::make_unique<NullPortLink>(); });
 
-    const LinkSpec spec = parseLinkSpec("gpio:gpiochip0:strobe=17,d0=27,d5=22");
+    const LinkChoice spec = parseLinkChoice("gpio:gpiochip0:strobe=17,d0=27,d5=22");
     auto gpio = std::make_shared<FakeGpioSystem>();
     gpio->addChip("pinctrl-bcm2711", 58);
     const bool gpioMet = measure("GPIO line link (fake gpiochip)", [&] {

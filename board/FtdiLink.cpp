@@ -34,7 +34,7 @@ const char* const permissionAdvice =
 
 } // namespace
 
-FtdiLineDevice::FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkSpec& spec)
+FtdiLineDevice::FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkChoice& spec)
     : system_(std::move(system)), spec_(spec)
 {
 }

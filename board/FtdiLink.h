@@ -53,7 +53,7 @@ public:
 // Each set is one byte written to the chip, complete when set returns.
 class FtdiLineDevice : public LineDevice {
 public:
-    FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkSpec& spec);
+    FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkChoice& spec);
 
     void open(const LineLevels& levels) override;
     void set(const LineLevels& levels) override;
@@ -66,7 +66,7 @@ private:
     std::string notFoundMessage();
 
     std::shared_ptr<FtdiSystem> system_;
-    LinkSpec spec_;
+    LinkChoice spec_;
     std::unique_ptr<FtdiDevice> opened_;
     std::string title_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/DeadlinePacer.h"
-#include "board/LinkSpec.h"
+#include "board/LinkChoice.h"
 #include "board/PortAddress.h"
 #include "board/PortLink.h"
 #include "board/WireMap.h"

@@ -109,13 +109,13 @@ std::optional<Settings::Value> givenLink(const SettingOptions& options)
     const bool virtualGiven = options.virtualBoard && options.virtualBoard->count() > 0;
     if (link != options.byKey.end() && link->second->count() > 0) {
         const std::string& text = link->second->results().back();
-        LinkSpec spec;
+        LinkChoice spec;
         try {
-            spec = parseLinkSpec(text);
-        } catch (const LinkSpecError& error) {
+            spec = parseLinkChoice(text);
+        } catch (const LinkChoiceError& error) {
             throw SettingError(SettingError::Kind::Usage, "--link: " + std::string(error.what()));
         }
-        if (virtualGiven && spec.kind != LinkSpec::Kind::Virtual)
+        if (virtualGiven && spec.kind != LinkChoice::Kind::Virtual)
             throw SettingError(SettingError::Kind::Usage,
                                "--virtual and --link " + text +
                                    " name two different links: give one of them");
@@ -132,8 +132,8 @@ void checkPortApplies(const SettingOptions& options, const Settings::Resolved& r
 {
     const auto port = options.byKey.find(Settings::Key::port);
     if (port == options.byKey.end() || port->second->count() == 0 ||
-        resolved.link.kind == LinkSpec::Kind::Parport ||
-        resolved.link.kind == LinkSpec::Kind::Virtual)
+        resolved.link.kind == LinkChoice::Kind::Parport ||
+        resolved.link.kind == LinkChoice::Kind::Virtual)
         return;
     throw SettingError(SettingError::Kind::Usage,
                        "--port " + port->second->results().back() +

@@ -7,26 +7,26 @@
 
 #include <utility>
 
-BoardLink makeBoardLink(const LinkSpec& spec, std::int32_t portAddress, LinkSystems systems)
+BoardLink makeBoardLink(const LinkChoice& spec, std::int32_t portAddress, LinkSystems systems)
 {
     BoardLink made;
     switch (spec.kind) {
-    case LinkSpec::Kind::Parport:
+    case LinkChoice::Kind::Parport:
         made.link = systems.parport ? systems.parport() : makeSystemPortLink();
         break;
-    case LinkSpec::Kind::Virtual: {
+    case LinkChoice::Kind::Virtual: {
         auto board = std::make_unique<VirtualBoard>(portAddress, std::move(systems.boardSleeper));
         made.virtualBoard = board.get();
         made.link = std::move(board);
         break;
     }
-    case LinkSpec::Kind::Gpio:
+    case LinkChoice::Kind::Gpio:
         if (!systems.gpio)
             throw PortError("This program was built without GPIO support.");
         made.link = std::make_unique<LineLink>(
             std::make_unique<GpioLineDevice>(systems.gpio, spec.chip, spec.lines), spec.lines);
         break;
-    case LinkSpec::Kind::Ftdi:
+    case LinkChoice::Kind::Ftdi:
         if (!systems.ftdi)
             throw PortError("This program was built without FTDI support.");
         made.link = std::make_unique<LineLink>(std::make_unique<FtdiLineDevice>(systems.ftdi, spec),

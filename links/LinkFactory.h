@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/LinkSpec.h"
+#include "board/LinkChoice.h"
 #include "board/PortLink.h"
 #include "sim/VirtualBoard.h"
 
@@ -35,4 +35,4 @@ struct BoardLink {
 // the parallel port's base address the front end starts with (its port setting): the virtual
 // board sits on that port, so that the words sent there reach it. The parallel port link and
 // the line links take their addresses from each access.
-BoardLink makeBoardLink(const LinkSpec& spec, std::int32_t portAddress, LinkSystems systems = {});
+BoardLink makeBoardLink(const LinkChoice& spec, std::int32_t portAddress, LinkSystems systems = {});

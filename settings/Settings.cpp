@@ -256,8 +256,8 @@ Resolved resolve(const Setup& setup)
     Resolved resolved;
     if (const Value* v = setup.find(Key::link)) {
         try {
-            resolved.link = parseLinkSpec(v->text);
-        } catch (const LinkSpecError& error) {
+            resolved.link = parseLinkChoice(v->text);
+        } catch (const LinkChoiceError& error) {
             fail(*v, error.what());
         }
     }
@@ -381,7 +381,7 @@ Setup settingsOf(const Resolved& resolved)
             put(Key::a, f.edAdvNumDivide);
         }
     }
-    put(Key::link, linkSpecText(resolved.link));
+    put(Key::link, linkChoiceText(resolved.link));
     put(Key::port, portText(resolved.port));
     put(Key::pauseMs, std::to_string(resolved.pauseMs));
     return setup;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/LinkSpec.h"
+#include "board/LinkChoice.h"
 #include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
 
@@ -108,7 +108,7 @@ struct Resolved {
     SynthFields fields;        // the window's texts after the plan (with a chip)
     bool fromDividers = false; // the plan ran from R, B and A
     bool outputGiven = false;  // the output frequency was given (the window copies it on)
-    LinkSpec link;             // the link to the board; the parallel port by default
+    LinkChoice link;           // the link to the board; the parallel port by default
     std::int32_t port = 0x378;
     int pauseMs = 10;
 };
@@ -117,7 +117,7 @@ struct Resolved {
 // given, from the frequencies otherwise. Raises SettingError (Kind::Value) naming the
 // setting's origin for a value that doesn't convert, isn't one of a list's items, or gives a
 // counter that doesn't fit its field of the latch word, or a link's text that names no link
-// (parseLinkSpec's message, which shows the forms); and (Kind::Usage) for inputs of both
+// (parseLinkChoice's message, which shows the forms); and (Kind::Usage) for inputs of both
 // directions of the plan from one origin, or chip settings without a chip. The front ends read
 // a link given on their command line first, as a usage error of the option.
 Resolved resolve(const Setup& setup);

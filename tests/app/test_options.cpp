@@ -161,7 +161,7 @@ TEST_P(LinkOption, NamesTheLinkOrExplains)
     const OptionsResult r = parseOptions(c.arguments);
     EXPECT_EQ(r.run, c.run);
     if (c.run) {
-        EXPECT_EQ(linkSpecText(linkOf(r.options)), c.link);
+        EXPECT_EQ(linkChoiceText(linkOf(r.options)), c.link);
         EXPECT_EQ(r.message, "");
     } else {
         EXPECT_EQ(r.exitStatus, 2);

@@ -237,7 +237,7 @@ private slots:
         } else if (used == "parport") {
             QCOMPARE(decodeWords(systemLink->events(), port), expected);
         } else {
-            const LinkSpec spec = parseLinkSpec("gpio:gpiochip0:strobe=17,d0=!27,d5=22");
+            const LinkChoice spec = parseLinkChoice("gpio:gpiochip0:strobe=17,d0=!27,d5=22");
             QCOMPARE(decodeLineLevels(gpio->chips.front().sets, spec.lines), expected);
         }
     }

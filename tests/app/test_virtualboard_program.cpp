@@ -267,7 +267,7 @@ private slots:
         QVERIFY(sendADF4110Defaults(program->mainWindow()));
 
         QCOMPARE(chip.requestedConsumer, std::string("demoboard"));
-        QCOMPARE(decodeLineLevels(chip.sets, parseLinkSpec(text).lines),
+        QCOMPARE(decodeLineLevels(chip.sets, parseLinkChoice(text).lines),
                  (std::vector<std::string>{PortIO::hexToBin("5FF893", 23),
                                            PortIO::hexToBin("000320", 23),
                                            PortIO::hexToBin("23A921", 23)}));

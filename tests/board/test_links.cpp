@@ -29,49 +29,49 @@ LineMapping lines(unsigned strobe, unsigned d0, unsigned d5)
 struct SpecCase {
     const char* name;
     std::string text;
-    LinkSpec spec;
+    LinkChoice spec;
 };
 
-LinkSpec gpio(const std::string& chip, LineMapping mapping)
+LinkChoice gpio(const std::string& chip, LineMapping mapping)
 {
-    LinkSpec spec;
-    spec.kind = LinkSpec::Kind::Gpio;
+    LinkChoice spec;
+    spec.kind = LinkChoice::Kind::Gpio;
     spec.chip = chip;
     spec.lines = mapping;
     return spec;
 }
 
-LinkSpec ftdi(std::optional<UsbId> id, const std::string& serial, LineMapping mapping)
+LinkChoice ftdi(std::optional<UsbId> id, const std::string& serial, LineMapping mapping)
 {
-    LinkSpec spec;
-    spec.kind = LinkSpec::Kind::Ftdi;
+    LinkChoice spec;
+    spec.kind = LinkChoice::Kind::Ftdi;
     spec.usbId = id;
     spec.serial = serial;
     spec.lines = mapping;
     return spec;
 }
 
-class ReadsLinkSpec : public testing::TestWithParam<SpecCase> {};
+class ReadsLinkChoice : public testing::TestWithParam<SpecCase> {};
 
-TEST_P(ReadsLinkSpec, AndWritesItBack)
+TEST_P(ReadsLinkChoice, AndWritesItBack)
 {
     const SpecCase& c = GetParam();
-    const LinkSpec spec = parseLinkSpec(c.text);
+    const LinkChoice spec = parseLinkChoice(c.text);
     EXPECT_EQ(spec, c.spec);
-    EXPECT_EQ(parseLinkSpec(linkSpecText(spec)), spec) << linkSpecText(spec);
+    EXPECT_EQ(parseLinkChoice(linkChoiceText(spec)), spec) << linkChoiceText(spec);
 }
 
-LinkSpec virtualSpec()
+LinkChoice virtualSpec()
 {
-    LinkSpec spec;
-    spec.kind = LinkSpec::Kind::Virtual;
+    LinkChoice spec;
+    spec.kind = LinkChoice::Kind::Virtual;
     return spec;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, ReadsLinkSpec,
+    Texts, ReadsLinkChoice,
     testing::Values(
-        SpecCase{"Parport", "parport", LinkSpec{}}, SpecCase{"Virtual", "virtual", virtualSpec()},
+        SpecCase{"Parport", "parport", LinkChoice{}}, SpecCase{"Virtual", "virtual", virtualSpec()},
         SpecCase{"GpioByName", "gpio:gpiochip0:strobe=17,d0=27,d5=22",
                  gpio("gpiochip0", lines(17, 27, 22))},
         SpecCase{"GpioLinesInAnyOrder", "gpio:0:d5=2,strobe=0,d0=1", gpio("0", lines(0, 1, 2))},
@@ -97,15 +97,15 @@ struct BadSpecCase {
     std::string form;    // the form and example the message shows
 };
 
-class RefusesLinkSpec : public testing::TestWithParam<BadSpecCase> {};
+class RefusesLinkChoice : public testing::TestWithParam<BadSpecCase> {};
 
-TEST_P(RefusesLinkSpec, ShowingTheFormAndAnExample)
+TEST_P(RefusesLinkChoice, ShowingTheFormAndAnExample)
 {
     const BadSpecCase& c = GetParam();
     try {
-        parseLinkSpec(c.text);
+        parseLinkChoice(c.text);
         FAIL() << "accepted " << c.text;
-    } catch (const LinkSpecError& error) {
+    } catch (const LinkChoiceError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find("'" + c.text + "' is not a link"), std::string::npos) << message;
         EXPECT_NE(message.find(c.problem), std::string::npos) << message;
@@ -118,7 +118,7 @@ const std::string gpioForm = "gpio:CHIP:strobe=N,d0=N,d5=N";
 const std::string ftdiForm = "ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N";
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, RefusesLinkSpec,
+    Texts, RefusesLinkChoice,
     testing::Values(
         BadSpecCase{"Empty", "", "it is empty", gpioForm},
         BadSpecCase{"UnknownKind", "usb:strobe=1,d0=2,d5=3", "'usb' is no kind of link", ftdiForm},
@@ -175,7 +175,7 @@ DeadlinePacer countingPacer()
 }
 
 std::unique_ptr<LineLink> gpioLink(const std::shared_ptr<FakeGpioSystem>& system,
-                                   const LinkSpec& spec)
+                                   const LinkChoice& spec)
 {
     return std::make_unique<LineLink>(
         std::make_unique<GpioLineDevice>(system, spec.chip, spec.lines), spec.lines,
@@ -225,7 +225,7 @@ class GpioLevels : public testing::TestWithParam<MappingCase> {};
 TEST_P(GpioLevels, FollowTheConnectorPinsAfterEveryWrite)
 {
     const MappingCase& c = GetParam();
-    const LinkSpec spec = parseLinkSpec(c.text);
+    const LinkChoice spec = parseLinkChoice(c.text);
     auto system = std::make_shared<FakeGpioSystem>();
     FakeGpioChipState& chip = system->addChip("pinctrl-bcm2711", 58);
     auto link = gpioLink(system, spec);
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GpioLink, TheBoardDecodesTheSameWordsAsOnTheParallelPort)
 {
-    const LinkSpec spec = parseLinkSpec("gpio:gpiochip0:strobe=!17,d0=27,d5=22");
+    const LinkChoice spec = parseLinkChoice("gpio:gpiochip0:strobe=!17,d0=27,d5=22");
     auto system = std::make_shared<FakeGpioSystem>();
     FakeGpioChipState& chip = system->addChip("pinctrl-bcm2711", 58);
     auto link = gpioLink(system, spec);
@@ -269,7 +269,7 @@ TEST(LineLink, FollowsThePortOfEachWordAndReadsBackTheData)
 {
     auto system = std::make_shared<FakeGpioSystem>();
     FakeGpioChipState& chip = system->addChip("gpio-mockup-A", 8);
-    auto link = gpioLink(system, parseLinkSpec("gpio:gpiochip0:strobe=0,d0=1,d5=2"));
+    auto link = gpioLink(system, parseLinkChoice("gpio:gpiochip0:strobe=0,d0=1,d5=2"));
 
     EXPECT_EQ(link->readByte(0x278), 0x00); // a word for LPT2 begins
     link->writeByte(0x278, 0x21);
@@ -285,7 +285,7 @@ TEST(LineLink, FollowsThePortOfEachWordAndReadsBackTheData)
 
 TEST(FtdiLink, WritesOneByteForEveryPortWrite)
 {
-    const LinkSpec spec = parseLinkSpec("ftdi:strobe=0,d0=1,d5=!4");
+    const LinkChoice spec = parseLinkChoice("ftdi:strobe=0,d0=1,d5=!4");
     auto system = std::make_shared<FakeFtdiSystem>();
     FakeFtdiState& device = system->addDevice({0x0403, 0x6001}, "A50285BI");
     LineLink link(std::make_unique<FtdiLineDevice>(system, spec), spec.lines, countingPacer());
@@ -317,7 +317,7 @@ TEST(FtdiLink, WritesOneByteForEveryPortWrite)
 
 TEST(FtdiLink, AFullSendIsOneByteForEachWriteAfterTheIdleOne)
 {
-    const LinkSpec spec = parseLinkSpec("ftdi:0403:6014:strobe=7,d0=6,d5=5");
+    const LinkChoice spec = parseLinkChoice("ftdi:0403:6014:strobe=7,d0=6,d5=5");
     auto system = std::make_shared<FakeFtdiSystem>();
     system->addDevice({0x0403, 0x6001}, "OTHER");
     FakeFtdiState& device = system->addDevice({0x0403, 0x6014}, "FT9XYZ", "C232HM");
@@ -341,9 +341,9 @@ TEST(FtdiLink, TakesTheUsualIdsInTurnAndTheGivenSerial)
     system->addDevice({0x0403, 0x6014}, "FTH1", "C232HM");
     system->addDevice({0x0403, 0x6014}, "FTH2", "C232HM");
 
-    const LinkSpec first = parseLinkSpec("ftdi:strobe=0,d0=1,d5=2");
+    const LinkChoice first = parseLinkChoice("ftdi:strobe=0,d0=1,d5=2");
     LineLink(std::make_unique<FtdiLineDevice>(system, first), first.lines).readByte(0x378);
-    const LinkSpec bySerial = parseLinkSpec("ftdi:FTH2:strobe=0,d0=1,d5=2");
+    const LinkChoice bySerial = parseLinkChoice("ftdi:FTH2:strobe=0,d0=1,d5=2");
     LineLink(std::make_unique<FtdiLineDevice>(system, bySerial), bySerial.lines).readByte(0x378);
 
     EXPECT_EQ(system->devices[0].opens, 0); // 6010 comes after 6014
@@ -355,7 +355,7 @@ TEST(FtdiLink, TakesTheUsualIdsInTurnAndTheGivenSerial)
 
 TEST(GpioLink, AFaultInTheMiddleOfAWordStopsTheSendAndTheLinesAreTakenAgainAfter)
 {
-    const LinkSpec spec = parseLinkSpec("gpio:gpiochip0:strobe=17,d0=27,d5=22");
+    const LinkChoice spec = parseLinkChoice("gpio:gpiochip0:strobe=17,d0=27,d5=22");
     auto system = std::make_shared<FakeGpioSystem>();
     FakeGpioChipState& chip = system->addChip("pinctrl-bcm2711", 58);
     chip.failSetAt = 76 + 30; // inside the second word
@@ -383,7 +383,7 @@ TEST(GpioLink, AFaultInTheMiddleOfAWordStopsTheSendAndTheLinesAreTakenAgainAfter
 
 TEST(FtdiLink, UnpluggedInTheMiddleOfASendStopsItWithTheWordsBeforeLogged)
 {
-    const LinkSpec spec = parseLinkSpec("ftdi:strobe=0,d0=1,d5=2");
+    const LinkChoice spec = parseLinkChoice("ftdi:strobe=0,d0=1,d5=2");
     auto system = std::make_shared<FakeFtdiSystem>();
     FakeFtdiState& device = system->addDevice({0x0403, 0x6001}, "A50285BI");
     device.failWriteAt = 1 + 2 * 76 + 10; // the idle byte, two words, then ten writes
@@ -408,7 +408,7 @@ TEST(GpioLink, TriesAgainAtTheNextAccessAfterTheLinesCouldNotBeTaken)
     auto system = std::make_shared<FakeGpioSystem>();
     FakeGpioChipState& chip = system->addChip("pinctrl-bcm2711", 58);
     chip.openError = EACCES;
-    auto link = gpioLink(system, parseLinkSpec("gpio:gpiochip0:strobe=17,d0=27,d5=22"));
+    auto link = gpioLink(system, parseLinkChoice("gpio:gpiochip0:strobe=17,d0=27,d5=22"));
     EXPECT_THROW(link->readByte(0x378), PortError);
 
     chip.openError = 0; // the user has joined the group
@@ -433,7 +433,7 @@ TEST_P(GpioErrors, SayWhatWentWrongAndWhatToDo)
     const GpioErrorCase& c = GetParam();
     auto system = std::make_shared<FakeGpioSystem>();
     c.setUp(*system);
-    auto link = gpioLink(system, parseLinkSpec(c.text));
+    auto link = gpioLink(system, parseLinkChoice(c.text));
     try {
         link->readByte(0x378);
         FAIL() << "the lines were taken";
@@ -542,7 +542,7 @@ TEST_P(FtdiErrors, SayWhatWentWrongAndWhatToDo)
     const FtdiErrorCase& c = GetParam();
     auto system = std::make_shared<FakeFtdiSystem>();
     c.setUp(*system);
-    const LinkSpec spec = parseLinkSpec(c.text);
+    const LinkChoice spec = parseLinkChoice(c.text);
     LineLink link(std::make_unique<FtdiLineDevice>(system, spec), spec.lines, countingPacer());
     try {
         link.readByte(0x378);

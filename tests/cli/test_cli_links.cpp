@@ -29,9 +29,9 @@ void addHardware(CliFixture& cli)
 }
 
 // The levels the link put on the three lines (strobe, d0, d5) after each write.
-std::vector<std::vector<int>> lineLevels(const CliFixture& cli, const LinkSpec& spec)
+std::vector<std::vector<int>> lineLevels(const CliFixture& cli, const LinkChoice& spec)
 {
-    if (spec.kind == LinkSpec::Kind::Gpio)
+    if (spec.kind == LinkChoice::Kind::Gpio)
         return cli.gpio->chips.front().sets;
     std::vector<std::vector<int>> levels;
     const std::vector<std::uint8_t>& bytes = cli.ftdi->devices.front().bytes;
@@ -78,7 +78,7 @@ class LinkSends : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkSends, TheWordsOnTheLinesAreThoseTheVirtualBoardReceives)
 {
-    const LinkSpec spec = parseLinkSpec(GetParam().link);
+    const LinkChoice spec = parseLinkChoice(GetParam().link);
     const std::vector<std::vector<std::string>> commands{
         {"send", "--chip", "lmx2326", "--output", "761.25"},
         {"send", "--chip", "adf4110", "--n-only"},
@@ -277,7 +277,7 @@ TEST_F(LinkSettingsFile, SaveWritesTheLinkAndReadingItBackDrivesTheSameLines)
     const CliRun onBoard = overriding.run({"send", "--settings", setup, "--virtual", "--json"});
     ASSERT_EQ(onBoard.status, 0) << onBoard.err;
     EXPECT_EQ(boardWords(onBoard),
-              decodeLineLevels(saving.gpio->chips.front().sets, parseLinkSpec(link).lines));
+              decodeLineLevels(saving.gpio->chips.front().sets, parseLinkChoice(link).lines));
     EXPECT_TRUE(overriding.gpio->chips.front().sets.empty());
     const CliRun onPort = overriding.run({"send", "--settings", setup, "--link", "parport"});
     ASSERT_EQ(onPort.status, 0) << onPort.err;

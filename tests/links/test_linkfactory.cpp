@@ -23,20 +23,20 @@ TEST(LinkFactory, BuildsEachKindOnTheSystemsItIsGiven)
     FakeGpioChipState& chip = gpioSystem->addChip("pinctrl-bcm2711", 58);
     systems.gpio = gpioSystem;
 
-    EXPECT_NE(makeBoardLink(LinkSpec{}, lpt1Address, systems).link, nullptr);
+    EXPECT_NE(makeBoardLink(LinkChoice{}, lpt1Address, systems).link, nullptr);
     EXPECT_EQ(parports, 1);
-    const BoardLink board = makeBoardLink(parseLinkSpec("virtual"), lpt2Address, systems);
+    const BoardLink board = makeBoardLink(parseLinkChoice("virtual"), lpt2Address, systems);
     EXPECT_EQ(board.virtualBoard, board.link.get());
     EXPECT_EQ(board.virtualBoard->baseAddress(), lpt2Address) << "the board sits on the port";
     const BoardLink lines =
-        makeBoardLink(parseLinkSpec("gpio:0:strobe=1,d0=2,d5=3"), lpt1Address, systems);
+        makeBoardLink(parseLinkChoice("gpio:0:strobe=1,d0=2,d5=3"), lpt1Address, systems);
     EXPECT_EQ(lines.virtualBoard, nullptr);
     EXPECT_EQ(chip.opens, 0) << "nothing is taken before the first access";
     lines.link->readByte(0x378);
     EXPECT_EQ(chip.opens, 1);
 
     try {
-        makeBoardLink(parseLinkSpec("ftdi:strobe=0,d0=1,d5=2"), lpt1Address, systems);
+        makeBoardLink(parseLinkChoice("ftdi:strobe=0,d0=1,d5=2"), lpt1Address, systems);
         FAIL() << "an FTDI link without the library";
     } catch (const PortError& error) {
         EXPECT_EQ(std::string(error.what()), "This program was built without FTDI support.");

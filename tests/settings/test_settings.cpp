@@ -189,13 +189,13 @@ TEST_F(SettingsFileTest, EachLinkReadsBackAsTheSameLinkWithOrWithoutAChip)
             if (withChip)
                 setup.set(Key::chip, given("lmx2326"));
             const Resolved resolved = resolve(setup);
-            EXPECT_EQ(linkSpecText(resolved.link), link);
+            EXPECT_EQ(linkChoiceText(resolved.link), link);
             writeSettingsFile(path, resolved);
             EXPECT_EQ(resolve(readSettingsFile(path)).link, resolved.link);
         }
     }
     Settings::Setup none;
-    EXPECT_EQ(resolve(none).link, LinkSpec{}) << "the parallel port by default";
+    EXPECT_EQ(resolve(none).link, LinkChoice{}) << "the parallel port by default";
 }
 
 TEST_F(SettingsFileTest, AFileThatCantBeWrittenLeavesTheOldOneWhole)

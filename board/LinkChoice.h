@@ -15,7 +15,7 @@
 // A '!' before a line's number (or before its name) inverts that line.
 
 // A text that names no link. The message says what is wrong, shows the forms and an example.
-class LinkSpecError : public std::runtime_error {
+class LinkChoiceError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -42,28 +42,28 @@ struct UsbId {
     bool operator==(const UsbId&) const = default;
 };
 
-struct LinkSpec {
+struct LinkChoice {
     enum class Kind { Parport, Virtual, Gpio, Ftdi };
     Kind kind = Kind::Parport;
     std::string chip;           // Gpio: the gpiochip's name, path or label
     std::optional<UsbId> usbId; // Ftdi: the device's ids; none: FTDI's usual ones in turn
     std::string serial;         // Ftdi: the device's serial number; empty: any
     LineMapping lines;          // Gpio, Ftdi
-    bool operator==(const LinkSpec&) const = default;
+    bool operator==(const LinkChoice&) const = default;
 };
 
 // The ids an FTDI link tries in turn when none is given: FT232R, FT232H, FT2232.
 const std::vector<UsbId>& defaultFtdiIds();
 
-// Reads a link's text. Raises LinkSpecError.
-LinkSpec parseLinkSpec(const std::string& text);
+// Reads a link's text. Raises LinkChoiceError.
+LinkChoice parseLinkChoice(const std::string& text);
 
 // The text that reads back as the same link.
-std::string linkSpecText(const LinkSpec& spec);
+std::string linkChoiceText(const LinkChoice& spec);
 
 // The link in words, for the window and messages: "parallel port", "virtual demo board",
 // "GPIO gpiochip0 (strobe 17, d0 27, d5 22)", "FTDI 0403:6001 (strobe 0, d0 1, d5 2)".
-std::string describeLink(const LinkSpec& spec);
+std::string describeLink(const LinkChoice& spec);
 
 // "0403:6001": four lower-case hexadecimal digits each.
 std::string usbIdText(UsbId id);

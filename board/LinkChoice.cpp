@@ -1,4 +1,4 @@
-#include "board/LinkSpec.h"
+#include "board/LinkChoice.h"
 
 #include <array>
 #include <cstdio>
@@ -35,7 +35,7 @@ enum class Form { Any, Gpio, Ftdi };
                    ", for example " + gpioExample + ".";
         break;
     }
-    throw LinkSpecError(message);
+    throw LinkChoiceError(message);
 }
 
 std::vector<std::string> split(const std::string& text, char separator)
@@ -149,19 +149,19 @@ std::string usbIdText(UsbId id)
     return text;
 }
 
-LinkSpec parseLinkSpec(const std::string& text)
+LinkChoice parseLinkChoice(const std::string& text)
 {
-    LinkSpec spec;
+    LinkChoice spec;
     if (text == "parport")
         return spec;
     if (text == "virtual") {
-        spec.kind = LinkSpec::Kind::Virtual;
+        spec.kind = LinkChoice::Kind::Virtual;
         return spec;
     }
     const std::vector<std::string> parts = split(text, ':');
     const std::string& kind = parts.front();
     if (kind == "gpio") {
-        spec.kind = LinkSpec::Kind::Gpio;
+        spec.kind = LinkChoice::Kind::Gpio;
         if (parts.size() < 3)
             fail(text, Form::Gpio, "it needs the chip and the lines");
         // A chip's label may hold a ':' of its own; the lines come last.
@@ -173,7 +173,7 @@ LinkSpec parseLinkSpec(const std::string& text)
         return spec;
     }
     if (kind == "ftdi") {
-        spec.kind = LinkSpec::Kind::Ftdi;
+        spec.kind = LinkChoice::Kind::Ftdi;
         if (parts.size() < 2 || parts.size() > 5)
             fail(text, Form::Ftdi,
                  parts.size() < 2 ? "the lines are missing" : "it has too many parts");
@@ -200,16 +200,16 @@ LinkSpec parseLinkSpec(const std::string& text)
     fail(text, Form::Any, text.empty() ? "it is empty" : "'" + kind + "' is no kind of link");
 }
 
-std::string linkSpecText(const LinkSpec& spec)
+std::string linkChoiceText(const LinkChoice& spec)
 {
     switch (spec.kind) {
-    case LinkSpec::Kind::Parport:
+    case LinkChoice::Kind::Parport:
         return "parport";
-    case LinkSpec::Kind::Virtual:
+    case LinkChoice::Kind::Virtual:
         return "virtual";
-    case LinkSpec::Kind::Gpio:
+    case LinkChoice::Kind::Gpio:
         return "gpio:" + spec.chip + ":" + linesText(spec.lines, "=", ",");
-    case LinkSpec::Kind::Ftdi: {
+    case LinkChoice::Kind::Ftdi: {
         std::string text = "ftdi:";
         if (spec.usbId)
             text += usbIdText(*spec.usbId) + ":";
@@ -221,16 +221,16 @@ std::string linkSpecText(const LinkSpec& spec)
     return {};
 }
 
-std::string describeLink(const LinkSpec& spec)
+std::string describeLink(const LinkChoice& spec)
 {
     switch (spec.kind) {
-    case LinkSpec::Kind::Parport:
+    case LinkChoice::Kind::Parport:
         return "parallel port";
-    case LinkSpec::Kind::Virtual:
+    case LinkChoice::Kind::Virtual:
         return "virtual demo board";
-    case LinkSpec::Kind::Gpio:
+    case LinkChoice::Kind::Gpio:
         return "GPIO " + spec.chip + " " + "(" + linesText(spec.lines, " ", ", ") + ")";
-    case LinkSpec::Kind::Ftdi: {
+    case LinkChoice::Kind::Ftdi: {
         std::string text = "FTDI";
         if (spec.usbId)
             text += " " + usbIdText(*spec.usbId);
