@@ -1,13 +1,12 @@
 #include "board/VcdReader.h"
 
+#include "board/ReadableFile.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -217,16 +216,9 @@ private:
 
 std::vector<CapturedWord> readCapture(const std::string& path)
 {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    // A folder opens, and then reads as an empty file: say what it is.
-    std::error_code unknown;
-    const bool folder = in && std::filesystem::is_directory(path, unknown);
-    if (folder)
-        errno = EISDIR;
-    if (!in || folder)
-        throw CaptureReadError("Can't read the capture '" + path +
-                               "': " + std::strerror(errno ? errno : EIO) + ".");
+    std::ifstream in;
+    if (const std::string whyNot = openToRead(path, in); !whyNot.empty())
+        throw CaptureReadError("Can't read the capture '" + path + "': " + whyNot + ".");
     return Reader(path, in).run();
 }
 

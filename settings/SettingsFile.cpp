@@ -1,12 +1,13 @@
 #include "settings/SettingsFile.h"
 
+#include "board/ReadableFile.h"
+
 #include <toml++/toml.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -127,15 +128,9 @@ std::string reason()
 
 Setup readSettingsFile(const std::string& path)
 {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    // A folder opens, and then reads as an empty file: say what it is.
-    std::error_code unknown;
-    const bool folder = in && std::filesystem::is_directory(path, unknown);
-    if (folder)
-        errno = EISDIR;
-    if (!in || folder)
-        throw SettingsFileError("Can't read the settings file '" + path + "': " + reason() + ".");
+    std::ifstream in;
+    if (const std::string whyNot = openToRead(path, in); !whyNot.empty())
+        throw SettingsFileError("Can't read the settings file '" + path + "': " + whyNot + ".");
     std::ostringstream content;
     content << in.rdbuf();
     if (in.bad())
