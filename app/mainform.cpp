@@ -158,8 +158,8 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
                      &TfrmMainForm::btnShowMultiFreqClick, ui->btnShowMultiFreq);
     bindBoardCommand(ui->btnUpdateFrequency, &QPushButton::clicked,
                      &TfrmMainForm::btnUpdateFrequencyClick, ui->btnUpdateFrequency);
-    bindBoardCommand(ui->btnSendLatches, &QPushButton::clicked,
-                     &TfrmMainForm::btnSendLatchesClick, ui->btnSendLatches);
+    bindBoardCommand(ui->btnSendLatches, &QPushButton::clicked, &TfrmMainForm::btnSendLatchesClick,
+                     ui->btnSendLatches);
     bind(ui->btnExit, &QPushButton::clicked, &TfrmMainForm::btnExitClick);
     bind(ui->mnuPortToUse, &QAction::triggered, &TfrmMainForm::mnuPortToUseClick);
     bind(ui->mnuExit, &QAction::triggered, &TfrmMainForm::mnuExitClick);

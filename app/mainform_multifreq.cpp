@@ -117,8 +117,8 @@ void TfrmMainForm::keepHopModeButtons()
 
 void TfrmMainForm::showHopState(const QString& frequencyName, const QString& frequency)
 {
-    ui->lblMultiHopState->setText(QStringLiteral("Hopping: %1 (%2 MHz) is on the chip; %3 %4 made.")
-                                      .arg(frequencyName, frequency, QString::number(hopsMade_),
-                                           hopsMade_ == 1 ? QStringLiteral("hop")
-                                                          : QStringLiteral("hops")));
+    ui->lblMultiHopState->setText(
+        QStringLiteral("Hopping: %1 (%2 MHz) is on the chip; %3 %4 made.")
+            .arg(frequencyName, frequency, QString::number(hopsMade_),
+                 hopsMade_ == 1 ? QStringLiteral("hop") : QStringLiteral("hops")));
 }

@@ -10,16 +10,16 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <QTableWidget>
 #include <QLocale>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
 #include <numeric>
-#include <utility>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -92,7 +92,8 @@ VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
     for (QHeaderView* header : {ui->tvwWords->horizontalHeader(), ui->tvwRegisters->header()}) {
         for (int column = 0; column < header->count(); ++column) {
             header->resizeSection(column, 0);
-            fitColumn(header, column, header->model()->headerData(column, Qt::Horizontal).toString());
+            fitColumn(header, column,
+                      header->model()->headerData(column, Qt::Horizontal).toString());
         }
     }
 
@@ -150,7 +151,8 @@ void VirtualBoardWindow::drawChanges()
 }
 
 // One text at a time, so a new row costs the same however many rows there are.
-void VirtualBoardWindow::fitColumn(QHeaderView* header, int column, const QString& shown, int indent)
+void VirtualBoardWindow::fitColumn(QHeaderView* header, int column, const QString& shown,
+                                   int indent)
 {
     const int margins =
         2 * (header->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, header) + 1) + 8;

@@ -77,10 +77,11 @@ void WaveformView::summarize()
         // Step i covers [i, i + 1) * columns / steps: its first and last pixel column.
         for (std::size_t i = 0; i < steps; ++i) {
             const bool level = samples_[i].*lanes[lane].level;
-            const auto first = static_cast<std::size_t>(i * static_cast<std::size_t>(columns) / steps);
+            const auto first =
+                static_cast<std::size_t>(i * static_cast<std::size_t>(columns) / steps);
             const auto end = std::max(
-                first + 1, static_cast<std::size_t>(((i + 1) * static_cast<std::size_t>(columns) +
-                                                     steps - 1) / steps));
+                first + 1, static_cast<std::size_t>(
+                               ((i + 1) * static_cast<std::size_t>(columns) + steps - 1) / steps));
             for (std::size_t c = first; c < end && c < summary.size(); ++c) {
                 (level ? summary[c].high : summary[c].low) = true;
                 summary[c].last = level;

@@ -180,68 +180,69 @@ int main(int argc, char* argv[])
     bool met = true;
 
     if (wanted("hops")) {
-    // Without and with the window in turn, several times: the medians, so that a busy machine
-    // weighs on both alike.
-    constexpr int hops = 8;
-    constexpr int runs = 3;
-    std::vector<HopRun> without;
-    std::vector<HopRun> with;
-    for (int run = 0; run < runs; ++run) {
-        without.push_back(hop(false, hops));
-        with.push_back(hop(true, hops));
-    }
-    const auto median = [](std::vector<HopRun> measured, double HopRun::*value) {
-        std::sort(measured.begin(), measured.end(),
-                  [value](const HopRun& a, const HopRun& b) { return a.*value < b.*value; });
-        return measured[measured.size() / 2].*value;
-    };
-    const double periodWithout = median(without, &HopRun::periodMs);
-    const double periodWith = median(with, &HopRun::periodMs);
-    const double cpuWithout = median(without, &HopRun::cpuMsPerHop);
-    const double cpuWith = median(with, &HopRun::cpuMsPerHop);
-    const double periodRatio = periodWith / periodWithout;
-    const double cpuRatio = cpuWith / cpuWithout;
-    const bool hopsMet = periodRatio <= 1.02 && cpuRatio <= 2.0;
-    met = met && hopsMet;
-    std::printf("1. hopping at Hop Space 1 ms, medians of %d runs of %d hops: without the board "
-                "window period %.2f ms, CPU %.2f ms/hop; with it period %.2f ms, CPU %.2f ms/hop\n"
-                "   period ratio %.4f (target <= 1.02), CPU ratio %.2f (target <= 2): %s\n",
-                runs, hops, periodWithout, cpuWithout, periodWith, cpuWith, periodRatio, cpuRatio,
-                hopsMet ? "met" : "MISSED");
-    std::fflush(stdout);
+        // Without and with the window in turn, several times: the medians, so that a busy machine
+        // weighs on both alike.
+        constexpr int hops = 8;
+        constexpr int runs = 3;
+        std::vector<HopRun> without;
+        std::vector<HopRun> with;
+        for (int run = 0; run < runs; ++run) {
+            without.push_back(hop(false, hops));
+            with.push_back(hop(true, hops));
+        }
+        const auto median = [](std::vector<HopRun> measured, double HopRun::*value) {
+            std::sort(measured.begin(), measured.end(),
+                      [value](const HopRun& a, const HopRun& b) { return a.*value < b.*value; });
+            return measured[measured.size() / 2].*value;
+        };
+        const double periodWithout = median(without, &HopRun::periodMs);
+        const double periodWith = median(with, &HopRun::periodMs);
+        const double cpuWithout = median(without, &HopRun::cpuMsPerHop);
+        const double cpuWith = median(with, &HopRun::cpuMsPerHop);
+        const double periodRatio = periodWith / periodWithout;
+        const double cpuRatio = cpuWith / cpuWithout;
+        const bool hopsMet = periodRatio <= 1.02 && cpuRatio <= 2.0;
+        met = met && hopsMet;
+        std::printf(
+            "1. hopping at Hop Space 1 ms, medians of %d runs of %d hops: without the board "
+            "window period %.2f ms, CPU %.2f ms/hop; with it period %.2f ms, CPU %.2f ms/hop\n"
+            "   period ratio %.4f (target <= 1.02), CPU ratio %.2f (target <= 2): %s\n",
+            runs, hops, periodWithout, cpuWithout, periodWith, cpuWith, periodRatio, cpuRatio,
+            hopsMet ? "met" : "MISSED");
+        std::fflush(stdout);
     }
 
     if (wanted("growth")) {
-    // Medians of three runs each, so that a busy machine weighs on both alike.
-    const auto medianOf = [](int before) {
-        std::vector<double> costs;
-        costs.reserve(3);
-        for (int run = 0; run < 3; ++run)
-            costs.push_back(cpuMsPerWord(before, 100));
-        std::sort(costs.begin(), costs.end());
-        return costs[1];
-    };
-    const double early = medianOf(100);
-    const double late = medianOf(9900);
-    const double growth = late / early;
-    const bool flat = growth <= 1.25;
-    met = met && flat;
-    std::printf("2. the window's CPU per word: %.3f ms after 100 words, %.3f ms after 9900; "
-                "ratio %.2f (target <= 1.25): %s\n",
-                early, late, growth, flat ? "met" : "MISSED");
-    std::fflush(stdout);
+        // Medians of three runs each, so that a busy machine weighs on both alike.
+        const auto medianOf = [](int before) {
+            std::vector<double> costs;
+            costs.reserve(3);
+            for (int run = 0; run < 3; ++run)
+                costs.push_back(cpuMsPerWord(before, 100));
+            std::sort(costs.begin(), costs.end());
+            return costs[1];
+        };
+        const double early = medianOf(100);
+        const double late = medianOf(9900);
+        const double growth = late / early;
+        const bool flat = growth <= 1.25;
+        met = met && flat;
+        std::printf("2. the window's CPU per word: %.3f ms after 100 words, %.3f ms after 9900; "
+                    "ratio %.2f (target <= 1.25): %s\n",
+                    early, late, growth, flat ? "met" : "MISSED");
+        std::fflush(stdout);
     }
 
     if (wanted("long")) {
-    std::printf("3. long custom words:\n");
-    std::fflush(stdout);
-    bool longMet = true;
-    for (const int bits : lengths) {
-        const LongWord result = longWord(bits);
-        longMet = longMet && result.seconds < 1.0 && result.windowWidth <= 0;
-    }
-    met = met && longMet;
-    std::printf("   %s\n", longMet ? "met" : "MISSED");
+        std::printf("3. long custom words:\n");
+        std::fflush(stdout);
+        bool longMet = true;
+        for (const int bits : lengths) {
+            const LongWord result = longWord(bits);
+            longMet = longMet && result.seconds < 1.0 && result.windowWidth <= 0;
+        }
+        met = met && longMet;
+        std::printf("   %s\n", longMet ? "met" : "MISSED");
     }
     return met ? 0 : 1;
 }

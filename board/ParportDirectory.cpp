@@ -1,6 +1,5 @@
 #include "board/ParportDirectory.h"
 
-
 #include <algorithm>
 #include <fstream>
 #include <map>

@@ -156,8 +156,8 @@ private:
     std::uint16_t address(PortRegister reg) const
     {
         // open() has checked that the control register lies within the 16-bit I/O space.
-        return static_cast<std::uint16_t>(reg == PortRegister::Data ? base_
-                                                                    : base_ + WireMap::controlOffset);
+        return static_cast<std::uint16_t>(
+            reg == PortRegister::Data ? base_ : base_ + WireMap::controlOffset);
     }
     std::shared_ptr<OsPortAccess> os_;
     std::uint16_t base_;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing the program need, when missing.
 #   scripts/deps.sh            what the build and the tests need
-#   scripts/deps.sh tidy       ... and clang-tidy, for the checks of .clang-tidy
+#   scripts/deps.sh tidy       ... and clang-tidy and clang-format, for .clang-tidy and .clang-format
 #   scripts/deps.sh fuzz       ... and clang with its libFuzzer and sanitizer runtimes
 # Several modes may be given at once.
 set -euo pipefail
@@ -16,7 +16,7 @@ packages+=(libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
 packages+=(librsvg2-bin help2man groff-base man-db desktop-file-utils appstream dpkg-dev file lintian)
 for mode in "$@"; do
     case "$mode" in
-        tidy) packages+=(clang-tidy) ;;
+        tidy) packages+=(clang-tidy clang-format) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *)
             echo "scripts/deps.sh: unknown mode '$mode' (modes: tidy, fuzz)" >&2

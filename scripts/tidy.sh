@@ -2,7 +2,8 @@
 # Runs clang-tidy with the checks of .clang-tidy over every source file of ours in the
 # compilation database of a build (build/, or the folder given as BUILD_DIR; scripts/build.sh
 # writes it), headers of ours included; generated files (moc, uic, the version record) and the
-# system's headers are left out. Fails on any finding.
+# system's headers are left out. Fails on any finding. First checks that every C++ file of ours
+# is formatted as .clang-format says (clang-format -i FILE formats one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh tidy
@@ -14,4 +15,5 @@ fi
 # Our sources: the folders of the tree that hold C++ files (not the build folders).
 folders=$(git ls-files '*.cpp' '*.h' | grep / | cut -d/ -f1 | sort -u | paste -sd'|')
 ours="^$PWD/($folders)/"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet -header-filter="$ours" "$ours"

@@ -76,13 +76,15 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
 
     lastWordReads_ = std::exchange(readsSinceLatch_, 0);
     lastWordDroppedBits_ = 0;
-    if (const std::size_t stale = std::exchange(restartBits_, 0); stale > 0 && stale < word->size()) {
+    if (const std::size_t stale = std::exchange(restartBits_, 0);
+        stale > 0 && stale < word->size()) {
         std::string fresh = word->substr(stale);
         if (RegisterDecode::decodeRegister(fresh).chip != RegisterDecode::Chip::None) {
             lastWordDroppedBits_ = stale;
             *word = std::move(fresh);
             lastWaveform_.erase(lastWaveform_.begin(),
-                                lastWaveform_.begin() + static_cast<std::ptrdiff_t>(restartSample_));
+                                lastWaveform_.begin() +
+                                    static_cast<std::ptrdiff_t>(restartSample_));
         }
     }
     registers_.apply(RegisterDecode::decodeRegister(*word));

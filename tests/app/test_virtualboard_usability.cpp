@@ -19,8 +19,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QTableWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -127,8 +127,8 @@ private slots:
         QFETCH(int, bits);
         QFETCH(QString, counted);
         Board b;
-        TCUSYNTH(b.board, b.board.baseAddress()).sendCustomRegisters({std::string(
-            static_cast<std::size_t>(bits - 2), '0') + "01"});
+        TCUSYNTH(b.board, b.board.baseAddress())
+            .sendCustomRegisters({std::string(static_cast<std::size_t>(bits - 2), '0') + "01"});
         QApplication::processEvents();
         const QString caption = b.get<QLabel>("lblLastWord")->text();
         QVERIFY2(caption.contains(". " + counted + " on the port"), qPrintable(caption));
@@ -188,7 +188,8 @@ private slots:
         QCOMPARE(column(words, 1), log);
         QCOMPARE(window.findChild<QLabel*>("lblOutputFreq")->text(), QStringLiteral("750.000 MHz"));
         // The warning was the first word's; the last word came whole.
-        QVERIFY(!listed(window.findChild<QListWidget*>("lstWarnings")).join(' ').contains("dropped"));
+        QVERIFY(
+            !listed(window.findChild<QListWidget*>("lstWarnings")).join(' ').contains("dropped"));
 
         // The same with the fault in the last word: the next update's word is kept whole.
         link.failAt = link.writes() + 30;

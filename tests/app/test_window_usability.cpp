@@ -4,9 +4,9 @@
 
 #include "windowfixture.h"
 
-#include "support/DecodeWords.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "dialogs/errorreport.h"
+#include "support/DecodeWords.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -42,8 +42,8 @@ QString nLatchFor(const char* outputMHz, const char* b, const char* a)
 void turnWheel(QWidget* control)
 {
     const QPointF centre = QRectF(control->rect()).center();
-    QWheelEvent wheel(centre, control->mapToGlobal(centre), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(centre, control->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(control, &wheel);
 }
 
@@ -402,8 +402,8 @@ private slots:
             QVERIFY2(pageRect.contains(inWindow(control)), qPrintable(control->objectName()));
         }
         const QRect status = inWindow(w->get("pnlStatus"));
-        for (const char* name : {"btnShowMultiFreq", "btnUpdateFrequency", "btnSendLatches",
-                                 "btnExit"}) {
+        for (const char* name :
+             {"btnShowMultiFreq", "btnUpdateFrequency", "btnSendLatches", "btnExit"}) {
             if (w->get(name)->isVisible())
                 QVERIFY2(status.contains(inWindow(w->get(name))), name);
         }
@@ -428,9 +428,11 @@ private slots:
         w->click("btnShowMultiFreq");
         QTRY_COMPARE(w->boxes.shown.size(), std::size_t{1});
         w->boxes.take();
-        QVERIFY(needed > QFontMetrics(QApplication::font()).horizontalAdvance(
-                             QStringLiteral("Corvane Demo Board Configuration")));
-        QVERIFY2(boxWidth >= needed, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(needed)));
+        QVERIFY(needed >
+                QFontMetrics(QApplication::font())
+                    .horizontalAdvance(QStringLiteral("Corvane Demo Board Configuration")));
+        QVERIFY2(boxWidth >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(needed)));
     }
 
     // With more rows than the area shows, the headings stay above their columns whichever way

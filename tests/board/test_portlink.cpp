@@ -261,8 +261,7 @@ TEST_F(SystemLinkTest, ResolvesEachAddressAsItComesAndKeepsEveryClaim)
 TEST(SystemLink, AtTheHighestBaseOnlyTheDataRegisterIsThePorts)
 {
     constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
-    const auto wrappedControl =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(highest) + 2u);
+    const auto wrappedControl = static_cast<std::int32_t>(static_cast<std::uint32_t>(highest) + 2u);
     FakeTree tree;
     tree.addPort(0, std::to_string(highest) + "\n");
     tree.addNode(0);

@@ -267,17 +267,17 @@ TEST_P(AfterAFault, TheChipKeepsTheLastBitsOfItsOwnLength)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    VirtualBoard, AfterAFault,
-    testing::Values(FaultCase{"adf_word_after_ten_stale_bits", 10, word(0x0007D0, 24),
-                              word(0x0007D0, 24), 10},
-                    FaultCase{"lmx_word_after_five_stale_bits", 5, word(0x0004B1, 21),
-                              word(0x0004B1, 21), 5},
-                    FaultCase{"other_lengths_stay_as_they_came", 7, "1011001110001111",
-                              std::string(7, '1') + "1011001110001111", 0},
-                    FaultCase{"no_bit_before_the_fault_drops_nothing", 0, word(0x0007D0, 24),
-                              word(0x0007D0, 24), 0}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(VirtualBoard, AfterAFault,
+                         testing::Values(FaultCase{"adf_word_after_ten_stale_bits", 10,
+                                                   word(0x0007D0, 24), word(0x0007D0, 24), 10},
+                                         FaultCase{"lmx_word_after_five_stale_bits", 5,
+                                                   word(0x0004B1, 21), word(0x0004B1, 21), 5},
+                                         FaultCase{"other_lengths_stay_as_they_came", 7,
+                                                   "1011001110001111",
+                                                   std::string(7, '1') + "1011001110001111", 0},
+                                         FaultCase{"no_bit_before_the_fault_drops_nothing", 0,
+                                                   word(0x0007D0, 24), word(0x0007D0, 24), 0}),
+                         caseName);
 
 TEST_F(VirtualBoardTest, TellsTheWaveformListenerOnceTheWaveformIsWhole)
 {
