@@ -1,5 +1,6 @@
 #include "board/VcdReader.h"
 
+#include "board/PortAddress.h"
 #include "board/ReadableFile.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
@@ -18,7 +19,8 @@ namespace {
 
 enum class Wire { Clk, Data, Le };
 
-constexpr std::int32_t base = 0x378;
+// The decoder needs a port to read the wires of; any will do, since a capture holds wires only.
+constexpr std::int32_t base = lpt1Address;
 
 class Reader {
 public:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "board/ChipDrivers.h"
 #include "board/LinkChoice.h"
+#include "board/PortAddress.h"
 #include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
 
@@ -109,8 +111,8 @@ struct Resolved {
     bool fromDividers = false; // the plan ran from R, B and A
     bool outputGiven = false;  // the output frequency was given (the window copies it on)
     LinkChoice link;           // the link to the board; the parallel port by default
-    std::int32_t port = 0x378;
-    int pauseMs = 10;
+    std::int32_t port = lpt1Address;
+    int pauseMs = ShiftDriver::defaultPauseMilliseconds;
 };
 
 // Converts and checks every setting and runs the plan: from the dividers when r, b or a is
