@@ -3,8 +3,8 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "app/qtoptions.h"
-#include "board/hardware/HardwareLinks.h"
 #include "dialogs/errorreport.h"
+#include "links/hardware/HardwareLinks.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 
 #include "app/customrows.h"
 #include "app/leavingfocus.h"
-#include "board/ChipDrivers.h"
+#include "chips/ChipDrivers.h"
 #include "chips/ChipFamily.h"
 #include "chips/FrequencyPlan.h"
 #include "dialogs/about.h"

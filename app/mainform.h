@@ -1,9 +1,9 @@
 #pragma once
 
-#include "board/ChipDrivers.h"
-#include "board/PortAddress.h"
+#include "board/ShiftDriver.h"
 #include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
+#include "convert/PortAddress.h"
 #include "settings/Settings.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "app/mainform.h"
 
-#include "board/PortIO.h"
+#include "convert/PortIO.h"
 #include "ui_mainform.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/LinkChoice.h"
+#include "links/LinkChoice.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
-#include "board/VcdCapture.h"
+#include "capture/VcdCapture.h"
 #include "dialogs/errorreport.h"
 #include "links/LinkFactory.h"
 #include "settings/SettingsFile.h"

@@ -11,7 +11,7 @@
 
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
-#include "board/ChipDrivers.h"
+#include "chips/ChipDrivers.h"
 #include "sim/VirtualBoard.h"
 
 #include <QApplication>

@@ -4,12 +4,12 @@
 // median and the worst of several sends. Targets, for each link: the median at most 1.002
 // times the pauses, CPU time under 1 % of the wall time.
 
-#include "board/ChipDrivers.h"
 #include "board/DeadlinePacer.h"
-#include "board/LineLink.h"
-#include "board/LinkChoice.h"
-#include "board/PortAddress.h"
 #include "board/PortLink.h"
+#include "chips/ChipDrivers.h"
+#include "convert/PortAddress.h"
+#include "links/LineLink.h"
+#include "links/LinkChoice.h"
 #include "support/fakelinks.h"
 
 #include <algorithm>

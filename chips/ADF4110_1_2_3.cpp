@@ -1,8 +1,8 @@
 #include "chips/ADF4110_1_2_3.h"
 
-#include "board/PortIO.h"
 #include "chips/LatchWord.h"
 #include "chips/RegisterMap.h"
+#include "convert/PortIO.h"
 
 #include <cstdint>
 #include <string>

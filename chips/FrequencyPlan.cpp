@@ -1,6 +1,6 @@
 #include "chips/FrequencyPlan.h"
 
-#include "board/PortIO.h"
+#include "convert/PortIO.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "chips/LMX2326.h"
 
-#include "board/PortIO.h"
 #include "chips/LatchWord.h"
 #include "chips/RegisterMap.h"
+#include "convert/PortIO.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "cli/Report.h"
 
-#include "board/PortIO.h"
 #include "chips/FrequencyPlan.h"
+#include "convert/PortIO.h"
 #include "sim/RegisterDecode.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "cli/Runner.h"
 
-#include "board/ChipDrivers.h"
-#include "board/PortIO.h"
 #include "board/PortLink.h"
+#include "chips/ChipDrivers.h"
 #include "chips/ChipFamily.h"
 #include "chips/CustomSynth.h"
 #include "chips/FrequencyPlan.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
+#include "convert/PortIO.h"
 
 #include <algorithm>
 #include <cmath>

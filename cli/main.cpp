@@ -1,8 +1,8 @@
 // demoboard-cli: the command-line front end. Everything but the process's own streams and
 // terminal lives in the library, which the tests run in-process.
 
-#include "board/hardware/HardwareLinks.h"
 #include "cli/Cli.h"
+#include "links/hardware/HardwareLinks.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/PortAddress.h"
+#include "convert/PortAddress.h"
 
 #include <QDialog>
 

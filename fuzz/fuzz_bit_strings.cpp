@@ -2,7 +2,7 @@
 // and its bits agree, and any text, however odd, gives the value and the hex text of its binary
 // digits alone.
 
-#include "board/PortIO.h"
+#include "convert/PortIO.h"
 #include "fuzz/check.h"
 
 #include <optional>

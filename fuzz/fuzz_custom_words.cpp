@@ -2,8 +2,8 @@
 // up to 32 bits gives the same word back at the row's length, and any pair of texts either
 // converts or fails with the errors the row reports.
 
-#include "board/PortIO.h"
 #include "chips/CustomSynth.h"
+#include "convert/PortIO.h"
 #include "fuzz/check.h"
 
 #include <optional>

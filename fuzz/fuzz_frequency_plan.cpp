@@ -3,8 +3,8 @@
 // a B beyond 32 bits fails as the integer conversion does. Texts of any kind either compute
 // counters with these bounds or fail with the conversion's error.
 
-#include "board/PortIO.h"
 #include "chips/FrequencyPlan.h"
+#include "convert/PortIO.h"
 #include "fuzz/check.h"
 
 #include <cstdlib>

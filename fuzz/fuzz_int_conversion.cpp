@@ -2,7 +2,7 @@
 // the user sees; what converts reads back from its decimal text; and every 32-bit value reads
 // back from its decimal and its hexadecimal text.
 
-#include "board/PortIO.h"
+#include "convert/PortIO.h"
 #include "fuzz/check.h"
 
 #include <optional>

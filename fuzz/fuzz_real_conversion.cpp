@@ -3,7 +3,7 @@
 // text of any finite double reads back to that double, bit for bit; and rounding to an integer
 // is std::round (halves away from zero), failing outside the 32-bit range.
 
-#include "board/PortIO.h"
+#include "convert/PortIO.h"
 #include "fuzz/check.h"
 
 #include <array>

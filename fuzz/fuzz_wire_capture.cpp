@@ -5,9 +5,9 @@
 // the words the decoder latched.
 
 #include "board/PortLink.h"
-#include "board/VcdCapture.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
+#include "capture/VcdCapture.h"
 #include "fuzz/check.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "links/LinkFactory.h"
 
-#include "board/FtdiLink.h"
-#include "board/GpioLink.h"
-#include "board/LineLink.h"
-#include "board/SystemPortLink.h"
+#include "links/FtdiLink.h"
+#include "links/GpioLink.h"
+#include "links/LineLink.h"
+#include "links/SystemPortLink.h"
 
 #include <utility>
 

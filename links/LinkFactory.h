@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/LinkChoice.h"
 #include "board/PortLink.h"
+#include "links/LinkChoice.h"
 #include "sim/VirtualBoard.h"
 
 #include <cstdint>

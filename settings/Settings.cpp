@@ -1,8 +1,8 @@
 #include "settings/Settings.h"
 
-#include "board/PortAddress.h"
-#include "board/PortIO.h"
 #include "chips/FrequencyPlan.h"
+#include "convert/PortAddress.h"
+#include "convert/PortIO.h"
 #include "sim/RegisterDecode.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "board/ChipDrivers.h"
-#include "board/LinkChoice.h"
-#include "board/PortAddress.h"
+#include "board/ShiftDriver.h"
 #include "chips/ChipFamily.h"
 #include "chips/SynthFields.h"
+#include "convert/PortAddress.h"
+#include "links/LinkChoice.h"
 
 #include <cstdint>
 #include <map>

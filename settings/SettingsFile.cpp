@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 
-#include "board/ReadableFile.h"
+#include "files/ReadableFile.h"
 
 #include <toml++/toml.h>
 

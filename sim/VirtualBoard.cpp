@@ -1,6 +1,6 @@
 #include "sim/VirtualBoard.h"
 
-#include "board/PortAddress.h"
+#include "convert/PortAddress.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "board/DeadlinePacer.h"
-#include "board/PortAddress.h"
 #include "board/PortLink.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
+#include "convert/PortAddress.h"
 #include "sim/RegisterDecode.h"
 
 #include <cstddef>

@@ -1,17 +1,22 @@
-# Fails when a layer of the core includes a layer above it, or Qt: board/ knows wires and
-# ports only, chips/ knows no simulation, links/ (the factory of every link) sits on top,
-# settings/ knows no front end, and none of them (nor the command line in cli/) knows Qt or
-# the tests.
+# Fails when a layer of the core includes a layer above it, or Qt. From the bottom: convert/
+# (the conversions) and files/ know nothing of ours; board/ knows wires and ports only; capture/
+# records and reads the wires; chips/ knows no simulation; sim/ is the virtual board; links/
+# (every link and their factory) sits above it; settings/ knows no front end; and none of them
+# (nor the command line in cli/) knows Qt or the tests.
 # Run as: cmake -DSOURCE_DIR=<project> -P layering.cmake
-set(forbidden_board "chips/|sim/|links/|settings/|cli/|app/|dialogs/|support/")
-set(forbidden_chips "sim/|links/|settings/|cli/|app/|dialogs/|support/")
-set(forbidden_sim "links/|settings/|cli/|app/|dialogs/|support/")
-set(forbidden_links "settings/|cli/|app/|dialogs/|support/")
-set(forbidden_settings "cli/|app/|dialogs/|support/")
+set(above_app "cli/|app/|dialogs/|support/")
+set(forbidden_convert "files/|board/|capture/|chips/|sim/|links/|settings/|${above_app}")
+set(forbidden_files "convert/|board/|capture/|chips/|sim/|links/|settings/|${above_app}")
+set(forbidden_board "files/|capture/|chips/|sim/|links/|settings/|${above_app}")
+set(forbidden_capture "chips/|sim/|links/|settings/|${above_app}")
+set(forbidden_chips "files/|capture/|sim/|links/|settings/|${above_app}")
+set(forbidden_sim "files/|capture/|links/|settings/|${above_app}")
+set(forbidden_links "settings/|${above_app}")
+set(forbidden_settings "${above_app}")
 set(forbidden_cli "app/|support/")
 set(faults "")
-foreach(layer board chips sim links settings cli)
-  # Subfolders too: board/hardware belongs to the board layer.
+foreach(layer convert files board capture chips sim links settings cli)
+  # Subfolders too: links/hardware belongs to the links layer.
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source ${sources})
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")

@@ -4,7 +4,7 @@
 
 #include "windowfixture.h"
 
-#include "board/PortIO.h"
+#include "convert/PortIO.h"
 #include "support/DecodeWords.h"
 
 #include <QCoreApplication>

@@ -6,8 +6,8 @@
 #include "app/program.h"
 #include "app/virtualboardwindow.h"
 #include "app/waveformview.h"
-#include "board/ChipDrivers.h"
-#include "board/PortIO.h"
+#include "chips/ChipDrivers.h"
+#include "convert/PortIO.h"
 #include "sim/VirtualBoard.h"
 #include "support/modal.h"
 

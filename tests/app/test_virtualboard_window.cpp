@@ -7,8 +7,8 @@
 #include "app/program.h"
 #include "app/virtualboardwindow.h"
 #include "app/waveformview.h"
-#include "board/ChipDrivers.h"
-#include "board/PortIO.h"
+#include "board/ShiftDriver.h"
+#include "convert/PortIO.h"
 #include "sim/VirtualBoard.h"
 
 #include <QComboBox>

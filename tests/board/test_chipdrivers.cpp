@@ -1,4 +1,4 @@
-#include "board/ChipDrivers.h"
+#include "chips/ChipDrivers.h"
 #include "support/CaseName.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"

@@ -1,7 +1,7 @@
 // The wire decoder against the real shift procedure: whatever ShiftDriver::shiftLatch puts on
 // a port must come back as exactly the words sent, in order.
 
-#include "board/ChipDrivers.h"
+#include "board/ShiftDriver.h"
 #include "board/WireDecoder.h"
 #include "support/CaseName.h"
 #include "support/DecodeWords.h"

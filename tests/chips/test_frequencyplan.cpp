@@ -1,6 +1,6 @@
 #include "chips/FrequencyPlan.h"
 
-#include "board/PortIO.h"
+#include "convert/PortIO.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // recording link in place of the parallel port, fakes of the GPIO chips and the FTDI library,
 // and a clock that only counts the holds.
 
-#include "board/PortIO.h"
 #include "chips/SynthFields.h"
 #include "cli/Cli.h"
+#include "convert/PortIO.h"
 #include "support/RecordingLink.h"
 #include "support/fakelinks.h"
 

@@ -1,7 +1,7 @@
 // Decoding latch words back into the chip's registers, and what a chip makes of them: the
 // dividers, the frequencies and the warnings where a real chip would not lock.
 
-#include "board/PortIO.h"
+#include "convert/PortIO.h"
 #include "sim/RegisterDecode.h"
 #include "support/CaseName.h"
 

@@ -1,11 +1,12 @@
 // The virtual demo board: what the chip drivers send reaches it as words, decoded into the
 // chip's registers, with the frequencies a real chip would give.
 
-#include "board/ChipDrivers.h"
-#include "board/PortIO.h"
+#include "board/PortBits.h"
 #include "chips/ADF4110_1_2_3.h"
+#include "chips/ChipDrivers.h"
 #include "chips/FrequencyPlan.h"
 #include "chips/LMX2326.h"
+#include "convert/PortIO.h"
 #include "sim/RegisterDecode.h"
 #include "sim/VirtualBoard.h"
 #include "support/CaseName.h"

@@ -3,11 +3,11 @@
 // Stand-ins for the GPIO character devices and the FTDI library: they record what the links
 // ask of them and fail where a test says.
 
-#include "board/FtdiLink.h"
-#include "board/GpioLink.h"
-#include "board/PortAddress.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
+#include "convert/PortAddress.h"
+#include "links/FtdiLink.h"
+#include "links/GpioLink.h"
 
 #include <cerrno>
 #include <deque>

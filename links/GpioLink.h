@@ -1,0 +1,62 @@
+#pragma once
+
+#include "links/LineLink.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The few calls of the Linux GPIO character device (libgpiod) that the GPIO link makes, so
+// that tests can stand in for the kernel. Calls that can fail return a negative errno value.
+
+// One opened gpiochip. Destroying it closes the chip and releases its requested lines.
+class GpioChip {
+public:
+    virtual ~GpioChip() = default;
+    // The kernel's name of the chip ("gpiochip0"), its label and its number of lines.
+    virtual std::string name() = 0;
+    virtual std::string label() = 0;
+    virtual unsigned lineCount() = 0;
+    // Who holds a line: nothing when it is free, else its consumer's name (empty when the
+    // holder gives none).
+    virtual std::optional<std::string> lineConsumer(unsigned offset) = 0;
+    // Requests the lines as outputs at these levels (0 or 1) for consumer: 0, or -errno.
+    virtual int requestOutputs(const std::vector<unsigned>& offsets, const std::vector<int>& levels,
+                               const std::string& consumer) = 0;
+    // Sets the requested lines, in the order they were requested: 0, or -errno.
+    virtual int setValues(const std::vector<int>& levels) = 0;
+};
+
+class GpioSystem {
+public:
+    virtual ~GpioSystem() = default;
+    // The gpiochip device files, /dev/gpiochipN, in the order of N.
+    virtual std::vector<std::string> chipPaths() = 0;
+    // Opens the chip at a path; on failure nothing, and error holds the errno value.
+    virtual std::unique_ptr<GpioChip> open(const std::string& path, int& error) = 0;
+    // The name of the group that owns a file; empty when it can't be told.
+    virtual std::string ownerGroup(const std::string& path) = 0;
+};
+
+// The consumer name under which the lines are requested.
+inline constexpr const char* gpioConsumer = "demoboard";
+
+// Three lines of a gpiochip. CHIP is the chip's name ("gpiochip0"), its number ("0"), the path
+// of its device file ("/dev/gpiochip0") or its label ("pinctrl-bcm2711").
+class GpioLineDevice : public LineDevice {
+public:
+    GpioLineDevice(std::shared_ptr<GpioSystem> system, std::string chip, LineMapping mapping);
+
+    void open(const LineLevels& levels) override;
+    void set(const LineLevels& levels) override;
+    void close() override;
+
+private:
+    std::unique_ptr<GpioChip> lookUp();
+
+    std::shared_ptr<GpioSystem> system_;
+    std::string chip_;
+    LineMapping mapping_;
+    std::unique_ptr<GpioChip> opened_;
+};

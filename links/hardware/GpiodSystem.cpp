@@ -1,0 +1,106 @@
+#include "links/GpioLink.h"
+#include "links/hardware/HardwareLinks.h"
+
+#include <gpiod.h>
+#include <grp.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+// A gpiochip opened through libgpiod (the v1 API).
+class GpiodChip : public GpioChip {
+public:
+    explicit GpiodChip(gpiod_chip* chip) : chip_(chip) {}
+    ~GpiodChip() override { gpiod_chip_close(chip_); }
+    GpiodChip(const GpiodChip&) = delete;
+    GpiodChip& operator=(const GpiodChip&) = delete;
+
+    std::string name() override { return gpiod_chip_name(chip_); }
+    std::string label() override { return gpiod_chip_label(chip_); }
+    unsigned lineCount() override { return gpiod_chip_num_lines(chip_); }
+
+    std::optional<std::string> lineConsumer(unsigned offset) override
+    {
+        gpiod_line* line = gpiod_chip_get_line(chip_, offset);
+        if (!line || gpiod_line_update(line) < 0 || !gpiod_line_is_used(line))
+            return std::nullopt;
+        const char* consumer = gpiod_line_consumer(line);
+        return consumer ? consumer : "";
+    }
+
+    int requestOutputs(const std::vector<unsigned>& offsets, const std::vector<int>& levels,
+                       const std::string& consumer) override
+    {
+        std::vector<unsigned> wanted = offsets;
+        gpiod_line_bulk_init(&bulk_);
+        if (gpiod_chip_get_lines(chip_, wanted.data(), static_cast<unsigned>(wanted.size()),
+                                 &bulk_) < 0)
+            return -errno;
+        if (gpiod_line_request_bulk_output(&bulk_, consumer.c_str(), levels.data()) < 0)
+            return -errno;
+        return 0;
+    }
+
+    int setValues(const std::vector<int>& levels) override
+    {
+        return gpiod_line_set_value_bulk(&bulk_, levels.data()) < 0 ? -errno : 0;
+    }
+
+private:
+    gpiod_chip* chip_;
+    gpiod_line_bulk bulk_{};
+};
+
+class GpiodSystem : public GpioSystem {
+public:
+    std::vector<std::string> chipPaths() override
+    {
+        std::vector<std::pair<unsigned long, std::string>> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+            const std::string name = entry.path().filename().string();
+            const std::string prefix = "gpiochip";
+            if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||
+                name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+                continue;
+            found.emplace_back(std::stoul(name.substr(prefix.size())), entry.path().string());
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> paths;
+        paths.reserve(found.size());
+        for (const auto& [number, path] : found)
+            paths.push_back(path);
+        return paths;
+    }
+
+    std::unique_ptr<GpioChip> open(const std::string& path, int& error) override
+    {
+        errno = 0;
+        gpiod_chip* chip = gpiod_chip_open(path.c_str());
+        if (!chip) {
+            error = errno ? errno : ENODEV;
+            return nullptr;
+        }
+        return std::make_unique<GpiodChip>(chip);
+    }
+
+    std::string ownerGroup(const std::string& path) override
+    {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0)
+            return {};
+        const group* owner = ::getgrgid(status.st_gid);
+        return owner ? owner->gr_name : std::to_string(status.st_gid);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<GpioSystem> makeGpiodSystem()
+{
+    return std::make_shared<GpiodSystem>();
+}

@@ -1,0 +1,132 @@
+#include "links/FtdiLink.h"
+#include "links/hardware/HardwareLinks.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using Context = std::unique_ptr<ftdi_context, void (*)(ftdi_context*)>;
+
+Context newContext()
+{
+    return Context(ftdi_new(), &ftdi_free);
+}
+
+// Whether this process may write the device file libusb opens for a device.
+bool writable(int bus, int address)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/dev/bus/usb/%03d/%03d", bus, address);
+    return ::access(path, R_OK | W_OK) == 0 || errno != EACCES;
+}
+
+class LibFtdiDevice : public FtdiDevice {
+public:
+    explicit LibFtdiDevice(Context context) : context_(std::move(context)) {}
+    ~LibFtdiDevice() override { ftdi_usb_close(context_.get()); }
+    LibFtdiDevice(const LibFtdiDevice&) = delete;
+    LibFtdiDevice& operator=(const LibFtdiDevice&) = delete;
+
+    int setBitbang(std::uint8_t outputMask) override
+    {
+        return ftdi_set_bitmode(context_.get(), outputMask, BITMODE_BITBANG) < 0 ? -1 : 0;
+    }
+
+    // ftdi_write_data returns when the USB transfer has completed: the byte is in the chip,
+    // which puts it on the pins at its next bit-bang clock, microseconds later.
+    int write(std::uint8_t byte) override
+    {
+        unsigned char buffer[1] = {byte};
+        return ftdi_write_data(context_.get(), buffer, 1) == 1 ? 0 : -1;
+    }
+
+    std::string errorText() override { return ftdi_get_error_string(context_.get()); }
+
+private:
+    Context context_;
+};
+
+class LibFtdiSystem : public FtdiSystem {
+public:
+    std::vector<FtdiDeviceInfo> find(UsbId id) override
+    {
+        std::vector<FtdiDeviceInfo> devices;
+        Context context = newContext();
+        if (!context)
+            throw PortError("Can't look for FTDI devices: libftdi can't start the USB library "
+                            "(libusb). Check that the computer's USB works (\"lsusb\" lists "
+                            "what it sees), then try again.");
+        ftdi_device_list* list = nullptr;
+        // The list may hold some devices when the search fails half-way: freed either way.
+        const int count = ftdi_usb_find_all(context.get(), &list, id.vendor, id.product);
+        if (count < 0) {
+            ftdi_list_free(&list);
+            throw PortError(std::string("Can't look for FTDI devices: ") +
+                            ftdi_get_error_string(context.get()) +
+                            ". Check that the computer's USB works (\"lsusb\" lists what it "
+                            "sees), then try again.");
+        }
+        for (ftdi_device_list* entry = list; entry; entry = entry->next) {
+            FtdiDeviceInfo device;
+            libusb_device_descriptor descriptor{};
+            if (libusb_get_device_descriptor(entry->dev, &descriptor) == 0)
+                device.id = {descriptor.idVendor, descriptor.idProduct};
+            device.bus = libusb_get_bus_number(entry->dev);
+            device.address = libusb_get_device_address(entry->dev);
+            char manufacturer[128] = "";
+            char description[128] = "";
+            char serial[128] = "";
+            if (ftdi_usb_get_strings(context.get(), entry->dev, manufacturer, sizeof manufacturer,
+                                     description, sizeof description, serial, sizeof serial) == 0) {
+                device.description = description;
+                device.serial = serial;
+            } else {
+                device.unreadableForPermission = !writable(device.bus, device.address);
+                device.unreadable = device.unreadableForPermission
+                                        ? "permission denied"
+                                        : ftdi_get_error_string(context.get());
+            }
+            devices.push_back(device);
+        }
+        ftdi_list_free(&list);
+        return devices;
+    }
+
+    std::unique_ptr<FtdiDevice> open(const FtdiDeviceInfo& device, OpenError& error,
+                                     std::string& text) override
+    {
+        Context context = newContext();
+        if (!context) {
+            error = OpenError::Other;
+            text = "libftdi can't start";
+            return nullptr;
+        }
+        // Interface A: the ADBUS pins of the two-channel chips.
+        ftdi_set_interface(context.get(), INTERFACE_A);
+        const int result = ftdi_usb_open_bus_addr(context.get(), static_cast<uint8_t>(device.bus),
+                                                  static_cast<uint8_t>(device.address));
+        if (result == 0)
+            return std::make_unique<LibFtdiDevice>(std::move(context));
+        text = ftdi_get_error_string(context.get());
+        if (result == -8 || (result == -4 && !writable(device.bus, device.address)))
+            error = OpenError::Permission;
+        else if (result == -5 || text.find("configuration") != std::string::npos)
+            error = OpenError::Busy;
+        else
+            error = OpenError::Other;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<FtdiSystem> makeLibFtdiSystem()
+{
+    return std::make_shared<LibFtdiSystem>();
+}

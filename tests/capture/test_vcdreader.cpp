@@ -1,0 +1,113 @@
+// Reading the serial link back out of a Value Change Dump: what VcdCapture recorded of the
+// shift procedure, another tool's dump with the same wires, and files that are no capture.
+
+#include "capture/VcdCapture.h"
+#include "capture/VcdReader.h"
+#include "chips/ChipDrivers.h"
+#include "support/RecordingLink.h"
+
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using VcdReader::CaptureReadError;
+using VcdReader::readCapture;
+
+class VcdReaderTest : public testing::Test {
+protected:
+    std::filesystem::path dir = [] {
+        char pattern[] = "/tmp/demoboard-vcd-XXXXXX";
+        return std::filesystem::path(::mkdtemp(pattern));
+    }();
+    std::string file = (dir / "wires.vcd").string();
+    ~VcdReaderTest() override { std::filesystem::remove_all(dir); }
+    void write(const std::string& text) { std::ofstream(file) << text; }
+};
+
+TEST_F(VcdReaderTest, GivesTheWordsTheCaptureRecorded)
+{
+    const std::vector<std::string> words{"010111111111100010010011", "1", "",
+                                         "100001110101001100001"};
+    {
+        RecordingLink link;
+        std::int64_t now = 0;
+        VcdCapture capture(link, 0x378, file, [&now] { return now += 5; });
+        TCUSYNTH(capture, 0x378, 0).sendCustomRegisters(words);
+    }
+    const auto captured = readCapture(file);
+    ASSERT_EQ(captured.size(), 3u); // the empty word isn't sent
+    EXPECT_EQ(captured[0].bits, words[0]);
+    EXPECT_EQ(captured[1].bits, words[1]);
+    EXPECT_EQ(captured[2].bits, words[3]);
+    EXPECT_LT(captured[0].latchedAtUs, captured[1].latchedAtUs);
+}
+
+TEST_F(VcdReaderTest, ReadsAnotherToolsDumpWithTheSameWires)
+{
+    // Another scope, other signals, a timescale of 10 ns, unknown values at the start.
+    write("$date today $end\n$timescale 10ns $end\n$scope module top $end\n"
+          "$var wire 8 % bus $end\n$scope module board $end\n"
+          "$var wire 1 a le $end\n$var wire 1 b data $end\n$var wire 1 c clk $end\n"
+          "$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+          "#0\n$dumpvars\nxa\nxb\nxc\nb00000000 %\n$end\n"
+          "#100\n1a\n1b\n#200\n1c\n#300\n0c\n0b\n#400\n1c\n#500\n0c\n0a\n");
+    const auto captured = readCapture(file);
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0].bits, "10");
+    EXPECT_DOUBLE_EQ(captured[0].latchedAtUs, 5.0);
+}
+
+struct BadCase {
+    const char* name;
+    std::string content;
+    std::string message; // after the file's path
+};
+
+class NoCapture : public VcdReaderTest, public testing::WithParamInterface<BadCase> {};
+
+TEST_P(NoCapture, SaysWhereReadingStopped)
+{
+    write(GetParam().content);
+    try {
+        readCapture(file);
+        FAIL() << "read";
+    } catch (const CaptureReadError& error) {
+        EXPECT_EQ(std::string(error.what()), file + GetParam().message);
+    }
+}
+
+const std::string header = "$timescale 1 us $end\n$var wire 1 ! clk $end\n"
+                           "$var wire 1 \" data $end\n$var wire 1 # le $end\n"
+                           "$enddefinitions $end\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NoCapture,
+    testing::Values(
+        BadCase{"Empty", "", ":1: this is not a Value Change Dump: it has no declarations."},
+        BadCase{"Text", "word 5FF893\n",
+                ":1: this is not a Value Change Dump: 'word' where a declaration ($var, "
+                "$scope, ...) should be."},
+        BadCase{"NoEndOfDeclarations", "$timescale 1 us $end\n$var wire 1 ! clk\n",
+                ":3: the file ends inside $var (no $end)."},
+        BadCase{"MissingWire",
+                "$var wire 1 ! clk $end\n$var wire 1 # le $end\n"
+                "$enddefinitions $end\n",
+                ":3: the capture has no 1-bit wire named 'data': a capture of the serial link "
+                "has the wires clk, data and le."},
+        BadCase{"WideWire", "$var wire 8 ! clk $end\n",
+                ":1: the wire 'clk' is 8 bits wide: it must be 1 bit."},
+        BadCase{"BadTimescale", "$timescale 3 us $end\n",
+                ":1: '3us' is not a timescale: give 1, 10 or 100 and s, ms, us, ns, ps or fs."},
+        BadCase{"TimeGoingBack", header + "#10\n1!\n#5\n", ":8: the time 5 goes back from 10."},
+        BadCase{"Garbage", header + "#0\n1!\n?!\n", ":8: '?!' is not a value change."},
+        BadCase{"VectorOnAWire", header + "#0\nb10 !\n",
+                ":7: a vector value for the 1-bit wire 'clk'."}),
+    caseName);
+
+} // namespace
