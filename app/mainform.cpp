@@ -732,32 +732,32 @@ void TfrmMainForm::btnExitClick()
 SynthFields TfrmMainForm::readFields() const
 {
     SynthFields fields;
-    fields.edtBasicRefFreq = textOf(ui->edtBasicRefFreq);
-    fields.edtBasicChanFreq = textOf(ui->edtBasicChanFreq);
-    fields.edtBasicOutputFreq = textOf(ui->edtBasicOutputFreq);
-    fields.cboBasicAntiBackSlash = ui->cboBasicAntiBackSlash->currentIndex();
-    fields.cboBasicCPCurrent1 = ui->cboBasicCPCurrent1->currentText().toStdString();
-    fields.cboBasicCPCurrent2 = ui->cboBasicCPCurrent2->currentText().toStdString();
-    fields.chkBasicFastlock = ui->chkBasicFastlock->isChecked();
-    fields.cboFastlockMode = ui->cboFastlockMode->currentText().toStdString();
-    fields.edtBasicFastlockCount = textOf(ui->edtBasicFastlockCount);
-    fields.edtAdvRefDivision = textOf(ui->edtAdvRefDivision);
-    fields.cboAdvPresRatio = ui->cboAdvPresRatio->currentText().toStdString();
-    fields.edtAdvTotalDivide = textOf(ui->edtAdvTotalDivide);
-    fields.edAdvNumDivide = textOf(ui->edAdvNumDivide);
+    fields.reference = textOf(ui->edtBasicRefFreq);
+    fields.channel = textOf(ui->edtBasicChanFreq);
+    fields.output = textOf(ui->edtBasicOutputFreq);
+    fields.antiBacklash = ui->cboBasicAntiBackSlash->currentIndex();
+    fields.currentSetting1 = ui->cboBasicCPCurrent1->currentText().toStdString();
+    fields.currentSetting2 = ui->cboBasicCPCurrent2->currentText().toStdString();
+    fields.fastlock = ui->chkBasicFastlock->isChecked();
+    fields.fastlockMode = ui->cboFastlockMode->currentText().toStdString();
+    fields.fastlockCount = textOf(ui->edtBasicFastlockCount);
+    fields.rCounter = textOf(ui->edtAdvRefDivision);
+    fields.prescaler = ui->cboAdvPresRatio->currentText().toStdString();
+    fields.bCounter = textOf(ui->edtAdvTotalDivide);
+    fields.aCounter = textOf(ui->edAdvNumDivide);
     return fields;
 }
 
 // The calculations write edit texts only; the lists and the check box are the user's.
 void TfrmMainForm::writeFields(const SynthFields& fields)
 {
-    setTextIfChanged(ui->edtBasicRefFreq, fields.edtBasicRefFreq);
-    setTextIfChanged(ui->edtBasicChanFreq, fields.edtBasicChanFreq);
-    setTextIfChanged(ui->edtBasicOutputFreq, fields.edtBasicOutputFreq);
-    setTextIfChanged(ui->edtBasicFastlockCount, fields.edtBasicFastlockCount);
-    setTextIfChanged(ui->edtAdvRefDivision, fields.edtAdvRefDivision);
-    setTextIfChanged(ui->edtAdvTotalDivide, fields.edtAdvTotalDivide);
-    setTextIfChanged(ui->edAdvNumDivide, fields.edAdvNumDivide);
+    setTextIfChanged(ui->edtBasicRefFreq, fields.reference);
+    setTextIfChanged(ui->edtBasicChanFreq, fields.channel);
+    setTextIfChanged(ui->edtBasicOutputFreq, fields.output);
+    setTextIfChanged(ui->edtBasicFastlockCount, fields.fastlockCount);
+    setTextIfChanged(ui->edtAdvRefDivision, fields.rCounter);
+    setTextIfChanged(ui->edtAdvTotalDivide, fields.bCounter);
+    setTextIfChanged(ui->edAdvNumDivide, fields.aCounter);
 }
 
 // The synthesizer families have a frequency plan; Custom and no chip have none.

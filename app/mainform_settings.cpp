@@ -33,17 +33,17 @@ void TfrmMainForm::applyPendingSettings()
     // As a choice in the list: cboChipSelectChange runs, with the family's set-up.
     ui->cboChipSelect->setCurrentIndex(settings.chipIndex);
     const SynthFields& fields = settings.fields;
-    ui->cboBasicAntiBackSlash->setCurrentIndex(fields.cboBasicAntiBackSlash);
-    ui->cboBasicCPCurrent1->setCurrentText(QString::fromStdString(fields.cboBasicCPCurrent1));
-    ui->cboBasicCPCurrent2->setCurrentText(QString::fromStdString(fields.cboBasicCPCurrent2));
-    ui->cboFastlockMode->setCurrentText(QString::fromStdString(fields.cboFastlockMode));
-    ui->cboAdvPresRatio->setCurrentText(QString::fromStdString(fields.cboAdvPresRatio));
-    ui->chkBasicFastlock->setChecked(fields.chkBasicFastlock);
+    ui->cboBasicAntiBackSlash->setCurrentIndex(fields.antiBacklash);
+    ui->cboBasicCPCurrent1->setCurrentText(QString::fromStdString(fields.currentSetting1));
+    ui->cboBasicCPCurrent2->setCurrentText(QString::fromStdString(fields.currentSetting2));
+    ui->cboFastlockMode->setCurrentText(QString::fromStdString(fields.fastlockMode));
+    ui->cboAdvPresRatio->setCurrentText(QString::fromStdString(fields.prescaler));
+    ui->chkBasicFastlock->setChecked(fields.fastlock);
     applyFastlockState();
     writeFields(fields);
     // Leaving the output field copies it into both frequencies of the two-frequency toggle.
     if (settings.outputGiven) {
-        ui->edtMultiFreq1->setText(QString::fromStdString(fields.edtBasicOutputFreq));
-        ui->edtMultiFreq2->setText(QString::fromStdString(fields.edtBasicOutputFreq));
+        ui->edtMultiFreq1->setText(QString::fromStdString(fields.output));
+        ui->edtMultiFreq2->setText(QString::fromStdString(fields.output));
     }
 }

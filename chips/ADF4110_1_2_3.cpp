@@ -15,7 +15,7 @@ namespace {
 // (no item chosen) gives 00, the field's all-zero setting, so the word keeps its length.
 std::string prescalerBits(const SynthFields& f)
 {
-    const std::string& text = f.cboAdvPresRatio;
+    const std::string& text = f.prescaler;
     if (text == "8")
         return "00";
     if (text == "16")
@@ -29,23 +29,23 @@ std::string prescalerBits(const SynthFields& f)
 
 std::string currentSetting1Bits(const SynthFields& f)
 {
-    return PortIO::decToBin(f.cboBasicCPCurrent1, 2);
+    return PortIO::decToBin(f.currentSetting1, 2);
 }
 
 std::string currentSetting2Bits(const SynthFields& f)
 {
-    return PortIO::decToBin(f.cboBasicCPCurrent2, 2);
+    return PortIO::decToBin(f.currentSetting2, 2);
 }
 
 // Follows the mode list alone, also with fastlock off.
 std::string fastlockModeBit(const SynthFields& f)
 {
-    return f.cboFastlockMode == "2" ? "1" : "0";
+    return f.fastlockMode == "2" ? "1" : "0";
 }
 
 std::string fastlockEnableBit(const SynthFields& f)
 {
-    return f.chkBasicFastlock ? "1" : "0";
+    return f.fastlock ? "1" : "0";
 }
 
 std::string lockDetectPrecisionBit()
@@ -57,21 +57,21 @@ std::string lockDetectPrecisionBit()
 // brackets, which is their index; no item (or an index outside the list) gives 00.
 std::string antiBacklashBits(const SynthFields& f)
 {
-    const int index = f.cboBasicAntiBackSlash;
+    const int index = f.antiBacklash;
     return PortIO::intToBin(index >= 0 && index <= 3 ? index : 0, 1);
 }
 
 std::string referenceCounterBits(const SynthFields& f)
 {
-    return PortIO::intToBin(PortIO::safeStrToInt(f.edtAdvRefDivision), 13);
+    return PortIO::intToBin(PortIO::safeStrToInt(f.rCounter), 13);
 }
 
 // 13 bits of B, then 6 bits of A. B below 3 (negative values too) is raised to 3, the
 // smallest B the chips divide by; the rule looks at the whole value before it is cut.
 std::string abCounterBits(const SynthFields& f)
 {
-    const std::int32_t a = PortIO::safeStrToInt(f.edAdvNumDivide);
-    std::int32_t b = PortIO::safeStrToInt(f.edtAdvTotalDivide);
+    const std::int32_t a = PortIO::safeStrToInt(f.aCounter);
+    std::int32_t b = PortIO::safeStrToInt(f.bCounter);
     if (b < 3)
         b = 3;
     return PortIO::intToBin(b, 12) + PortIO::intToBin(a, 5);

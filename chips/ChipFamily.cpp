@@ -78,10 +78,10 @@ SynthFields startFields(Family family)
 {
     const SynthSetup& setup = synthSetup(family);
     SynthFields fields;
-    fields.cboFastlockMode = setup.fastlockModes.front();
-    fields.cboAdvPresRatio = setup.prescaler;
-    fields.chkBasicFastlock = setup.fastlockOn;
-    fields.edtBasicFastlockCount = setup.fastlockCount;
+    fields.fastlockMode = setup.fastlockModes.front();
+    fields.prescaler = setup.prescaler;
+    fields.fastlock = setup.fastlockOn;
+    fields.fastlockCount = setup.fastlockCount;
     calcFromFrequency(family, fields);
     return fields;
 }

@@ -36,9 +36,9 @@ double readFrequency(const std::string& text)
 
 void calcCountersFromFreq(SynthFields& fields)
 {
-    const double output = readFrequency(fields.edtBasicOutputFreq);
-    const double channel = readFrequency(fields.edtBasicChanFreq);
-    const double prescaler = PortIO::roundedStrToFloat(fields.cboAdvPresRatio, kIntegerMask);
+    const double output = readFrequency(fields.output);
+    const double channel = readFrequency(fields.channel);
+    const double prescaler = PortIO::roundedStrToFloat(fields.prescaler, kIntegerMask);
 
     const std::int32_t fOutKHz = thousandths(output);
     const std::int32_t fChHz = thousandths(channel);
@@ -51,14 +51,14 @@ void calcCountersFromFreq(SynthFields& fields)
         b = counterValue(n / p);
         a = static_cast<std::int32_t>(n % p);
     }
-    fields.edtAdvTotalDivide = std::to_string(b);
-    fields.edAdvNumDivide = std::to_string(a);
+    fields.bCounter = std::to_string(b);
+    fields.aCounter = std::to_string(a);
 }
 
 void calcRefDivider(SynthFields& fields)
 {
-    const double reference = readFrequency(fields.edtBasicRefFreq);
-    const double channel = readFrequency(fields.edtBasicChanFreq);
+    const double reference = readFrequency(fields.reference);
+    const double channel = readFrequency(fields.channel);
 
     const std::int32_t fRefKHz = thousandths(reference);
     const std::int32_t fChHz = thousandths(channel);
@@ -67,7 +67,7 @@ void calcRefDivider(SynthFields& fields)
     std::int32_t r = 3;
     if (fRefKHz > 0 && fChHz > 0)
         r = counterValue(std::int64_t{fRefKHz} * 1000 / fChHz);
-    fields.edtAdvRefDivision = std::to_string(r);
+    fields.rCounter = std::to_string(r);
 }
 
 void calcFromFrequency(SynthFields& fields)
@@ -78,11 +78,11 @@ void calcFromFrequency(SynthFields& fields)
 
 void calcFromDividers(SynthFields& fields)
 {
-    const double channel = readFrequency(fields.edtBasicChanFreq);
-    const std::int32_t p = PortIO::safeStrToInt(fields.cboAdvPresRatio);
-    const std::int32_t r = PortIO::safeStrToInt(fields.edtAdvRefDivision);
-    const std::int32_t a = PortIO::safeStrToInt(fields.edAdvNumDivide);
-    const std::int32_t b = PortIO::safeStrToInt(fields.edtAdvTotalDivide);
+    const double channel = readFrequency(fields.channel);
+    const std::int32_t p = PortIO::safeStrToInt(fields.prescaler);
+    const std::int32_t r = PortIO::safeStrToInt(fields.rCounter);
+    const std::int32_t a = PortIO::safeStrToInt(fields.aCounter);
+    const std::int32_t b = PortIO::safeStrToInt(fields.bCounter);
 
     // No range check: A may reach or pass P and any value passes through the formulas.
     // In 64 bits B x P + A can't overflow for any 32-bit B, P and A.
@@ -90,8 +90,8 @@ void calcFromDividers(SynthFields& fields)
     const double reference = static_cast<double>(r) * channel / 1000;
     const double output = static_cast<double>(n) * channel / 1000;
 
-    fields.edtBasicRefFreq = formatFrequency(reference);
-    fields.edtBasicOutputFreq = formatFrequency(output);
+    fields.reference = formatFrequency(reference);
+    fields.output = formatFrequency(output);
 }
 
 std::string formatFrequency(double mhz)

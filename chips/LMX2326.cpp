@@ -15,7 +15,7 @@ namespace {
 // over 32, over 16, over 8, over 4. Follows the count also with fastlock off.
 std::string timeoutCounterBits2326(const SynthFields& f)
 {
-    const std::int32_t n = PortIO::safeStrToInt(f.edtBasicFastlockCount);
+    const std::int32_t n = PortIO::safeStrToInt(f.fastlockCount);
     std::string bits;
     for (const std::int32_t threshold : {32, 16, 8, 4})
         bits += n > threshold ? '1' : '0';
@@ -26,9 +26,9 @@ std::string timeoutCounterBits2326(const SynthFields& f)
 // setting of fastlock off, rather than a mode nobody chose.
 std::string fastlockModesBits2326(const SynthFields& f)
 {
-    if (!f.chkBasicFastlock)
+    if (!f.fastlock)
         return "000";
-    switch (PortIO::safeStrToInt(f.cboFastlockMode)) {
+    switch (PortIO::safeStrToInt(f.fastlockMode)) {
     case 1:
         return "001";
     case 2:
@@ -49,15 +49,15 @@ std::string foLdBits2326()
 
 std::string rCounterBits2326(const SynthFields& f)
 {
-    return PortIO::intToBin(PortIO::safeStrToInt(f.edtAdvRefDivision), 13);
+    return PortIO::intToBin(PortIO::safeStrToInt(f.rCounter), 13);
 }
 
 // 13 bits of B, then 5 bits of A. Only a B of 0 is replaced, by 3; 1, 2 and negative
 // values are written as they are (cut to their low bits).
 std::string abCounterBits2326(const SynthFields& f)
 {
-    const std::int32_t a = PortIO::safeStrToInt(f.edAdvNumDivide);
-    std::int32_t b = PortIO::safeStrToInt(f.edtAdvTotalDivide);
+    const std::int32_t a = PortIO::safeStrToInt(f.aCounter);
+    std::int32_t b = PortIO::safeStrToInt(f.bCounter);
     if (b == 0)
         b = 3;
     return PortIO::intToBin(b, 12) + PortIO::intToBin(a, 4);
@@ -65,7 +65,7 @@ std::string abCounterBits2326(const SynthFields& f)
 
 std::string fastlockOnBit2326(const SynthFields& f)
 {
-    return f.chkBasicFastlock ? "1" : "0";
+    return f.fastlock ? "1" : "0";
 }
 
 } // namespace

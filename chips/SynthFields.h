@@ -2,27 +2,28 @@
 
 #include <string>
 
-// The texts of the main window's synthesizer fields, named after their controls. The window
-// copies its controls into one of these, the frequency plan and the latch builders work on
-// it, and the window copies it back, also after an error, so that what a calculation wrote
-// before failing shows on the window. The defaults are the window's initial texts.
+// A synthesizer's settings in the chip's own terms, as texts the way the main window's fields
+// hold them (the window maps its controls to these in one place, TfrmMainForm::readFields and
+// writeFields). The frequency plan and the latch builders work on them, and the window copies
+// them back, also after an error, so that what a calculation wrote before failing shows on the
+// window. The defaults are the window's initial texts.
 struct SynthFields {
-    // "Program Chip" page
-    std::string edtBasicRefFreq = "10";      // reference frequency, MHz
-    std::string edtBasicChanFreq = "50";     // channel spacing, kHz
-    std::string edtBasicOutputFreq = "750";  // output frequency, MHz
-    int cboBasicAntiBackSlash = 0;           // anti-backlash item index, -1 for none
-    std::string cboBasicCPCurrent1 = "7";    // charge-pump current setting 1 ("0" to "7")
-    std::string cboBasicCPCurrent2 = "7";    // charge-pump current setting 2 ("0" to "7")
-    bool chkBasicFastlock = false;           // "Fastlock On"
-    std::string cboFastlockMode = "1";       // fastlock mode item text, "" for none
-    std::string edtBasicFastlockCount = "0"; // fastlock count
+    // The frequencies and the user's settings
+    std::string reference = "10";      // reference frequency, MHz
+    std::string channel = "50";        // channel spacing, kHz
+    std::string output = "750";        // output frequency, MHz
+    int antiBacklash = 0;              // anti-backlash width setting 0 to 3, -1 for none
+    std::string currentSetting1 = "7"; // charge-pump current setting 1 ("0" to "7")
+    std::string currentSetting2 = "7"; // charge-pump current setting 2 ("0" to "7")
+    bool fastlock = false;             // fastlock on
+    std::string fastlockMode = "1";    // fastlock mode, "" for none
+    std::string fastlockCount = "0";   // fastlock count (the LMX2326's time-out counter)
 
-    // "Program Chip - Division" page
-    std::string edtAdvRefDivision = "500"; // reference counter R
-    std::string cboAdvPresRatio = "16";    // prescaler item text, "" for none
-    std::string edtAdvTotalDivide = "0";   // B counter
-    std::string edAdvNumDivide = "0";      // A counter
+    // The dividers
+    std::string rCounter = "500"; // reference counter R
+    std::string prescaler = "16"; // prescaler P, "" for none
+    std::string bCounter = "0";   // B counter
+    std::string aCounter = "0";   // A counter
 };
 
 // The three words of one programming, in the order they are sent.

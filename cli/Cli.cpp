@@ -193,7 +193,7 @@ int wholeNumber(const std::string& text, const std::string& option, int least)
 
 double referenceOf(const Settings::Resolved& setting)
 {
-    return setting.chip ? FrequencyPlan::readFrequency(setting.fields.edtBasicRefFreq)
+    return setting.chip ? FrequencyPlan::readFrequency(setting.fields.reference)
                         : RegisterDecode::defaultReferenceMHz;
 }
 

@@ -150,14 +150,13 @@ nlohmann::json wordJson(const std::string& word)
 
 std::string settingText(const Settings::Resolved& setting, const std::vector<std::string>& words)
 {
-    const double reference = FrequencyPlan::readFrequency(setting.fields.edtBasicRefFreq);
+    const double reference = FrequencyPlan::readFrequency(setting.fields.reference);
     const ChipRegisters registers = registersOf(words);
-    std::string text = "Chip " + setting.chip.value_or("") + " (" +
-                       RegisterDecode::chipName(registers.chip) + "), reference " +
-                       FrequencyPlan::formatFrequency(reference) + " MHz, channel spacing " +
-                       FrequencyPlan::formatFrequency(
-                           FrequencyPlan::readFrequency(setting.fields.edtBasicChanFreq)) +
-                       " kHz\n";
+    std::string text =
+        "Chip " + setting.chip.value_or("") + " (" + RegisterDecode::chipName(registers.chip) +
+        "), reference " + FrequencyPlan::formatFrequency(reference) + " MHz, channel spacing " +
+        FrequencyPlan::formatFrequency(FrequencyPlan::readFrequency(setting.fields.channel)) +
+        " kHz\n";
     text += synthesisText(RegisterDecode::synthesize(registers, reference));
     for (const std::string& word : words)
         text += "\n" + wordText(word);
@@ -166,7 +165,7 @@ std::string settingText(const Settings::Resolved& setting, const std::vector<std
 
 nlohmann::json settingJson(const Settings::Resolved& setting, const std::vector<std::string>& words)
 {
-    const double reference = FrequencyPlan::readFrequency(setting.fields.edtBasicRefFreq);
+    const double reference = FrequencyPlan::readFrequency(setting.fields.reference);
     nlohmann::json settings = nlohmann::json::object();
     for (const auto& [key, value] : Settings::settingsOf(setting).values)
         settings[key] = value.text;

@@ -128,8 +128,7 @@ std::vector<std::string> wordsOf(const Settings::Resolved& setting, bool nOnly)
 
 bool send(Target& target, const Settings::Resolved& setting, bool nOnly)
 {
-    return sendWords(target, setting.family, wordsOf(setting, nOnly), 0, "",
-                     setting.fields.edtBasicOutputFreq);
+    return sendWords(target, setting.family, wordsOf(setting, nOnly), 0, "", setting.fields.output);
 }
 
 std::vector<std::string> customWords(const std::vector<std::string>& texts)

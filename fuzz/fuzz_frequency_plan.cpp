@@ -23,16 +23,16 @@ std::string thousandthsText(std::int32_t thousandths)
 
 std::string fieldsText(const SynthFields& fields)
 {
-    return "output " + fields.edtBasicOutputFreq + " MHz, channel " + fields.edtBasicChanFreq +
-           " kHz, P " + fields.cboAdvPresRatio;
+    return "output " + fields.output + " MHz, channel " + fields.channel + " kHz, P " +
+           fields.prescaler;
 }
 
 void checkExactPlan(std::int32_t outputKHz, std::int32_t channelHz, std::int32_t p)
 {
     SynthFields fields;
-    fields.edtBasicOutputFreq = thousandthsText(outputKHz);
-    fields.edtBasicChanFreq = thousandthsText(channelHz);
-    fields.cboAdvPresRatio = std::to_string(p);
+    fields.output = thousandthsText(outputKHz);
+    fields.channel = thousandthsText(channelHz);
+    fields.prescaler = std::to_string(p);
     const std::string detail = fieldsText(fields);
 
     const bool computes = outputKHz > 0 && channelHz > 0 && p > 0;
@@ -45,8 +45,8 @@ void checkExactPlan(std::int32_t outputKHz, std::int32_t channelHz, std::int32_t
         return;
     }
     fuzz::check(fits, "a B beyond 32 bits fails", detail);
-    const std::int64_t b = PortIO::strToInt(fields.edtAdvTotalDivide);
-    const std::int64_t a = PortIO::strToInt(fields.edAdvNumDivide);
+    const std::int64_t b = PortIO::strToInt(fields.bCounter);
+    const std::int64_t a = PortIO::strToInt(fields.aCounter);
     if (!computes) {
         fuzz::check(a == 0 && b == 0, "without a positive output, spacing and P, B = A = 0",
                     detail);
@@ -69,18 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Texts of any kind: the counters keep their bounds, or the reading fails.
     SynthFields fields;
-    fields.edtBasicOutputFreq = input.text(input.byte() % 24);
-    fields.edtBasicChanFreq = input.text(input.byte() % 24);
-    fields.cboAdvPresRatio = input.text(input.byte() % 16);
-    fields.edtBasicRefFreq = input.rest();
+    fields.output = input.text(input.byte() % 24);
+    fields.channel = input.text(input.byte() % 24);
+    fields.prescaler = input.text(input.byte() % 16);
+    fields.reference = input.rest();
     try {
         FrequencyPlan::calcFromFrequency(fields);
     } catch (const PortIO::ConversionError&) {
         return 0;
     }
-    const std::int32_t b = PortIO::strToInt(fields.edtAdvTotalDivide);
-    const std::int32_t a = PortIO::strToInt(fields.edAdvNumDivide);
-    const std::int32_t r = PortIO::strToInt(fields.edtAdvRefDivision);
+    const std::int32_t b = PortIO::strToInt(fields.bCounter);
+    const std::int32_t a = PortIO::strToInt(fields.aCounter);
+    const std::int32_t r = PortIO::strToInt(fields.rCounter);
     fuzz::check(b >= 0 && a >= 0 && r >= 0, "the counters are not negative", fieldsText(fields));
     return 0;
 }

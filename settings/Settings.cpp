@@ -147,11 +147,11 @@ void planAndCheck(Resolved& resolved, const std::function<std::string(std::strin
     const RegisterDecode::Register reference =
         RegisterDecode::decodeRegister(latches.referenceLatch);
     const RegisterDecode::Register nCounter = RegisterDecode::decodeRegister(latches.nLatch);
-    checkCounter(resolved, reference, RegisterDecode::FieldName::RCounter, f.edtAdvRefDivision,
+    checkCounter(resolved, reference, RegisterDecode::FieldName::RCounter, f.rCounter,
                  originOf(Key::r));
-    checkCounter(resolved, nCounter, RegisterDecode::FieldName::BCounter, f.edtAdvTotalDivide,
+    checkCounter(resolved, nCounter, RegisterDecode::FieldName::BCounter, f.bCounter,
                  originOf(Key::b));
-    checkCounter(resolved, nCounter, RegisterDecode::FieldName::ACounter, f.edAdvNumDivide,
+    checkCounter(resolved, nCounter, RegisterDecode::FieldName::ACounter, f.aCounter,
                  originOf(Key::a));
 }
 
@@ -307,30 +307,28 @@ Resolved resolve(const Setup& setup)
     for (const auto& [key, value] : setup.values) {
         if (key == Key::ref || key == Key::channel || key == Key::output) {
             checkFrequency(value);
-            (key == Key::ref       ? f.edtBasicRefFreq
-             : key == Key::channel ? f.edtBasicChanFreq
-                                   : f.edtBasicOutputFreq) = value.text;
+            (key == Key::ref       ? f.reference
+             : key == Key::channel ? f.channel
+                                   : f.output) = value.text;
         } else if (key == Key::prescaler) {
-            f.cboAdvPresRatio = item(value, prescalerItems, "prescaler's items");
+            f.prescaler = item(value, prescalerItems, "prescaler's items");
         } else if (key == Key::cpCurrent1) {
-            f.cboBasicCPCurrent1 = item(value, currentItems, "current settings");
+            f.currentSetting1 = item(value, currentItems, "current settings");
         } else if (key == Key::cpCurrent2) {
-            f.cboBasicCPCurrent2 = item(value, currentItems, "current settings");
+            f.currentSetting2 = item(value, currentItems, "current settings");
         } else if (key == Key::antiBacklash) {
-            f.cboBasicAntiBackSlash =
+            f.antiBacklash =
                 PortIO::strToInt(item(value, antiBacklashItems, "anti-backlash settings"));
         } else if (key == Key::fastlock) {
-            f.chkBasicFastlock = item(value, onOff, "fastlock settings") == "on";
+            f.fastlock = item(value, onOff, "fastlock settings") == "on";
         } else if (key == Key::fastlockMode) {
-            f.cboFastlockMode = item(value, family.fastlockModes, "fastlock modes of the chip");
+            f.fastlockMode = item(value, family.fastlockModes, "fastlock modes of the chip");
         } else if (key == Key::fastlockCount) {
             integer(value);
-            f.edtBasicFastlockCount = value.text;
+            f.fastlockCount = value.text;
         } else if (isDividerInput(key)) {
             integer(value);
-            (key == Key::r   ? f.edtAdvRefDivision
-             : key == Key::b ? f.edtAdvTotalDivide
-                             : f.edAdvNumDivide) = value.text;
+            (key == Key::r ? f.rCounter : key == Key::b ? f.bCounter : f.aCounter) = value.text;
         }
     }
 
@@ -345,7 +343,7 @@ Resolved resolve(const Setup& setup)
 Resolved withOutput(const Resolved& base, const std::string& output)
 {
     Resolved resolved = base;
-    resolved.fields.edtBasicOutputFreq = output;
+    resolved.fields.output = output;
     resolved.fromDividers = false;
     resolved.outputGiven = true;
     planAndCheck(resolved, [&output](std::string_view) {
@@ -364,21 +362,21 @@ Setup settingsOf(const Resolved& resolved)
         const SynthFields& f = resolved.fields;
         put(Key::chip, *resolved.chip);
         if (!resolved.fromDividers) {
-            put(Key::ref, f.edtBasicRefFreq);
-            put(Key::output, f.edtBasicOutputFreq);
+            put(Key::ref, f.reference);
+            put(Key::output, f.output);
         }
-        put(Key::channel, f.edtBasicChanFreq);
-        put(Key::cpCurrent1, f.cboBasicCPCurrent1);
-        put(Key::cpCurrent2, f.cboBasicCPCurrent2);
-        put(Key::antiBacklash, std::to_string(f.cboBasicAntiBackSlash));
-        put(Key::fastlock, f.chkBasicFastlock ? "on" : "off");
-        put(Key::fastlockMode, f.cboFastlockMode);
-        put(Key::fastlockCount, f.edtBasicFastlockCount);
-        put(Key::prescaler, f.cboAdvPresRatio);
+        put(Key::channel, f.channel);
+        put(Key::cpCurrent1, f.currentSetting1);
+        put(Key::cpCurrent2, f.currentSetting2);
+        put(Key::antiBacklash, std::to_string(f.antiBacklash));
+        put(Key::fastlock, f.fastlock ? "on" : "off");
+        put(Key::fastlockMode, f.fastlockMode);
+        put(Key::fastlockCount, f.fastlockCount);
+        put(Key::prescaler, f.prescaler);
         if (resolved.fromDividers) {
-            put(Key::r, f.edtAdvRefDivision);
-            put(Key::b, f.edtAdvTotalDivide);
-            put(Key::a, f.edAdvNumDivide);
+            put(Key::r, f.rCounter);
+            put(Key::b, f.bCounter);
+            put(Key::a, f.aCounter);
         }
     }
     put(Key::link, linkChoiceText(resolved.link));

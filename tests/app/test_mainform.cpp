@@ -37,16 +37,16 @@ constexpr int adf4110 = 0, lmx2326 = 1, trf3270 = 2, custom = 3;
 SynthFields fieldsAfterChoice(int chip)
 {
     SynthFields fields;
-    fields.edtAdvRefDivision = "200";
+    fields.rCounter = "200";
     if (chip == lmx2326) {
-        fields.chkBasicFastlock = true;
-        fields.edtBasicFastlockCount = "63";
-        fields.cboAdvPresRatio = "32";
-        fields.edtAdvTotalDivide = "468";
-        fields.edAdvNumDivide = "24";
+        fields.fastlock = true;
+        fields.fastlockCount = "63";
+        fields.prescaler = "32";
+        fields.bCounter = "468";
+        fields.aCounter = "24";
     } else {
-        fields.edtAdvTotalDivide = "937";
-        fields.edAdvNumDivide = "8";
+        fields.bCounter = "937";
+        fields.aCounter = "8";
     }
     return fields;
 }
@@ -806,8 +806,8 @@ private slots:
         QCOMPARE(w->text("edtBasicOutputFreq"), output);
         QCOMPARE(w->text("edAdvNumDivide"), a);
         SynthFields fields = fieldsAfterChoice(chip);
-        fields.edtBasicOutputFreq = output.toStdString();
-        fields.edAdvNumDivide = a.toStdString();
+        fields.output = output.toStdString();
+        fields.aCounter = a.toStdString();
         const Latches latches = expectedLatches(chip, fields);
         QCOMPARE(decodedWords(), lines({latches.nLatch}));
         QCOMPARE(w->logLines(),

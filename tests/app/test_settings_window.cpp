@@ -33,19 +33,19 @@ SynthFields fieldsOf(const TfrmMainForm& form)
         return form.findChild<QComboBox*>(QString::fromLatin1(name));
     };
     SynthFields f;
-    f.edtBasicRefFreq = edit("edtBasicRefFreq");
-    f.edtBasicChanFreq = edit("edtBasicChanFreq");
-    f.edtBasicOutputFreq = edit("edtBasicOutputFreq");
-    f.cboBasicAntiBackSlash = list("cboBasicAntiBackSlash")->currentIndex();
-    f.cboBasicCPCurrent1 = list("cboBasicCPCurrent1")->currentText().toStdString();
-    f.cboBasicCPCurrent2 = list("cboBasicCPCurrent2")->currentText().toStdString();
-    f.chkBasicFastlock = form.findChild<QCheckBox*>("chkBasicFastlock")->isChecked();
-    f.cboFastlockMode = list("cboFastlockMode")->currentText().toStdString();
-    f.edtBasicFastlockCount = edit("edtBasicFastlockCount");
-    f.edtAdvRefDivision = edit("edtAdvRefDivision");
-    f.cboAdvPresRatio = list("cboAdvPresRatio")->currentText().toStdString();
-    f.edtAdvTotalDivide = edit("edtAdvTotalDivide");
-    f.edAdvNumDivide = edit("edAdvNumDivide");
+    f.reference = edit("edtBasicRefFreq");
+    f.channel = edit("edtBasicChanFreq");
+    f.output = edit("edtBasicOutputFreq");
+    f.antiBacklash = list("cboBasicAntiBackSlash")->currentIndex();
+    f.currentSetting1 = list("cboBasicCPCurrent1")->currentText().toStdString();
+    f.currentSetting2 = list("cboBasicCPCurrent2")->currentText().toStdString();
+    f.fastlock = form.findChild<QCheckBox*>("chkBasicFastlock")->isChecked();
+    f.fastlockMode = list("cboFastlockMode")->currentText().toStdString();
+    f.fastlockCount = edit("edtBasicFastlockCount");
+    f.rCounter = edit("edtAdvRefDivision");
+    f.prescaler = list("cboAdvPresRatio")->currentText().toStdString();
+    f.bCounter = edit("edtAdvTotalDivide");
+    f.aCounter = edit("edAdvNumDivide");
     return f;
 }
 
@@ -53,16 +53,14 @@ QString describe(const SynthFields& f)
 {
     return QStringLiteral("ref %1 ch %2 out %3 ab %4 cp %5/%6 fl %7 mode %8 count %9 R %10 P %11 "
                           "B %12 A %13")
-        .arg(QString::fromStdString(f.edtBasicRefFreq), QString::fromStdString(f.edtBasicChanFreq),
-             QString::fromStdString(f.edtBasicOutputFreq))
-        .arg(f.cboBasicAntiBackSlash)
-        .arg(QString::fromStdString(f.cboBasicCPCurrent1),
-             QString::fromStdString(f.cboBasicCPCurrent2))
-        .arg(f.chkBasicFastlock)
-        .arg(QString::fromStdString(f.cboFastlockMode),
-             QString::fromStdString(f.edtBasicFastlockCount),
-             QString::fromStdString(f.edtAdvRefDivision), QString::fromStdString(f.cboAdvPresRatio),
-             QString::fromStdString(f.edtAdvTotalDivide), QString::fromStdString(f.edAdvNumDivide));
+        .arg(QString::fromStdString(f.reference), QString::fromStdString(f.channel),
+             QString::fromStdString(f.output))
+        .arg(f.antiBacklash)
+        .arg(QString::fromStdString(f.currentSetting1), QString::fromStdString(f.currentSetting2))
+        .arg(f.fastlock)
+        .arg(QString::fromStdString(f.fastlockMode), QString::fromStdString(f.fastlockCount),
+             QString::fromStdString(f.rCounter), QString::fromStdString(f.prescaler),
+             QString::fromStdString(f.bCounter), QString::fromStdString(f.aCounter));
 }
 
 std::vector<std::string> wordsOf(const Settings::Resolved& resolved)

@@ -31,10 +31,10 @@ QStringList toStrings(const std::vector<std::string>& words)
 QString nLatchFor(const char* outputMHz, const char* b, const char* a)
 {
     SynthFields fields;
-    fields.edtBasicOutputFreq = outputMHz;
-    fields.edtAdvRefDivision = "200";
-    fields.edtAdvTotalDivide = b;
-    fields.edAdvNumDivide = a;
+    fields.output = outputMHz;
+    fields.rCounter = "200";
+    fields.bCounter = b;
+    fields.aCounter = a;
     return QString::fromStdString(ADF4110_1_2_3::buildADF4110Latches(fields).nLatch);
 }
 

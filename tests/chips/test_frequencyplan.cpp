@@ -23,20 +23,20 @@ struct Dividers {
 
 Dividers dividersOf(const SynthFields& f)
 {
-    return {f.edtAdvRefDivision, f.edtAdvTotalDivide, f.edAdvNumDivide};
+    return {f.rCounter, f.bCounter, f.aCounter};
 }
 
 SynthFields frequencies(std::string ref, std::string chan, std::string out, std::string pres)
 {
     SynthFields f;
-    f.edtBasicRefFreq = std::move(ref);
-    f.edtBasicChanFreq = std::move(chan);
-    f.edtBasicOutputFreq = std::move(out);
-    f.cboAdvPresRatio = std::move(pres);
+    f.reference = std::move(ref);
+    f.channel = std::move(chan);
+    f.output = std::move(out);
+    f.prescaler = std::move(pres);
     // Marks that show whether a calculation wrote a field.
-    f.edtAdvRefDivision = "old R";
-    f.edtAdvTotalDivide = "old B";
-    f.edAdvNumDivide = "old A";
+    f.rCounter = "old R";
+    f.bCounter = "old B";
+    f.aCounter = "old A";
     return f;
 }
 
@@ -60,9 +60,9 @@ TEST_P(FromFrequency, WritesRBA)
     calcFromFrequency(f);
     EXPECT_EQ(dividersOf(f), c.expected);
     // The frequency texts stay exactly as typed.
-    EXPECT_EQ(f.edtBasicRefFreq, c.ref);
-    EXPECT_EQ(f.edtBasicChanFreq, c.chan);
-    EXPECT_EQ(f.edtBasicOutputFreq, c.out);
+    EXPECT_EQ(f.reference, c.ref);
+    EXPECT_EQ(f.channel, c.chan);
+    EXPECT_EQ(f.output, c.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,14 +175,14 @@ TEST_P(FromDividers, WritesFrequencies)
 {
     const auto& c = GetParam();
     SynthFields f;
-    f.edtAdvRefDivision = c.r;
-    f.cboAdvPresRatio = c.p;
-    f.edtAdvTotalDivide = c.b;
-    f.edAdvNumDivide = c.a;
-    f.edtBasicChanFreq = c.chan;
+    f.rCounter = c.r;
+    f.prescaler = c.p;
+    f.bCounter = c.b;
+    f.aCounter = c.a;
+    f.channel = c.chan;
     calcFromDividers(f);
-    EXPECT_EQ(f.edtBasicRefFreq, c.refText);
-    EXPECT_EQ(f.edtBasicOutputFreq, c.outText);
+    EXPECT_EQ(f.reference, c.refText);
+    EXPECT_EQ(f.output, c.outText);
     // The dividers are not rewritten.
     EXPECT_EQ(dividersOf(f), (Dividers{c.r, c.b, c.a}));
 }
@@ -212,10 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FromDividers, BadChannelLeavesFrequencies)
 {
     SynthFields f;
-    f.edtBasicChanFreq = "fifty";
+    f.channel = "fifty";
     EXPECT_THROW(calcFromDividers(f), PortIO::ConversionError);
-    EXPECT_EQ(f.edtBasicRefFreq, "10");
-    EXPECT_EQ(f.edtBasicOutputFreq, "750");
+    EXPECT_EQ(f.reference, "10");
+    EXPECT_EQ(f.output, "750");
 }
 
 TEST(FormatFrequency, ThreeDecimalsNoGrouping)
@@ -264,7 +264,7 @@ TEST(Step, ThenPlanGivesNeighbouringN)
 {
     for (const auto& [up, a] : {std::pair{true, "9"}, std::pair{false, "7"}}) {
         SynthFields f;
-        f.edtBasicOutputFreq = steppedOutputFreq(f.edtBasicOutputFreq, f.edtBasicChanFreq, up);
+        f.output = steppedOutputFreq(f.output, f.channel, up);
         calcFromFrequency(f);
         EXPECT_EQ(dividersOf(f), (Dividers{"200", "937", a})) << (up ? "up" : "down");
     }
@@ -285,10 +285,9 @@ TEST_P(PlanBadInput, FailsOnlyWithConversionError)
 {
     const std::string bad = GetParam().text;
     for (std::string SynthFields::*field :
-         {&SynthFields::edtBasicRefFreq, &SynthFields::edtBasicChanFreq,
-          &SynthFields::edtBasicOutputFreq, &SynthFields::cboAdvPresRatio,
-          &SynthFields::edtAdvRefDivision, &SynthFields::edtAdvTotalDivide,
-          &SynthFields::edAdvNumDivide}) {
+         {&SynthFields::reference, &SynthFields::channel, &SynthFields::output,
+          &SynthFields::prescaler, &SynthFields::rCounter, &SynthFields::bCounter,
+          &SynthFields::aCounter}) {
         SynthFields f;
         f.*field = bad;
         try {

@@ -55,49 +55,49 @@ Setup text(std::string SynthFields::*field, const char* value)
 }
 Setup pres(const char* v)
 {
-    return text(&SynthFields::cboAdvPresRatio, v);
+    return text(&SynthFields::prescaler, v);
 }
 Setup current1(const char* v)
 {
-    return text(&SynthFields::cboBasicCPCurrent1, v);
+    return text(&SynthFields::currentSetting1, v);
 }
 Setup current2(const char* v)
 {
-    return text(&SynthFields::cboBasicCPCurrent2, v);
+    return text(&SynthFields::currentSetting2, v);
 }
 Setup mode(const char* v)
 {
-    return text(&SynthFields::cboFastlockMode, v);
+    return text(&SynthFields::fastlockMode, v);
 }
 Setup count(const char* v)
 {
-    return text(&SynthFields::edtBasicFastlockCount, v);
+    return text(&SynthFields::fastlockCount, v);
 }
 Setup r(const char* v)
 {
-    return text(&SynthFields::edtAdvRefDivision, v);
+    return text(&SynthFields::rCounter, v);
 }
 Setup b(const char* v)
 {
-    return text(&SynthFields::edtAdvTotalDivide, v);
+    return text(&SynthFields::bCounter, v);
 }
 Setup a(const char* v)
 {
-    return text(&SynthFields::edAdvNumDivide, v);
+    return text(&SynthFields::aCounter, v);
 }
 Setup antiBacklash(int index)
 {
-    return [index](SynthFields& f) { f.cboBasicAntiBackSlash = index; };
+    return [index](SynthFields& f) { f.antiBacklash = index; };
 }
 Setup fastlock(bool on)
 {
-    return [on](SynthFields& f) { f.chkBasicFastlock = on; };
+    return [on](SynthFields& f) { f.fastlock = on; };
 }
 Setup fastlockOn(const char* modeText)
 {
     return [modeText](SynthFields& f) {
-        f.chkBasicFastlock = true;
-        f.cboFastlockMode = modeText;
+        f.fastlock = true;
+        f.fastlockMode = modeText;
     };
 }
 
@@ -117,29 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
     Latches, AdfWorkedExample,
     testing::Values(WorkedExample{"DefaultsBRaisedTo3",
                                   [](SynthFields& f) {
-                                      f.cboAdvPresRatio = "16";
-                                      f.cboBasicCPCurrent1 = "7";
-                                      f.cboBasicCPCurrent2 = "7";
-                                      f.chkBasicFastlock = false;
-                                      f.cboFastlockMode = "1";
-                                      f.cboBasicAntiBackSlash = 0;
-                                      f.edtAdvRefDivision = "500";
-                                      f.edtAdvTotalDivide = "0";
-                                      f.edAdvNumDivide = "0";
+                                      f.prescaler = "16";
+                                      f.currentSetting1 = "7";
+                                      f.currentSetting2 = "7";
+                                      f.fastlock = false;
+                                      f.fastlockMode = "1";
+                                      f.antiBacklash = 0;
+                                      f.rCounter = "500";
+                                      f.bCounter = "0";
+                                      f.aCounter = "0";
                                   },
                                   {"010111111111100010010011", "000000000000011111010000",
                                    "001000000000001100000001"}},
                     WorkedExample{"FastlockOnMode2",
                                   [](SynthFields& f) {
-                                      f.cboAdvPresRatio = "8";
-                                      f.cboBasicCPCurrent1 = "0";
-                                      f.cboBasicCPCurrent2 = "3";
-                                      f.chkBasicFastlock = true;
-                                      f.cboFastlockMode = "2";
-                                      f.cboBasicAntiBackSlash = 1;
-                                      f.edtAdvRefDivision = "1";
-                                      f.edtAdvTotalDivide = "100";
-                                      f.edAdvNumDivide = "63";
+                                      f.prescaler = "8";
+                                      f.currentSetting1 = "0";
+                                      f.currentSetting2 = "3";
+                                      f.fastlock = true;
+                                      f.fastlockMode = "2";
+                                      f.antiBacklash = 1;
+                                      f.rCounter = "1";
+                                      f.bCounter = "100";
+                                      f.aCounter = "63";
                                   },
                                   {"000011000111111010010011", "000000010000000000000100",
                                    "001000000110010011111101"}}),
@@ -200,32 +200,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WorkedExample{"FastlockOnBRaisedTo3",
                       [](SynthFields& f) {
-                          f.chkBasicFastlock = true;
-                          f.cboFastlockMode = "1";
-                          f.edtBasicFastlockCount = "63";
-                          f.edtAdvRefDivision = "500";
-                          f.edtAdvTotalDivide = "0";
-                          f.edAdvNumDivide = "0";
+                          f.fastlock = true;
+                          f.fastlockMode = "1";
+                          f.fastlockCount = "63";
+                          f.rCounter = "500";
+                          f.bCounter = "0";
+                          f.aCounter = "0";
                       },
                       {"000001111001010010011", "000000000011111010000", "100000000000110000001"}},
         WorkedExample{"FastlockOffMode2",
                       [](SynthFields& f) {
-                          f.chkBasicFastlock = false;
-                          f.cboFastlockMode = "2";
-                          f.edtBasicFastlockCount = "9";
-                          f.edtAdvRefDivision = "1";
-                          f.edtAdvTotalDivide = "100";
-                          f.edAdvNumDivide = "31";
+                          f.fastlock = false;
+                          f.fastlockMode = "2";
+                          f.fastlockCount = "9";
+                          f.rCounter = "1";
+                          f.bCounter = "100";
+                          f.aCounter = "31";
                       },
                       {"000000011000010010011", "000000000000000000100", "000000011001001111101"}},
         WorkedExample{"B1KeptA32Cut",
                       [](SynthFields& f) {
-                          f.chkBasicFastlock = true;
-                          f.cboFastlockMode = "3";
-                          f.edtBasicFastlockCount = "17";
-                          f.edtAdvRefDivision = "16383";
-                          f.edtAdvTotalDivide = "1";
-                          f.edAdvNumDivide = "32";
+                          f.fastlock = true;
+                          f.fastlockMode = "3";
+                          f.fastlockCount = "17";
+                          f.rCounter = "16383";
+                          f.bCounter = "1";
+                          f.aCounter = "32";
                       },
                       {"000000111011010010011", "000001111111111111100", "100000000000010000001"}}),
     caseName);
@@ -275,10 +275,10 @@ TEST(LmxLatches, IgnorePrescalerCurrentsAndAntiBacklash)
 {
     const Latches before = LMX2326::buildLMX2326Latches(SynthFields{});
     SynthFields changed;
-    changed.cboAdvPresRatio = "64";
-    changed.cboBasicCPCurrent1 = "0";
-    changed.cboBasicCPCurrent2 = "3";
-    changed.cboBasicAntiBackSlash = 2;
+    changed.prescaler = "64";
+    changed.currentSetting1 = "0";
+    changed.currentSetting2 = "3";
+    changed.antiBacklash = 2;
     const Latches after = LMX2326::buildLMX2326Latches(changed);
     EXPECT_EQ(after.initLatch, before.initLatch);
     EXPECT_EQ(after.referenceLatch, before.referenceLatch);
@@ -304,13 +304,13 @@ TEST_P(BadInput, WordsKeepTheirWidth)
 {
     for (const int antiBacklash : {-1, 4, 1000}) {
         SynthFields f;
-        f.cboBasicAntiBackSlash = antiBacklash;
-        for (std::string* text : {&f.cboBasicCPCurrent1, &f.cboBasicCPCurrent2, &f.cboFastlockMode,
-                                  &f.edtBasicFastlockCount, &f.edtAdvRefDivision,
-                                  &f.cboAdvPresRatio, &f.edtAdvTotalDivide, &f.edAdvNumDivide})
+        f.antiBacklash = antiBacklash;
+        for (std::string* text :
+             {&f.currentSetting1, &f.currentSetting2, &f.fastlockMode, &f.fastlockCount,
+              &f.rCounter, &f.prescaler, &f.bCounter, &f.aCounter})
             *text = GetParam().text;
         for (const bool fastlock : {false, true}) {
-            f.chkBasicFastlock = fastlock;
+            f.fastlock = fastlock;
             const Latches adf = ADF4110_1_2_3::buildADF4110Latches(f);
             for (const std::string* w : {&adf.initLatch, &adf.referenceLatch, &adf.nLatch})
                 expectWord(*w, 24);

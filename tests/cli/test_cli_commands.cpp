@@ -126,11 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
                               {bitsOf(0x007693, 21), bitsOf(0x000320, 21), bitsOf(0x10ED85, 21)},
                               [] {
                                   SynthFields f;
-                                  f.cboAdvPresRatio = "32";
-                                  f.chkBasicFastlock = true;
-                                  f.edtBasicFastlockCount = "20";
-                                  f.cboFastlockMode = "3";
-                                  f.edtBasicOutputFreq = "760.05";
+                                  f.prescaler = "32";
+                                  f.fastlock = true;
+                                  f.fastlockCount = "20";
+                                  f.fastlockMode = "3";
+                                  f.output = "760.05";
                                   LMX2326::calcFromFrequency(f);
                                   return LMX2326::buildLMX2326Latches(f);
                               },
@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                               {bitsOf(0x5FF893, 24), bitsOf(0x0000C8, 24), bitsOf(0x24E201, 24)},
                               [] {
                                   SynthFields f;
-                                  f.edtBasicOutputFreq = "4000";
-                                  f.edtBasicChanFreq = "200";
+                                  f.output = "4000";
+                                  f.channel = "200";
                                   ADF4110_1_2_3::calcFromFrequency(f);
                                   return ADF4110_1_2_3::buildADF4110Latches(f);
                               },
@@ -170,14 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                               {bitsOf(0x4C7E93, 24), bitsOf(0x0107D0, 24), bitsOf(0x23A921, 24)},
                               [] {
                                   SynthFields f;
-                                  f.edtAdvRefDivision = "500";
-                                  f.edtAdvTotalDivide = "937";
-                                  f.edAdvNumDivide = "8";
-                                  f.cboBasicCPCurrent1 = "0";
-                                  f.cboBasicCPCurrent2 = "3";
-                                  f.cboBasicAntiBackSlash = 1;
-                                  f.chkBasicFastlock = true;
-                                  f.cboFastlockMode = "2";
+                                  f.rCounter = "500";
+                                  f.bCounter = "937";
+                                  f.aCounter = "8";
+                                  f.currentSetting1 = "0";
+                                  f.currentSetting2 = "3";
+                                  f.antiBacklash = 1;
+                                  f.fastlock = true;
+                                  f.fastlockMode = "2";
                                   ADF4110_1_2_3::calcFromDividers(f);
                                   return ADF4110_1_2_3::buildADF4110Latches(f);
                               },

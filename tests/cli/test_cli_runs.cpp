@@ -24,7 +24,7 @@ using Event = RecordingLink::Event;
 std::string adfNWord(const std::string& output)
 {
     SynthFields fields = ChipFamily::startFields(ChipFamily::Family::ADF4110);
-    fields.edtBasicOutputFreq = output;
+    fields.output = output;
     ChipFamily::calcFromFrequency(ChipFamily::Family::ADF4110, fields);
     return ChipFamily::buildLatches(ChipFamily::Family::ADF4110, fields).nLatch;
 }
@@ -32,7 +32,7 @@ std::string adfNWord(const std::string& output)
 std::vector<std::string> adfFullProgramming(const std::string& output)
 {
     SynthFields fields = ChipFamily::startFields(ChipFamily::Family::ADF4110);
-    fields.edtBasicOutputFreq = output;
+    fields.output = output;
     ChipFamily::calcFromFrequency(ChipFamily::Family::ADF4110, fields);
     return wordsOf(ChipFamily::buildLatches(ChipFamily::Family::ADF4110, fields));
 }

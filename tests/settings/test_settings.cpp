@@ -33,12 +33,12 @@ TEST(Resolve, WithoutSettingsAChipHasTheWindowsStartValues)
         EXPECT_EQ(resolved.chipIndex, index) << chip;
         const SynthFields& f = resolved.fields;
         const bool lmx = index == 1;
-        EXPECT_EQ(f.cboAdvPresRatio, lmx ? "32" : "16") << chip;
-        EXPECT_EQ(f.chkBasicFastlock, lmx) << chip;
-        EXPECT_EQ(f.edtBasicFastlockCount, lmx ? "63" : "0") << chip;
-        EXPECT_EQ(f.edtAdvRefDivision, "200") << chip;
-        EXPECT_EQ(f.edtAdvTotalDivide, lmx ? "468" : "937") << chip;
-        EXPECT_EQ(f.edAdvNumDivide, lmx ? "24" : "8") << chip;
+        EXPECT_EQ(f.prescaler, lmx ? "32" : "16") << chip;
+        EXPECT_EQ(f.fastlock, lmx) << chip;
+        EXPECT_EQ(f.fastlockCount, lmx ? "63" : "0") << chip;
+        EXPECT_EQ(f.rCounter, "200") << chip;
+        EXPECT_EQ(f.bCounter, lmx ? "468" : "937") << chip;
+        EXPECT_EQ(f.aCounter, lmx ? "24" : "8") << chip;
         EXPECT_EQ(resolved.port, 0x378);
         EXPECT_EQ(resolved.pauseMs, 10);
     }
@@ -79,7 +79,7 @@ TEST(Resolve, AnOptionReplacesTheFilesValueAndTheOtherWayOfThePlan)
     EXPECT_EQ(merged.find(Key::pauseMs)->text, "0");
     const Resolved resolved = resolve(merged);
     EXPECT_FALSE(resolved.fromDividers);
-    EXPECT_EQ(resolved.fields.edtAdvTotalDivide, "950");
+    EXPECT_EQ(resolved.fields.bCounter, "950");
     EXPECT_EQ(resolved.pauseMs, 0);
 
     // And the other way round: dividers beside a file of frequencies.
@@ -116,13 +116,13 @@ TEST(Resolve, TheDividersRunThePlanAsTheDivisionPageDoes)
     const Resolved resolved = resolve(setup);
 
     SynthFields window = ChipFamily::startFields(ChipFamily::Family::ADF4110);
-    window.edtBasicChanFreq = "30";
-    window.edtAdvRefDivision = "333";
-    window.edAdvNumDivide = "20";
+    window.channel = "30";
+    window.rCounter = "333";
+    window.aCounter = "20";
     FrequencyPlan::calcFromDividers(window);
-    EXPECT_EQ(resolved.fields.edtBasicRefFreq, window.edtBasicRefFreq);
-    EXPECT_EQ(resolved.fields.edtBasicOutputFreq, window.edtBasicOutputFreq);
-    EXPECT_EQ(resolved.fields.edtBasicRefFreq, "9.990");
+    EXPECT_EQ(resolved.fields.reference, window.reference);
+    EXPECT_EQ(resolved.fields.output, window.output);
+    EXPECT_EQ(resolved.fields.reference, "9.990");
 }
 
 // ---- the settings file -----------------------------------------------------------------------
@@ -151,7 +151,7 @@ TEST_F(SettingsFileTest, ValuesOfTheirTypesBecomeTheWindowsTexts)
     EXPECT_EQ(setup.find(Key::pauseMs)->text, "0");
     EXPECT_EQ(setup.find(Key::output)->origin, path + ":4: key 'output'");
     const Resolved resolved = resolve(setup);
-    EXPECT_EQ(resolved.fields.edtAdvRefDivision, "512");
+    EXPECT_EQ(resolved.fields.rCounter, "512");
 }
 
 TEST_F(SettingsFileTest, WriteThenReadIsTheSameSetting)

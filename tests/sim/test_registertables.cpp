@@ -147,16 +147,16 @@ INSTANTIATE_TEST_SUITE_P(Settings, BuiltWords,
                                                          {NCounter, "A counter", 0}}},
                                          BuiltWordsCase{"EveryFieldAwayFromItsDefault",
                                                         [](SynthFields& f) {
-                                                            f.cboAdvPresRatio = "64";
-                                                            f.cboBasicCPCurrent1 = "2";
-                                                            f.cboBasicCPCurrent2 = "5";
-                                                            f.chkBasicFastlock = true;
-                                                            f.cboFastlockMode = "2";
-                                                            f.edtBasicFastlockCount = "17";
-                                                            f.cboBasicAntiBackSlash = 2;
-                                                            f.edtAdvRefDivision = "12345";
-                                                            f.edtAdvTotalDivide = "4321";
-                                                            f.edAdvNumDivide = "29";
+                                                            f.prescaler = "64";
+                                                            f.currentSetting1 = "2";
+                                                            f.currentSetting2 = "5";
+                                                            f.fastlock = true;
+                                                            f.fastlockMode = "2";
+                                                            f.fastlockCount = "17";
+                                                            f.antiBacklash = 2;
+                                                            f.rCounter = "12345";
+                                                            f.bCounter = "4321";
+                                                            f.aCounter = "29";
                                                         },
                                                         {{Init, "Prescaler", 3},
                                                          {Init, "Current setting 2", 5},
@@ -175,16 +175,16 @@ INSTANTIATE_TEST_SUITE_P(Settings, BuiltWords,
                                                          {NCounter, "A counter", 29}}},
                                          BuiltWordsCase{"LargestValuesTheFieldsHold",
                                                         [](SynthFields& f) {
-                                                            f.cboAdvPresRatio = "32";
-                                                            f.cboBasicCPCurrent1 = "7";
-                                                            f.cboBasicCPCurrent2 = "0";
-                                                            f.chkBasicFastlock = true;
-                                                            f.cboFastlockMode = "4";
-                                                            f.edtBasicFastlockCount = "63";
-                                                            f.cboBasicAntiBackSlash = 3;
-                                                            f.edtAdvRefDivision = "16383";
-                                                            f.edtAdvTotalDivide = "8191";
-                                                            f.edAdvNumDivide = "31";
+                                                            f.prescaler = "32";
+                                                            f.currentSetting1 = "7";
+                                                            f.currentSetting2 = "0";
+                                                            f.fastlock = true;
+                                                            f.fastlockMode = "4";
+                                                            f.fastlockCount = "63";
+                                                            f.antiBacklash = 3;
+                                                            f.rCounter = "16383";
+                                                            f.bCounter = "8191";
+                                                            f.aCounter = "31";
                                                         },
                                                         {{Init, "Prescaler", 2},
                                                          {Init, "Current setting 2", 0},
@@ -203,14 +203,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, BuiltWords,
                                                          {NCounter, "A counter", 31}}},
                                          BuiltWordsCase{"SixBitAOnlyTheAdfHolds",
                                                         [](SynthFields& f) {
-                                                            f.cboAdvPresRatio = "8";
-                                                            f.chkBasicFastlock = false;
-                                                            f.cboFastlockMode = "3";
-                                                            f.edtBasicFastlockCount = "5";
-                                                            f.cboBasicAntiBackSlash = 1;
-                                                            f.edtAdvRefDivision = "1";
-                                                            f.edtAdvTotalDivide = "100";
-                                                            f.edAdvNumDivide = "63";
+                                                            f.prescaler = "8";
+                                                            f.fastlock = false;
+                                                            f.fastlockMode = "3";
+                                                            f.fastlockCount = "5";
+                                                            f.antiBacklash = 1;
+                                                            f.rCounter = "1";
+                                                            f.bCounter = "100";
+                                                            f.aCounter = "63";
                                                         },
                                                         {{Init, "Prescaler", 0},
                                                          {Init, "Fastlock enable", 0},

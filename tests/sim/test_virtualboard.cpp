@@ -45,9 +45,9 @@ TEST_F(VirtualBoardTest, AdfDefaultsArriveAsTheChipWouldMakeThem)
 {
     SynthFields fields; // 10 MHz reference, 50 kHz spacing, 750 MHz, prescaler 16
     ADF4110_1_2_3::calcFromFrequency(fields);
-    ASSERT_EQ(fields.edtAdvRefDivision, "200");
-    ASSERT_EQ(fields.edtAdvTotalDivide, "937");
-    ASSERT_EQ(fields.edAdvNumDivide, "8");
+    ASSERT_EQ(fields.rCounter, "200");
+    ASSERT_EQ(fields.bCounter, "937");
+    ASSERT_EQ(fields.aCounter, "8");
     const Latches latches = ADF4110_1_2_3::buildADF4110Latches(fields);
 
     adf.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
@@ -68,7 +68,7 @@ TEST_F(VirtualBoardTest, AdfDefaultsArriveAsTheChipWouldMakeThem)
     EXPECT_TRUE(s.warnings.empty());
 
     // "Update Freq": the N counter latch alone moves the output, the other registers stay.
-    fields.edtBasicOutputFreq = "760";
+    fields.output = "760";
     ADF4110_1_2_3::calcFromFrequency(fields);
     adf.sendLatches("", "", ADF4110_1_2_3::buildADF4110Latches(fields).nLatch);
     EXPECT_EQ(board.words().size(), 4u);
@@ -79,9 +79,9 @@ TEST_F(VirtualBoardTest, AdfDefaultsArriveAsTheChipWouldMakeThem)
 TEST_F(VirtualBoardTest, LmxUsesItsFixedPrescaler)
 {
     SynthFields fields;
-    fields.cboAdvPresRatio = "32";
-    fields.chkBasicFastlock = true;
-    fields.edtBasicFastlockCount = "63";
+    fields.prescaler = "32";
+    fields.fastlock = true;
+    fields.fastlockCount = "63";
     LMX2326::calcFromFrequency(fields);
     const Latches latches = LMX2326::buildLMX2326Latches(fields);
     TLMX2326 lmx(board, base, [](const std::string&) {});
