@@ -5,7 +5,7 @@
 #include "app/customrows.h"
 #include "app/leavingfocus.h"
 #include "chips/ChipDrivers.h"
-#include "chips/ChipFamily.h"
+#include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
 #include "dialogs/about.h"
 #include "dialogs/errorreport.h"
@@ -124,6 +124,11 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
 {
     initDemoboardResources();
     ui->setupUi(this);
+    // The chip list, from the chip table, nothing chosen.
+    for (const Chips::ChipRow* chip : Chips::windowList())
+        ui->cboChipSelect->addItem(QString::fromUtf8(chip->listText.data(),
+                                                     static_cast<qsizetype>(chip->listText.size())));
+    ui->cboChipSelect->setCurrentIndex(-1);
     // A click on a tab takes the focus to the tabs, as leaving a field for another page
     // should; otherwise the focus would drop into a field of the new page.
     ui->pclPageInterface->tabBar()->setFocusPolicy(Qt::StrongFocus);
@@ -444,7 +449,10 @@ const TfrmMainForm::FamilyRow* TfrmMainForm::familyOf(int chip)
     static const FamilyRow lmx2326{Family::LMX2326, &TfrmMainForm::setupLMX2326,
                                    &sendThrough<TLMX2326>, true};
     static const FamilyRow custom{Family::Custom, &TfrmMainForm::setupCustom, nullptr, false};
-    switch (ChipFamily::familyOf(chip)) {
+    const Chips::ChipRow* row = Chips::atListIndex(chip);
+    if (!row)
+        return nullptr;
+    switch (row->family) {
     case Family::ADF4110:
         return &adf4110;
     case Family::LMX2326:
@@ -520,12 +528,12 @@ void TfrmMainForm::chipSelected()
 
 void TfrmMainForm::setupADF4110()
 {
-    applySynthSetup(ChipFamily::synthSetup(ChipFamily::Family::ADF4110));
+    applySynthSetup(Chips::atListIndex(selectedChip_)->start);
 }
 
 void TfrmMainForm::setupLMX2326()
 {
-    applySynthSetup(ChipFamily::synthSetup(ChipFamily::Family::LMX2326));
+    applySynthSetup(Chips::atListIndex(selectedChip_)->start);
 }
 
 void TfrmMainForm::setupCustom()
@@ -572,6 +580,10 @@ void TfrmMainForm::cboChipSelectChange()
     });
     ui->mmoBasicOutput->clear();
     selectedChip_ = ui->cboChipSelect->currentIndex();
+    if (chipListener_) {
+        const Chips::ChipRow* chip = Chips::atListIndex(selectedChip_);
+        chipListener_(chip && chip->synthesizer() ? chip : nullptr);
+    }
     chipSelected();
 }
 
@@ -686,7 +698,7 @@ std::function<void(const std::string&)> TfrmMainForm::outputLog()
 // says what went wrong.
 void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
 {
-    Latches latches = ChipFamily::buildLatches(family.family, readFields());
+    Latches latches = Chips::atListIndex(selectedChip_)->build(readFields());
     if (nLatchOnly)
         latches = {{}, {}, std::move(latches.nLatch)};
     family.send(link_, portAddress_, outputLog(), pauseMs_, latches);
@@ -761,14 +773,14 @@ void TfrmMainForm::writeFields(const SynthFields& fields)
 }
 
 // The synthesizer families have a frequency plan; Custom and no chip have none.
-void TfrmMainForm::runPlan(void (*calculation)(Family, SynthFields&))
+void TfrmMainForm::runPlan(Calculation calculation)
 {
     const FamilyRow* family = familyOf(selectedChip_);
     if (!family || !family->synthesizer)
         return;
     SynthFields fields = readFields();
     try {
-        calculation(family->family, fields);
+        (Chips::atListIndex(selectedChip_)->*calculation)(fields);
     } catch (...) {
         writeFields(fields);
         throw;
@@ -778,12 +790,12 @@ void TfrmMainForm::runPlan(void (*calculation)(Family, SynthFields&))
 
 void TfrmMainForm::processCalculationsFreq()
 {
-    runPlan(&ChipFamily::calcFromFrequency);
+    runPlan(&Chips::ChipRow::fromFrequency);
 }
 
 void TfrmMainForm::processCalculationsDiv()
 {
-    runPlan(&ChipFamily::calcFromDividers);
+    runPlan(&Chips::ChipRow::fromDividers);
 }
 
 void TfrmMainForm::edtBasicOutputFreqExit()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/ShiftDriver.h"
-#include "chips/ChipFamily.h"
+#include "chips/ChipTable.h"
 #include "chips/SynthFields.h"
 #include "convert/PortAddress.h"
 #include "settings/Settings.h"
@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,12 @@ public:
 
     std::int32_t portAddress() const { return portAddress_; }
     int selectedChip() const { return selectedChip_; }
+    // Told the chip whose words the window sends from now on, each time the chip list's choice
+    // changes: its row of the chip table, nullptr for custom words or none.
+    void setChipListener(std::function<void(const Chips::ChipRow*)> listener)
+    {
+        chipListener_ = std::move(listener);
+    }
 
     // Settings from the command line (mainform_settings.cpp). The pause before and after each
     // clock pulse of every send, from now on.
@@ -136,7 +143,8 @@ private:
     void writeFields(const SynthFields& fields);
     // Runs one routine of the frequency plan on the fields, for a synthesizer family; what it
     // wrote shows on the window also when it fails.
-    void runPlan(void (*calculation)(Family, SynthFields&));
+    using Calculation = void (*Chips::ChipRow::*)(SynthFields&);
+    void runPlan(Calculation calculation);
     std::function<void(const std::string&)> outputLog();
 
     // The four buttons of the status bar, left to right.
@@ -185,6 +193,7 @@ private:
     std::optional<Settings::Resolved> pendingSettings_;
     void applyPendingSettings();
     int selectedChip_ = 0;
+    std::function<void(const Chips::ChipRow*)> chipListener_;
     bool activated_ = false;
 
     QHash<QObject*, Handler> leaveHandlers_;

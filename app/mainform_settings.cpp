@@ -31,7 +31,7 @@ void TfrmMainForm::applyPendingSettings()
         return;
 
     // As a choice in the list: cboChipSelectChange runs, with the family's set-up.
-    ui->cboChipSelect->setCurrentIndex(settings.chipIndex);
+    ui->cboChipSelect->setCurrentIndex(settings.row->listIndex);
     const SynthFields& fields = settings.fields;
     ui->cboBasicAntiBackSlash->setCurrentIndex(fields.antiBacklash);
     ui->cboBasicCPCurrent1->setCurrentText(QString::fromStdString(fields.currentSetting1));

@@ -96,6 +96,10 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
     if (!options.settingsPath.empty())
         mainWindow_->startWithSettings(settings);
     if (board_) {
+        // The board carries the chip the window's list names.
+        VirtualBoard* board = board_;
+        mainWindow_->setChipListener(
+            [board](const Chips::ChipRow* chip) { board->setChip(chip); });
         boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
         boardWindow_->setWindowIcon(mainWindow_->windowIcon());
         mainWindow_->addVirtualBoardEntry(boardWindow_);

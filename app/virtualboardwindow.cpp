@@ -45,7 +45,7 @@ QString frequency(const std::optional<double>& mhz)
 // shown once, above.
 QString registerText(const RegisterDecode::Register& reg)
 {
-    if (reg.chip == RegisterDecode::Chip::None)
+    if (!reg.chip)
         return QStringLiteral("not a register of either chip");
     return text(RegisterDecode::latchName(reg.latch));
 }
@@ -169,7 +169,7 @@ void VirtualBoardWindow::addWord(const std::string& word)
     list->insertRow(row);
     const QString texts[] = {QString::number(wordsReceived_), beginning(word, listedBits),
                              beginning(PortIO::binToHex(word), listedBits / 4),
-                             registerText(RegisterDecode::decodeRegister(word))};
+                             registerText(board_.decode(word))};
     for (int column = 0; column < 4; ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
         if (column == 0)
@@ -199,8 +199,7 @@ void VirtualBoardWindow::addWord(const std::string& word)
 void VirtualBoardWindow::showRegisters()
 {
     const RegisterDecode::ChipRegisters& registers = board_.registers();
-    ui->lblBoardChip->setText(registers.chip == RegisterDecode::Chip::None
-                                  ? QStringLiteral("none yet")
+    ui->lblBoardChip->setText(!registers.chip ? QStringLiteral("none yet")
                                   : text(RegisterDecode::chipName(registers.chip)));
 
     QTreeWidget* tree = ui->tvwRegisters;

@@ -1,7 +1,6 @@
 #include "chips/ADF4110_1_2_3.h"
 
 #include "chips/LatchWord.h"
-#include "chips/RegisterMap.h"
 #include "convert/PortIO.h"
 
 #include <cstdint>
@@ -11,118 +10,167 @@ namespace ADF4110_1_2_3 {
 
 namespace {
 
+using namespace RegisterMap;
+using namespace RegisterMap::FieldName;
+using LatchWord::lowBits;
+
+constexpr const char* prescalerMeanings[] = {"8/9", "16/17", "32/33", "64/65"};
+constexpr const char* powerDown2[] = {"asynchronous power-down", "synchronous power-down"};
+constexpr const char* fastlockModes[] = {"mode 1", "mode 2"};
+constexpr const char* threeState[] = {"normal", "three-state"};
+constexpr const char* muxout[] = {
+    "three-state output", "digital lock detect",
+    "N divider output",   "DVDD",
+    "R divider output",   "analog lock detect (N-channel open-drain)",
+    "serial data output", "DGND"};
+constexpr const char* lockDetectPrecision[] = {"3 cycles below 15 ns", "5 cycles below 15 ns"};
+constexpr const char* antiBacklash[] = {"3.0 ns", "1.5 ns", "6.0 ns", "3.0 ns"};
+constexpr const char* cpGain[] = {"current setting 1", "current setting 2"};
+std::string timerCounter(std::uint32_t v)
+{
+    return std::to_string(4 * v + 3) + " PFD cycles";
+}
+
+constexpr Role plan = Role::Plan;
+constexpr Role setting = Role::Setting;
+constexpr Role fixed = Role::Fixed;
+
+constexpr FieldLayout functionFields[] = {
+    {Prescaler, 2, textOf<prescalerMeanings>, plan},
+    {"Power down 2", 1, textOf<powerDown2>, fixed, 0},
+    {"Current setting 2", 3, nullptr, setting},
+    {"Current setting 1", 3, nullptr, setting},
+    {"Timer counter control", 4, timerCounter, fixed, 15},
+    {"Fastlock mode", 1, textOf<fastlockModes>, setting},
+    {"Fastlock enable", 1, textOf<offOn>, setting},
+    {"CP three-state", 1, textOf<threeState>, fixed, 0},
+    {"PD polarity", 1, textOf<polarity>, fixed, 1},
+    {"Muxout control", 3, textOf<muxout>, fixed, 1},
+    {"Power down 1", 1, textOf<normalOrPowerDown>, fixed, 0},
+    {"Counter reset", 1, textOf<counterReset>, fixed, 0},
+    {Control, 2, controlMeaning, plan},
+};
+constexpr FieldLayout referenceFields[] = {
+    {"Reserved", 1, nullptr, fixed, 0},
+    {"Delay", 1, nullptr, fixed, 0},
+    {"Sync", 1, nullptr, fixed, 0},
+    {"Lock detect precision", 1, textOf<lockDetectPrecision>, fixed, 0},
+    {"Test mode bits", 2, nullptr, fixed, 0},
+    {"Anti-backlash width", 2, textOf<antiBacklash>, setting},
+    {RCounter, 14, nullptr, plan},
+    {Control, 2, controlMeaning, plan},
+};
+constexpr FieldLayout nCounterFields[] = {
+    {"Reserved", 2, nullptr, fixed, 0},          {"CP gain", 1, textOf<cpGain>, fixed, 1},
+    {BCounter, 13, nullptr, plan},               {ACounter, 6, nullptr, plan},
+    {Control, 2, controlMeaning, plan},
+};
+
+constexpr int wordWidth = 24;
+
+const std::uint32_t prescalers[] = {8, 16, 32, 64};
+
+const Chips::LatchRow sendingOrder[] = {
+    {Latch::Initialization, &initializationLatch},
+    {Latch::Reference, &referenceLatch},
+    {Latch::NCounter, &nCounterLatch},
+};
+
 // The prescaler item: "8" 00, "16" 01, "32" 10, "64" 11, compared whole. Any other text
 // (no item chosen) gives 00, the field's all-zero setting, so the word keeps its length.
-std::string prescalerBits(const SynthFields& f)
+std::uint32_t prescalerValue(const SynthFields& f)
 {
-    const std::string& text = f.prescaler;
-    if (text == "8")
-        return "00";
-    if (text == "16")
-        return "01";
-    if (text == "32")
-        return "10";
-    if (text == "64")
-        return "11";
-    return "00";
-}
-
-std::string currentSetting1Bits(const SynthFields& f)
-{
-    return PortIO::decToBin(f.currentSetting1, 2);
-}
-
-std::string currentSetting2Bits(const SynthFields& f)
-{
-    return PortIO::decToBin(f.currentSetting2, 2);
-}
-
-// Follows the mode list alone, also with fastlock off.
-std::string fastlockModeBit(const SynthFields& f)
-{
-    return f.fastlockMode == "2" ? "1" : "0";
-}
-
-std::string fastlockEnableBit(const SynthFields& f)
-{
-    return f.fastlock ? "1" : "0";
-}
-
-std::string lockDetectPrecisionBit()
-{
-    return "0";
+    for (std::uint32_t v = 0; v < std::size(prescalers); ++v)
+        if (f.prescaler == std::to_string(prescalers[v]))
+            return v;
+    return 0;
 }
 
 // The items "3.0ns [0]", "1.5ns [1]", "6.0ns [2]", "3.0ns [3]" carry their setting in
 // brackets, which is their index; no item (or an index outside the list) gives 00.
-std::string antiBacklashBits(const SynthFields& f)
+std::uint32_t antiBacklashValue(const SynthFields& f)
 {
     const int index = f.antiBacklash;
-    return PortIO::intToBin(index >= 0 && index <= 3 ? index : 0, 1);
+    return index >= 0 && index <= 3 ? static_cast<std::uint32_t>(index) : 0;
 }
 
-std::string referenceCounterBits(const SynthFields& f)
+// B below 3 (negative values too) is raised to 3, the smallest B the chips divide by; the rule
+// looks at the whole value before it is cut to its 13 bits.
+std::uint32_t bValue(const SynthFields& f)
 {
-    return PortIO::intToBin(PortIO::safeStrToInt(f.rCounter), 13);
-}
-
-// 13 bits of B, then 6 bits of A. B below 3 (negative values too) is raised to 3, the
-// smallest B the chips divide by; the rule looks at the whole value before it is cut.
-std::string abCounterBits(const SynthFields& f)
-{
-    const std::int32_t a = PortIO::safeStrToInt(f.aCounter);
     std::int32_t b = PortIO::safeStrToInt(f.bCounter);
     if (b < 3)
         b = 3;
-    return PortIO::intToBin(b, 12) + PortIO::intToBin(a, 5);
+    return lowBits(b, 13);
 }
+
+Chips::ChipRow family(std::string_view name, std::string_view listText, int listIndex,
+                      double minimumInputMHz, double maximumInputMHz)
+{
+    Chips::ChipRow row;
+    row.name = name;
+    row.listText = listText;
+    row.listIndex = listIndex;
+    row.registerName = "ADF4110 family";
+    row.family = ChipFamily::Family::ADF4110;
+    row.wordWidth = wordWidth;
+    row.latches = sendingOrder;
+    row.prescalers = prescalers;
+    row.minimumInputMHz = minimumInputMHz;
+    row.maximumInputMHz = maximumInputMHz;
+    row.start = {{"1", "2"}, "16", false, "0", true};
+    row.lock = {3, true, true};
+    row.build = &buildADF4110Latches;
+    row.fromFrequency = &calcFromFrequency;
+    row.fromDividers = &calcFromDividers;
+    return row;
+}
+
+constexpr const char* familyListText = "ADF4110/ADF4111/ADF4112/ADF4113";
 
 } // namespace
 
+constinit const LatchLayout initializationLatch{Latch::Initialization, wordWidth, functionFields};
+constinit const LatchLayout referenceLatch{Latch::Reference, wordWidth, referenceFields};
+constinit const LatchLayout nCounterLatch{Latch::NCounter, wordWidth, nCounterFields};
+
+// The RF input ranges of the datasheets; the TRF3270 takes the words of the family and is
+// given the ADF4113's range.
+const Chips::ChipRow adf4110 = family("adf4110", familyListText, 0, 80, 550);
+const Chips::ChipRow adf4111 = family("adf4111", familyListText, 0, 80, 1200);
+const Chips::ChipRow adf4112 = family("adf4112", familyListText, 0, 200, 3000);
+const Chips::ChipRow adf4113 = family("adf4113", familyListText, 0, 200, 4000);
+const Chips::ChipRow trf3270 = family("trf3270", "TRF3270", 2, 200, 4000);
+
 Latches buildADF4110Latches(const SynthFields& fields)
 {
-    using RegisterMap::controlBitsOf;
-    using RegisterMap::Latch;
-    const std::string ab = abCounterBits(fields);
-
-    // The fields in the order of the register map (chips/RegisterMap), bit 23 first.
+    const auto current = [](const std::string& text) {
+        return lowBits(PortIO::safeStrToInt(text), 3);
+    };
     Latches latches;
-    latches.initLatch = LatchWord::compose(RegisterMap::adf4110Initialization,
-                                           {
-                                               prescalerBits(fields),       // Prescaler
-                                               "0",                         // Power down 2
-                                               currentSetting2Bits(fields), // Current setting 2
-                                               currentSetting1Bits(fields), // Current setting 1
-                                               "1111",                      // Timer counter control
-                                               fastlockModeBit(fields),     // Fastlock mode
-                                               fastlockEnableBit(fields),   // Fastlock enable
-                                               "0",                         // CP three-state
-                                               "1",                         // PD polarity
-                                               "001",                       // Muxout control
-                                               "0",                         // Power down 1
-                                               "0",                         // Counter reset
-                                               controlBitsOf(Latch::Initialization),
-                                           });
-    latches.referenceLatch =
-        LatchWord::compose(RegisterMap::adf4110Reference,
+    latches.initLatch =
+        LatchWord::compose(initializationLatch,
                            {
-                               "0",                          // Reserved
-                               "0",                          // Delay
-                               "0",                          // Sync
-                               lockDetectPrecisionBit(),     // Lock detect precision
-                               "00",                         // Test mode bits
-                               antiBacklashBits(fields),     // Anti-backlash width
-                               referenceCounterBits(fields), // R counter
-                               controlBitsOf(Latch::Reference),
+                               {Prescaler, prescalerValue(fields)},
+                               {"Current setting 2", current(fields.currentSetting2)},
+                               {"Current setting 1", current(fields.currentSetting1)},
+                               // Follows the mode list alone, also with fastlock off.
+                               {"Fastlock mode", fields.fastlockMode == "2" ? 1u : 0u},
+                               {"Fastlock enable", fields.fastlock ? 1u : 0u},
+                               {Control, controlValueOf(Latch::Initialization)},
                            });
-    latches.nLatch = LatchWord::compose(RegisterMap::adf4110NCounter,
-                                        {
-                                            "00",             // Reserved
-                                            "1",              // CP gain
-                                            ab.substr(0, 13), // B counter
-                                            ab.substr(13),    // A counter
-                                            controlBitsOf(Latch::NCounter),
-                                        });
+    latches.referenceLatch = LatchWord::compose(
+        referenceLatch, {
+                            {"Anti-backlash width", antiBacklashValue(fields)},
+                            {RCounter, lowBits(PortIO::safeStrToInt(fields.rCounter), 14)},
+                            {Control, controlValueOf(Latch::Reference)},
+                        });
+    latches.nLatch =
+        LatchWord::compose(nCounterLatch, {
+                                              {BCounter, bValue(fields)},
+                                              {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 6)},
+                                              {Control, controlValueOf(Latch::NCounter)},
+                                          });
     return latches;
 }
 

@@ -38,4 +38,20 @@ std::optional<std::string> cusUpdateBinary(const std::string& hex, const std::st
     return PortIO::hexToBin(hex, len - 1);
 }
 
+namespace {
+
+Chips::ChipRow row()
+{
+    Chips::ChipRow row;
+    row.name = "custom";
+    row.listText = "Custom [Define own registers]";
+    row.listIndex = 3;
+    row.family = ChipFamily::Family::Custom;
+    return row;
+}
+
+} // namespace
+
+const Chips::ChipRow custom = row();
+
 } // namespace CustomSynth

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "chips/ChipTable.h"
+
 #include <optional>
 #include <string>
 
 // The two conversions of a custom register row: its binary entry (the word that is sent)
 // and its hexadecimal view.
 namespace CustomSynth {
+
+// The row of the chip table for custom register words: a place in the window's chip list, no
+// register map and no plan.
+extern const Chips::ChipRow custom;
 
 // The hex entry for a binary entry: binToInt of the text in upper-case hex with at least
 // 6 digits; empty for an empty text.

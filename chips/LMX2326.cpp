@@ -1,7 +1,6 @@
 #include "chips/LMX2326.h"
 
 #include "chips/LatchWord.h"
-#include "chips/RegisterMap.h"
 #include "convert/PortIO.h"
 
 #include <cstdint>
@@ -11,101 +10,160 @@ namespace LMX2326 {
 
 namespace {
 
+using namespace RegisterMap;
+using namespace RegisterMap::FieldName;
+using LatchWord::lowBits;
+
+constexpr const char* triState[] = {"normal", "tri-state"};
+// Bits 6-4 are F5, F4, F3.
+constexpr const char* foLd[] = {"tri-state",          "digital lock detect",
+                                "N divider output",   "active high",
+                                "R divider output",   "N-channel open-drain lock detect",
+                                "serial data output", "active low"};
+std::string timeoutCounter(std::uint32_t v)
+{
+    return std::to_string(4 * v + 3) + " phase detector cycles";
+}
+// Bits 9, 10 and 11: fastlock enable, fastlock control, time-out counter enable.
+std::string fastlockModes(std::uint32_t v)
+{
+    if ((v & 1) == 0)
+        return "off";
+    return (v & 4) ? "on, time-out counter enabled" : "on";
+}
+
+constexpr Role plan = Role::Plan;
+constexpr Role setting = Role::Setting;
+constexpr Role fixed = Role::Fixed;
+
+constexpr FieldLayout functionFields[] = {
+    {"Test mode", 1, nullptr, fixed, 0},
+    {"Power down mode", 1, nullptr, fixed, 0},
+    {"Test modes", 3, nullptr, fixed, 0},
+    {"Timeout counter", 4, timeoutCounter, setting},
+    {"Fastlock modes", 3, fastlockModes, setting},
+    {"CP tri-state", 1, textOf<triState>, fixed, 0},
+    {"Phase detector polarity", 1, textOf<polarity>, fixed, 1},
+    {"Fo/LD", 3, textOf<foLd>, fixed, 1},
+    {"Power down", 1, textOf<normalOrPowerDown>, fixed, 0},
+    {"Counter reset", 1, textOf<counterReset>, fixed, 0},
+    {Control, 2, controlMeaning, plan},
+};
+constexpr FieldLayout referenceFields[] = {
+    {"LD precision", 1, nullptr, fixed, 0},
+    {"Test modes", 4, nullptr, fixed, 0},
+    {RCounter, 14, nullptr, plan},
+    {Control, 2, controlMeaning, plan},
+};
+constexpr FieldLayout nCounterFields[] = {
+    {"Fastlock (GO bit)", 1, textOf<offOn>, setting},
+    {BCounter, 13, nullptr, plan},
+    {ACounter, 5, nullptr, plan},
+    {Control, 2, controlMeaning, plan},
+};
+
+constexpr int wordWidth = 21;
+
+// The prescaler is 32/33, fixed: the words don't carry it.
+const std::uint32_t prescalers[] = {32};
+
+const Chips::LatchRow sendingOrder[] = {
+    {Latch::Initialization, &initializationLatch},
+    {Latch::Reference, &referenceLatch},
+    {Latch::NCounter, &nCounterLatch},
+};
+
 // A run of ones filled from the right, one more for each threshold the count passes:
 // over 32, over 16, over 8, over 4. Follows the count also with fastlock off.
-std::string timeoutCounterBits2326(const SynthFields& f)
+std::uint32_t timeoutCounterValue(const SynthFields& f)
 {
     const std::int32_t n = PortIO::safeStrToInt(f.fastlockCount);
-    std::string bits;
+    std::uint32_t value = 0;
     for (const std::int32_t threshold : {32, 16, 8, 4})
-        bits += n > threshold ? '1' : '0';
-    return bits;
+        value = (value << 1) | (n > threshold ? 1u : 0u);
+    return value;
 }
 
 // Off: 000. On: mode 1 001, 2 101, 3 011, 4 111. A mode outside 1 to 4 gives 000, the
 // setting of fastlock off, rather than a mode nobody chose.
-std::string fastlockModesBits2326(const SynthFields& f)
+std::uint32_t fastlockModesValue(const SynthFields& f)
 {
     if (!f.fastlock)
-        return "000";
+        return 0b000;
     switch (PortIO::safeStrToInt(f.fastlockMode)) {
     case 1:
-        return "001";
+        return 0b001;
     case 2:
-        return "101";
+        return 0b101;
     case 3:
-        return "011";
+        return 0b011;
     case 4:
-        return "111";
+        return 0b111;
     default:
-        return "000";
+        return 0b000;
     }
 }
 
-std::string foLdBits2326()
+// Only a B of 0 is replaced, by 3; 1, 2 and negative values are written as they are (cut to
+// their low 13 bits).
+std::uint32_t bValue(const SynthFields& f)
 {
-    return "001";
-}
-
-std::string rCounterBits2326(const SynthFields& f)
-{
-    return PortIO::intToBin(PortIO::safeStrToInt(f.rCounter), 13);
-}
-
-// 13 bits of B, then 5 bits of A. Only a B of 0 is replaced, by 3; 1, 2 and negative
-// values are written as they are (cut to their low bits).
-std::string abCounterBits2326(const SynthFields& f)
-{
-    const std::int32_t a = PortIO::safeStrToInt(f.aCounter);
     std::int32_t b = PortIO::safeStrToInt(f.bCounter);
     if (b == 0)
         b = 3;
-    return PortIO::intToBin(b, 12) + PortIO::intToBin(a, 4);
+    return lowBits(b, 13);
 }
 
-std::string fastlockOnBit2326(const SynthFields& f)
+Chips::ChipRow row()
 {
-    return f.fastlock ? "1" : "0";
+    Chips::ChipRow row;
+    row.name = "lmx2326";
+    row.listText = "LMX2326";
+    row.listIndex = 1;
+    row.registerName = "LMX2326";
+    row.family = ChipFamily::Family::LMX2326;
+    row.wordWidth = wordWidth;
+    row.latches = sendingOrder;
+    row.prescalers = prescalers;
+    row.minimumInputMHz = 100;
+    row.maximumInputMHz = 2800;
+    row.start = {{"1", "2", "3", "4"}, "32", true, "63", false};
+    row.lock = {3, true, false};
+    row.build = &buildLMX2326Latches;
+    row.fromFrequency = &calcFromFrequency;
+    row.fromDividers = &calcFromDividers;
+    return row;
 }
 
 } // namespace
 
+constinit const LatchLayout initializationLatch{Latch::Initialization, wordWidth, functionFields};
+constinit const LatchLayout referenceLatch{Latch::Reference, wordWidth, referenceFields};
+constinit const LatchLayout nCounterLatch{Latch::NCounter, wordWidth, nCounterFields};
+
+const Chips::ChipRow lmx2326 = row();
+
 Latches buildLMX2326Latches(const SynthFields& fields)
 {
-    using RegisterMap::controlBitsOf;
-    using RegisterMap::Latch;
-    const std::string ab = abCounterBits2326(fields);
-
-    // The fields in the order of the register map (chips/RegisterMap), bit 20 first.
     Latches latches;
-    latches.initLatch = LatchWord::compose(RegisterMap::lmx2326Initialization,
+    latches.initLatch = LatchWord::compose(initializationLatch,
                                            {
-                                               "0",                            // Test mode
-                                               "0",                            // Power down mode
-                                               "000",                          // Test modes
-                                               timeoutCounterBits2326(fields), // Timeout counter
-                                               fastlockModesBits2326(fields),  // Fastlock modes
-                                               "0",                            // CP tri-state
-                                               "1",            // Phase detector polarity
-                                               foLdBits2326(), // Fo/LD
-                                               "0",            // Power down
-                                               "0",            // Counter reset
-                                               controlBitsOf(Latch::Initialization),
+                                               {"Timeout counter", timeoutCounterValue(fields)},
+                                               {"Fastlock modes", fastlockModesValue(fields)},
+                                               {Control, controlValueOf(Latch::Initialization)},
                                            });
-    latches.referenceLatch = LatchWord::compose(RegisterMap::lmx2326Reference,
-                                                {
-                                                    "0",                      // LD precision
-                                                    "0000",                   // Test modes
-                                                    rCounterBits2326(fields), // R counter
-                                                    controlBitsOf(Latch::Reference),
-                                                });
-    latches.nLatch = LatchWord::compose(RegisterMap::lmx2326NCounter,
-                                        {
-                                            fastlockOnBit2326(fields), // Fastlock (GO bit)
-                                            ab.substr(0, 13),          // B counter
-                                            ab.substr(13),             // A counter
-                                            controlBitsOf(Latch::NCounter),
-                                        });
+    latches.referenceLatch = LatchWord::compose(
+        referenceLatch, {
+                            {RCounter, lowBits(PortIO::safeStrToInt(fields.rCounter), 14)},
+                            {Control, controlValueOf(Latch::Reference)},
+                        });
+    latches.nLatch =
+        LatchWord::compose(nCounterLatch, {
+                                              {"Fastlock (GO bit)", fields.fastlock ? 1u : 0u},
+                                              {BCounter, bValue(fields)},
+                                              {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 5)},
+                                              {Control, controlValueOf(Latch::NCounter)},
+                                          });
     return latches;
 }
 

@@ -1,6 +1,5 @@
 #include "chips/LatchWord.h"
 
-#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -8,46 +7,62 @@ namespace LatchWord {
 
 namespace {
 
-std::string composeChecked(std::span<const Field> fields, int wordWidth)
+[[noreturn]] void fault(const std::string& problem)
 {
-    std::string word;
-    word.reserve(static_cast<std::size_t>(wordWidth > 0 ? wordWidth : 0));
-    for (const Field& field : fields) {
-        if (field.width < 0 || field.bits.size() != static_cast<std::size_t>(field.width))
-            throw std::logic_error("Latch field '" + std::string(field.name) + "' holds " +
-                                   std::to_string(field.bits.size()) + " bits instead of " +
-                                   std::to_string(field.width));
-        if (field.bits.find_first_not_of("01") != std::string::npos)
-            throw std::logic_error("Latch field '" + std::string(field.name) +
-                                   "' holds a character other than 0 and 1");
-        word += field.bits;
-    }
-    if (word.size() != static_cast<std::size_t>(wordWidth))
-        throw std::logic_error("Latch fields add up to " + std::to_string(word.size()) +
-                               " bits instead of " + std::to_string(wordWidth));
-    return word;
+    throw std::logic_error(problem);
 }
 
 } // namespace
 
-std::string compose(std::initializer_list<Field> fields, int wordWidth)
+std::string compose(const RegisterMap::LatchLayout& layout, std::span<const FieldValue> values)
 {
-    return composeChecked(std::span<const Field>(fields.begin(), fields.size()), wordWidth);
+    std::vector<bool> given(layout.fields.size(), false);
+    std::vector<std::uint32_t> fieldValues(layout.fields.size(), 0);
+    for (const FieldValue& value : values) {
+        std::size_t index = 0;
+        while (index < layout.fields.size() && layout.fields[index].name != value.name)
+            ++index;
+        if (index == layout.fields.size())
+            fault("The " + RegisterMap::latchText(layout.latch) + " has no field '" +
+                  std::string(value.name) + "'");
+        if (given[index])
+            fault("The field '" + std::string(value.name) + "' is given twice");
+        const int width = layout.fields[index].width;
+        if (width < 32 && (value.value >> width) != 0)
+            fault("The field '" + std::string(value.name) + "' is " + std::to_string(width) +
+                  " bits wide: " + std::to_string(value.value) + " doesn't fit");
+        given[index] = true;
+        fieldValues[index] = value.value;
+    }
+
+    std::string word;
+    word.reserve(static_cast<std::size_t>(layout.wordWidth > 0 ? layout.wordWidth : 0));
+    for (std::size_t index = 0; index < layout.fields.size(); ++index) {
+        const RegisterMap::FieldLayout& field = layout.fields[index];
+        if (!given[index] && field.role != RegisterMap::Role::Fixed)
+            fault("The field '" + std::string(field.name) + "' is not given");
+        const std::uint32_t value = given[index] ? fieldValues[index] : field.fixed;
+        for (int bit = field.width - 1; bit >= 0; --bit)
+            word += bit < 32 && ((value >> bit) & 1u) ? '1' : '0';
+    }
+    if (word.size() != static_cast<std::size_t>(layout.wordWidth))
+        fault("Latch fields add up to " + std::to_string(word.size()) + " bits instead of " +
+              std::to_string(layout.wordWidth));
+    return word;
 }
 
 std::string compose(const RegisterMap::LatchLayout& layout,
-                    std::initializer_list<std::string> fieldBits)
+                    std::initializer_list<FieldValue> values)
 {
-    if (fieldBits.size() != layout.fields.size())
-        throw std::logic_error("The latch has " + std::to_string(layout.fields.size()) +
-                               " fields, but " + std::to_string(fieldBits.size()) +
-                               " values were given");
-    std::vector<Field> fields;
-    fields.reserve(fieldBits.size());
-    auto bits = fieldBits.begin();
-    for (const RegisterMap::FieldLayout& field : layout.fields)
-        fields.push_back({field.name, field.width, *bits++});
-    return composeChecked(fields, layout.wordWidth);
+    return compose(layout, std::span<const FieldValue>(values.begin(), values.size()));
+}
+
+std::uint32_t lowBits(std::int64_t value, int width)
+{
+    const std::uint64_t bits = static_cast<std::uint64_t>(value);
+    if (width >= 32)
+        return static_cast<std::uint32_t>(bits);
+    return static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << width) - 1));
 }
 
 } // namespace LatchWord

@@ -2,29 +2,33 @@
 
 #include "chips/RegisterMap.h"
 
+#include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
-// A latch word laid out as a table of named fields, most significant field first, as the
-// chip's register map lists them.
+// A latch word composed by field name against the latch's table (chips/RegisterMap), most
+// significant field first, as the chip's register map lists them.
 namespace LatchWord {
 
-struct Field {
-    std::string_view name; // as the register map names it
-    int width;             // bits
-    std::string bits;      // exactly `width` characters of '0' and '1', most significant first
+// One field's value, by the name the table gives the field.
+struct FieldValue {
+    std::string_view name;
+    std::uint32_t value;
 };
 
-// The fields concatenated from the most significant down. Raises std::logic_error when a
-// field's bits don't match its width or aren't all '0' and '1', or when the widths don't
-// add up to wordWidth: a fault in a layout, never in the user's input.
-std::string compose(std::initializer_list<Field> fields, int wordWidth);
-
-// The word of a latch from the bits of each of its fields, in the order of the layout's
-// fields, with the same checks; also raises std::logic_error when the number of values
-// isn't the number of fields.
+// The word of a latch: each field's value as `width` bits, most significant first. Every field
+// the plan or a setting sets must be given; a fixed field takes its table value unless given.
+// Raises std::logic_error (a fault of a builder or a table, never of the user's input) for a
+// name the table doesn't have, a field given twice, a plan or setting field not given, a value
+// that doesn't fit its field, or a table whose widths don't add up to its word width.
+std::string compose(const RegisterMap::LatchLayout& layout, std::span<const FieldValue> values);
 std::string compose(const RegisterMap::LatchLayout& layout,
-                    std::initializer_list<std::string> fieldBits);
+                    std::initializer_list<FieldValue> values);
+
+// The low `width` bits of a value, as a field holds a value cut to its width (two's complement
+// for a negative one).
+std::uint32_t lowBits(std::int64_t value, int width);
 
 } // namespace LatchWord

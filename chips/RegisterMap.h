@@ -1,18 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 
-// The register maps of the two synthesizer families, written once: for each latch its fields
-// from the most significant bit down, each named as the chip's datasheet names it, with its
-// width and, where the value selects something, the text of what it selects. The latch
-// builders compose their words from these tables and the virtual board decodes words with
-// them, so the two can't drift apart.
+// How a chip's latch words are laid out: for each latch its fields from the most significant
+// bit down, each named as the chip's datasheet names it, with its width, what a value selects,
+// and what sets it (the frequency plan, a user setting, or a value the chip's builder always
+// writes). Each chip's own file (chips/ADF4110_1_2_3, chips/LMX2326) holds its tables and its
+// row of the chip table (chips/ChipTable); the builders compose their words from the tables
+// (chips/LatchWord) and the virtual board decodes words with the same tables, so the two can't
+// drift apart.
 namespace RegisterMap {
 
-enum class Chip { None, ADF4110Family, LMX2326 };
 // The latch a word sets, as its two control bits (bits 1-0) say: 00 reference, 01 N counter,
 // 10 function, 11 initialization. The function and initialization latches share one layout.
 enum class Latch { None, Reference, NCounter, Function, Initialization };
@@ -20,20 +22,32 @@ enum class Latch { None, Reference, NCounter, Function, Initialization };
 // What a field's value selects, in words ("16/17", "digital lock detect").
 using Meaning = std::string (*)(std::uint32_t value);
 
+// What sets a field's value in the words the program builds.
+enum class Role {
+    Plan,    // the frequency plan (the counters, the prescaler) or the latch (the control bits)
+    Setting, // one of the user's settings of the chip's pages (a charge-pump current, fastlock)
+    Fixed,   // the builder always writes the field's `fixed` value
+};
+
 struct FieldLayout {
     std::string_view name; // as the datasheet's register map names it
     int width;             // bits
     Meaning meaning = nullptr;
+    Role role = Role::Fixed;
+    std::uint32_t fixed = 0; // the value of a Fixed field
 };
 
 struct LatchLayout {
-    Chip chip;
-    Latch latch;
+    Latch latch;   // the latch the layout is named after (the function latch's is Initialization)
     int wordWidth; // the fields' widths add up to it
     std::span<const FieldLayout> fields;
+
+    // The field of that name; nullptr when the layout has none.
+    const FieldLayout* field(std::string_view name) const;
 };
 
-// The names of the fields that both chips have and that the simulation reads values by.
+// The names of the fields that every synthesizer has and that the plan and the simulation read
+// values by.
 namespace FieldName {
 inline constexpr std::string_view Prescaler = "Prescaler";
 inline constexpr std::string_view RCounter = "R counter";
@@ -42,26 +56,28 @@ inline constexpr std::string_view ACounter = "A counter";
 inline constexpr std::string_view Control = "Control";
 } // namespace FieldName
 
-// ADF4110, ADF4111, ADF4112, ADF4113 (and TRF3270): 24-bit words.
-extern const LatchLayout adf4110Initialization; // also the layout of the function latch
-extern const LatchLayout adf4110Reference;
-extern const LatchLayout adf4110NCounter;
-// LMX2326: 21-bit words.
-extern const LatchLayout lmx2326Initialization; // also the layout of the function latch
-extern const LatchLayout lmx2326Reference;
-extern const LatchLayout lmx2326NCounter;
-
-// The layout of a latch of a chip: the function latch has the initialization latch's
-// layout. Nothing for Chip::None or Latch::None.
-const LatchLayout* layoutOf(Chip chip, Latch latch);
-// The chip whose words are that many bits long; Chip::None for any other length.
-Chip chipOfWordWidth(std::size_t wordWidth);
 // The latch that a word's control bits (its two lowest bits, as a number) select.
 Latch latchOfControlBits(std::uint32_t controlBits);
+// The control bits of a latch as a number, 0 to 3 (Latch::None: 3, no word is built for it).
+std::uint32_t controlValueOf(Latch latch);
 // The control bits of a latch, as the word ends in them: "00", "01", "10" or "11".
 std::string controlBitsOf(Latch latch);
 // "reference latch", "N counter latch", "function latch", "initialization latch": what the
 // control bits select; "" for Latch::None.
 std::string latchText(Latch latch);
+// The meaning of the Control field: the latch its value selects.
+std::string controlMeaning(std::uint32_t value);
+
+// The meaning of a field whose values each have a text: texts[value], value 0 first.
+template <const auto& texts>
+std::string textOf(std::uint32_t value)
+{
+    return texts[value % std::size(texts)];
+}
+
+inline constexpr const char* offOn[] = {"off", "on"};
+inline constexpr const char* normalOrPowerDown[] = {"normal operation", "power-down"};
+inline constexpr const char* counterReset[] = {"normal", "counters held in reset"};
+inline constexpr const char* polarity[] = {"negative", "positive"};
 
 } // namespace RegisterMap

@@ -169,7 +169,7 @@ Settings::Resolved chipSettingsFrom(const SettingOptions& options,
     Settings::Resolved resolved = settingsFrom(options, output);
     if (!resolved.chip)
         throw SettingError(SettingError::Kind::Usage, "no chip is chosen: give --chip (" +
-                                                          Settings::chipNameList() +
+                                                          Chips::synthesizerNameList() +
                                                           ") or a --settings file that names one");
     return resolved;
 }
@@ -252,8 +252,12 @@ public:
                   &progress_,
                   {},
                   context.parts.interrupted ? context.parts.interrupted : Interrupt::requested},
-          reference_(referenceOf(setting))
+          reference_(referenceOf(setting)),
+          chip_(setting.row)
     {
+        // The board carries the chip the settings name; custom words name none.
+        if (VirtualBoard* board = link_.made.virtualBoard)
+            board->setChip(chip_);
         target_.sent = [this](std::size_t step, const std::string& word,
                               const std::string& frequency) {
             ++sentWords_;
@@ -262,7 +266,7 @@ public:
                 // that nothing piles up and a reader sees each word at once.
                 const nlohmann::json entry = {{"step", step + 1},
                                               {"output_mhz", frequency},
-                                              {"latch", Report::wordJson(word)["latch"]},
+                                              {"latch", Report::wordJson(chip_, word)["latch"]},
                                               {"hex", PortIO::binToHex(word)},
                                               {"binary", word}};
                 progress_.clear();
@@ -270,7 +274,7 @@ public:
                 return;
             }
             if (context_.json) {
-                nlohmann::json entry = Report::wordJson(word);
+                nlohmann::json entry = Report::wordJson(chip_, word);
                 entry["step"] = step + 1;
                 if (!frequency.empty())
                     entry["output_mhz"] = frequency;
@@ -280,7 +284,7 @@ public:
             progress_.clear();
             if (stepped_)
                 context_.out << "step " << step + 1 << "  " << frequency << " MHz  ";
-            context_.out << Report::wordLine(word) << std::endl;
+            context_.out << Report::wordLine(chip_, word) << std::endl;
         };
     }
 
@@ -318,14 +322,14 @@ public:
                                                 : failure.empty()  ? "interrupted"
                                                                    : "failed"}};
             if (const VirtualBoard* board = link_.made.virtualBoard)
-                result["board"] = Report::receivedJson(board->words(), reference_, false);
+                result["board"] = Report::receivedJson(chip_, board->words(), reference_, false);
             if (!failure.empty())
                 result["error"] = failure;
             context_.out << result.dump() << std::endl;
         } else if (context_.json) {
             nlohmann::json result = {{"sent", sent_}};
             if (const VirtualBoard* board = link_.made.virtualBoard)
-                result["board"] = Report::receivedJson(board->words(), reference_, true);
+                result["board"] = Report::receivedJson(chip_, board->words(), reference_, true);
             if (!failure.empty())
                 result["error"] = failure;
             context_.out << result.dump(2) << std::endl;
@@ -335,7 +339,7 @@ public:
                          << Report::receivedText("The virtual board received " +
                                                      std::to_string(words.size()) +
                                                      (words.size() == 1 ? " word" : " words"),
-                                                 words, reference_, listReceived);
+                                                 chip_, words, reference_, listReceived);
         }
         if (!failure.empty())
             context_.err << programName << ": " << failure << std::endl;
@@ -348,6 +352,7 @@ private:
     Progress progress_;
     Runner::Target target_;
     double reference_;
+    const Chips::ChipRow* chip_;
     bool stepped_ = false;
     std::size_t sentWords_ = 0;
     nlohmann::json sent_ = nlohmann::json::array();
@@ -481,6 +486,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     decode->add_option("--ref", decodeReference, "the board's reference oscillator")
         ->type_name("MHz")
         ->capture_default_str();
+    std::string decodeChip;
+    decode
+        ->add_option("--chip", decodeChip,
+                     "the chip on the board, whose tables read the words; without it each word "
+                     "is read as the chip its length suggests (24 bits the ADF4110 family, 21 "
+                     "the LMX2326), and the output says so")
+        ->type_name("CHIP");
     decode->add_flag("--json", context.json, "print the same as one JSON object");
 
     for (CLI::App* command : app.get_subcommands({}))
@@ -538,32 +550,48 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                        "--ref: " + std::string(error.what()));
                 }
             }();
+            const Chips::ChipRow* chip = nullptr;
+            if (!decodeChip.empty()) {
+                chip = Chips::find(decodeChip);
+                if (!chip || !chip->synthesizer())
+                    throw SettingError(SettingError::Kind::Value,
+                                       "--chip: '" + decodeChip + "' is not a chip of the list: " +
+                                           Chips::synthesizerNameList());
+            }
             const auto captured = VcdReader::readCapture(capturePath);
             std::vector<std::string> bits;
             bits.reserve(captured.size());
-            for (const auto& word : captured)
+            bool guessed = false;
+            for (const auto& word : captured) {
                 bits.push_back(word.bits);
+                guessed = guessed || Report::decode(chip, word.bits).guessed;
+            }
             if (context.json) {
                 nlohmann::json list = nlohmann::json::array();
                 for (const auto& word : captured) {
-                    nlohmann::json entry = Report::wordJson(word.bits);
+                    nlohmann::json entry = Report::wordJson(chip, word.bits);
                     entry["latched_at_us"] = word.latchedAtUs;
                     list.push_back(entry);
                 }
-                nlohmann::json result = Report::receivedJson(bits, reference, false);
+                nlohmann::json result = Report::receivedJson(chip, bits, reference, false);
                 result["file"] = capturePath;
+                result["chip_guessed"] = guessed;
                 result["words"] = list;
                 out << result.dump(2) << std::endl;
             } else {
                 out << "The capture '" << capturePath << "' holds " << captured.size()
                     << (captured.size() == 1 ? " word" : " words") << ".\n";
+                if (guessed)
+                    out << "No --chip given: each word is read as the chip its length suggests, "
+                           "a guess.\n";
                 for (std::size_t i = 0; i < captured.size(); ++i) {
                     char time[64];
                     std::snprintf(time, sizeof time, "%.3f", captured[i].latchedAtUs / 1000.0);
                     out << "\nWord " << i + 1 << ", latched at " << time
-                        << " ms: " << Report::wordText(captured[i].bits);
+                        << " ms: " << Report::wordText(chip, captured[i].bits);
                 }
-                out << "\n" << Report::receivedText("Taken together:", bits, reference, false);
+                out << "\n"
+                    << Report::receivedText("Taken together:", chip, bits, reference, false);
             }
             return exitDone;
         }

@@ -34,8 +34,7 @@ std::string bitPositions(const RegisterDecode::Field& field)
 
 std::string latchOf(const Register& reg)
 {
-    return reg.chip == RegisterDecode::Chip::None ? "Word of no known register"
-                                                  : RegisterDecode::latchName(reg.latch);
+    return !reg.chip ? "Word of no known register" : RegisterDecode::latchName(reg.latch);
 }
 
 template <typename Number>
@@ -55,11 +54,20 @@ nlohmann::json jsonNumber(const std::optional<Number>& value)
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-ChipRegisters registersOf(const std::vector<std::string>& words)
+} // namespace
+
+Register decode(const Chips::ChipRow* chip, const std::string& word)
+{
+    return chip ? RegisterDecode::decodeRegister(*chip, word) : RegisterDecode::decodeRegister(word);
+}
+
+namespace {
+
+ChipRegisters registersOf(const Chips::ChipRow* chip, const std::vector<std::string>& words)
 {
     ChipRegisters registers;
     for (const std::string& word : words)
-        registers.apply(RegisterDecode::decodeRegister(word));
+        registers.apply(decode(chip, word));
     return registers;
 }
 
@@ -94,22 +102,22 @@ std::string registersText(const ChipRegisters& registers)
     // In the order of the datasheets' register maps: the counters first.
     for (const auto* reg : {&registers.reference, &registers.nCounter, &registers.function})
         if (*reg)
-            text += wordText((*reg)->word);
+            text += wordText(registers.chip, (*reg)->word);
     return text;
 }
 
 } // namespace
 
-std::string wordLine(const std::string& word)
+std::string wordLine(const Chips::ChipRow* chip, const std::string& word)
 {
-    const Register reg = RegisterDecode::decodeRegister(word);
+    const Register reg = decode(chip, word);
     return padded(latchOf(reg), 22) + "  " + padded(PortIO::binToHex(word), 8) + "  " + word;
 }
 
-std::string wordText(const std::string& word)
+std::string wordText(const Chips::ChipRow* chip, const std::string& word)
 {
-    const Register reg = RegisterDecode::decodeRegister(word);
-    std::string text = wordLine(word) + "\n";
+    const Register reg = decode(chip, word);
+    std::string text = wordLine(chip, word) + "\n";
     std::size_t nameWidth = 0;
     std::size_t bitsWidth = 0;
     for (const RegisterDecode::Field& field : reg.fields) {
@@ -129,9 +137,9 @@ std::string wordText(const std::string& word)
     return text;
 }
 
-nlohmann::json wordJson(const std::string& word)
+nlohmann::json wordJson(const Chips::ChipRow* chip, const std::string& word)
 {
-    const Register reg = RegisterDecode::decodeRegister(word);
+    const Register reg = decode(chip, word);
     nlohmann::json fields = nlohmann::json::array();
     for (const RegisterDecode::Field& field : reg.fields)
         fields.push_back({{"name", field.name},
@@ -151,7 +159,7 @@ nlohmann::json wordJson(const std::string& word)
 std::string settingText(const Settings::Resolved& setting, const std::vector<std::string>& words)
 {
     const double reference = FrequencyPlan::readFrequency(setting.fields.reference);
-    const ChipRegisters registers = registersOf(words);
+    const ChipRegisters registers = registersOf(setting.row, words);
     std::string text =
         "Chip " + setting.chip.value_or("") + " (" + RegisterDecode::chipName(registers.chip) +
         "), reference " + FrequencyPlan::formatFrequency(reference) + " MHz, channel spacing " +
@@ -159,7 +167,7 @@ std::string settingText(const Settings::Resolved& setting, const std::vector<std
         " kHz\n";
     text += synthesisText(RegisterDecode::synthesize(registers, reference));
     for (const std::string& word : words)
-        text += "\n" + wordText(word);
+        text += "\n" + wordText(setting.row, word);
     return text;
 }
 
@@ -170,30 +178,31 @@ nlohmann::json settingJson(const Settings::Resolved& setting, const std::vector<
     for (const auto& [key, value] : Settings::settingsOf(setting).values)
         settings[key] = value.text;
     nlohmann::json result =
-        synthesisJson(RegisterDecode::synthesize(registersOf(words), reference));
+        synthesisJson(RegisterDecode::synthesize(registersOf(setting.row, words), reference));
     result["chip"] = setting.chip.value_or("");
     result["settings"] = settings;
     result["reference_mhz"] = reference;
     nlohmann::json list = nlohmann::json::array();
     for (const std::string& word : words)
-        list.push_back(wordJson(word));
+        list.push_back(wordJson(setting.row, word));
     result["words"] = list;
     return result;
 }
 
-std::string receivedText(const std::string& intro, const std::vector<std::string>& words,
-                         double referenceMHz, bool listWords)
+std::string receivedText(const std::string& intro, const Chips::ChipRow* chip,
+                         const std::vector<std::string>& words, double referenceMHz,
+                         bool listWords)
 {
-    const ChipRegisters registers = registersOf(words);
+    const ChipRegisters registers = registersOf(chip, words);
     std::string text = intro;
     if (listWords) {
         text += ":\n";
         for (const std::string& word : words)
-            text += "  " + wordLine(word) + "\n";
+            text += "  " + wordLine(chip, word) + "\n";
     } else {
         text += ".\n";
     }
-    if (registers.chip == RegisterDecode::Chip::None)
+    if (!registers.chip)
         return text + "No register of either chip is among them.\n";
     text += "A chip that took them (" + RegisterDecode::chipName(registers.chip) +
             ", reference oscillator " + FrequencyPlan::formatFrequency(referenceMHz) +
@@ -202,18 +211,18 @@ std::string receivedText(const std::string& intro, const std::vector<std::string
     return text + "\n" + registersText(registers);
 }
 
-nlohmann::json receivedJson(const std::vector<std::string>& words, double referenceMHz,
-                            bool listWords)
+nlohmann::json receivedJson(const Chips::ChipRow* chip, const std::vector<std::string>& words,
+                            double referenceMHz, bool listWords)
 {
-    const ChipRegisters registers = registersOf(words);
+    const ChipRegisters registers = registersOf(chip, words);
     nlohmann::json list = nlohmann::json::array();
     if (listWords)
         for (const std::string& word : words)
-            list.push_back(wordJson(word));
+            list.push_back(wordJson(chip, word));
     nlohmann::json held = nlohmann::json::array();
     for (const auto* reg : {&registers.reference, &registers.nCounter, &registers.function})
         if (*reg)
-            held.push_back(wordJson((*reg)->word));
+            held.push_back(wordJson(registers.chip, (*reg)->word));
     nlohmann::json result = synthesisJson(RegisterDecode::synthesize(registers, referenceMHz));
     result["chip"] = RegisterDecode::chipName(registers.chip);
     result["reference_mhz"] = referenceMHz;

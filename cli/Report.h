@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/Settings.h"
+#include "sim/RegisterDecode.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,19 +21,27 @@ std::string settingText(const Settings::Resolved& setting, const std::vector<std
 nlohmann::json settingJson(const Settings::Resolved& setting,
                            const std::vector<std::string>& words);
 
+// Each function that reads words is told the chip whose words they are (its row of the chip
+// table); nullptr where nothing says it (custom words, a capture decoded without --chip), and
+// each word is then read as the chip its length suggests.
+
+// The register a word of the chip sets (the chip its length suggests for nullptr).
+RegisterDecode::Register decode(const Chips::ChipRow* chip, const std::string& word);
+
 // One word: its hex and binary forms and its fields.
-std::string wordText(const std::string& word);
-nlohmann::json wordJson(const std::string& word);
+std::string wordText(const Chips::ChipRow* chip, const std::string& word);
+nlohmann::json wordJson(const Chips::ChipRow* chip, const std::string& word);
 // One line for a word as it is sent: "N counter latch  200301  001000000000001100000001".
-std::string wordLine(const std::string& word);
+std::string wordLine(const Chips::ChipRow* chip, const std::string& word);
 
 // What a chip that took these words holds at the end, with the dividers, frequencies (for the
 // reference oscillator) and warnings.
 // `intro` opens the text ("The virtual board received 3 words").
-std::string receivedText(const std::string& intro, const std::vector<std::string>& words,
-                         double referenceMHz, bool listWords);
+std::string receivedText(const std::string& intro, const Chips::ChipRow* chip,
+                         const std::vector<std::string>& words, double referenceMHz,
+                         bool listWords);
 // With listWords, every word with its fields; otherwise only their number.
-nlohmann::json receivedJson(const std::vector<std::string>& words, double referenceMHz,
-                            bool listWords);
+nlohmann::json receivedJson(const Chips::ChipRow* chip, const std::vector<std::string>& words,
+                            double referenceMHz, bool listWords);
 
 } // namespace Report

@@ -2,7 +2,7 @@
 
 #include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
-#include "chips/ChipFamily.h"
+#include "chips/ChipTable.h"
 #include "chips/CustomSynth.h"
 #include "chips/FrequencyPlan.h"
 #include "cli/Interrupt.h"
@@ -40,7 +40,8 @@ bool stopRequested(const Target& target)
 
 // `where` names the step of a sweep or hop ("" for a plain send). Ctrl+C ends the sending
 // between two words: false when it came, true when every word was sent.
-bool sendWords(Target& target, ChipFamily::Family family, const std::vector<std::string>& words,
+// `chip` is the synthesizer whose latch words these are; nullptr for custom words.
+bool sendWords(Target& target, const Chips::ChipRow* chip, const std::vector<std::string>& words,
                std::size_t step, const std::string& where, const std::string& frequency)
 {
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -49,15 +50,14 @@ bool sendWords(Target& target, ChipFamily::Family family, const std::vector<std:
         const std::string& word = words[i];
         try {
             const LogSink none;
-            if (family == ChipFamily::Family::LMX2326)
-                TLMX2326(target.link, target.port, none, target.pauseMs).sendLatches({}, {}, word);
-            else if (family == ChipFamily::Family::ADF4110)
-                TADF4110(target.link, target.port, none, target.pauseMs).sendLatches({}, {}, word);
-            else
+            if (!chip)
                 TCUSYNTH(target.link, target.port, target.pauseMs).sendCustomRegisters({word});
+            else if (chip->family == ChipFamily::Family::LMX2326)
+                TLMX2326(target.link, target.port, none, target.pauseMs).sendLatches({}, {}, word);
+            else
+                TADF4110(target.link, target.port, none, target.pauseMs).sendLatches({}, {}, word);
         } catch (const PortError& error) {
-            const std::string what =
-                family == ChipFamily::Family::Custom ? "custom word" : latchNameOf(i, words.size());
+            const std::string what = !chip ? "custom word" : latchNameOf(i, words.size());
             throw RunError(where + (where.empty() ? "W" : ", w") + "ord " + std::to_string(i + 1) +
                            " of " + std::to_string(words.size()) + " (" + what + " " +
                            PortIO::binToHex(word) + ") failed: " + error.what());
@@ -93,7 +93,7 @@ bool sendStep(Target& target, const Settings::Resolved& base, const std::string&
               std::size_t step, std::size_t steps, Outcome& outcome)
 {
     const Settings::Resolved setting = planned(base, frequency, step, steps);
-    if (!sendWords(target, setting.family, wordsOf(setting, step > 0), step,
+    if (!sendWords(target, setting.row, wordsOf(setting, step > 0), step,
                    stepName(step, steps, frequency), frequency)) {
         outcome.interrupted = true;
         return false;
@@ -120,7 +120,7 @@ Timing realTiming()
 
 std::vector<std::string> wordsOf(const Settings::Resolved& setting, bool nOnly)
 {
-    const Latches latches = ChipFamily::buildLatches(setting.family, setting.fields);
+    const Latches latches = setting.row->build(setting.fields);
     if (nOnly)
         return {latches.nLatch};
     return {latches.initLatch, latches.referenceLatch, latches.nLatch};
@@ -128,7 +128,7 @@ std::vector<std::string> wordsOf(const Settings::Resolved& setting, bool nOnly)
 
 bool send(Target& target, const Settings::Resolved& setting, bool nOnly)
 {
-    return sendWords(target, setting.family, wordsOf(setting, nOnly), 0, "", setting.fields.output);
+    return sendWords(target, setting.row, wordsOf(setting, nOnly), 0, "", setting.fields.output);
 }
 
 std::vector<std::string> customWords(const std::vector<std::string>& texts)
@@ -171,7 +171,7 @@ std::vector<std::string> customWords(const std::vector<std::string>& texts)
 
 bool sendCustom(Target& target, const std::vector<std::string>& words)
 {
-    return sendWords(target, ChipFamily::Family::Custom, words, 0, "", "");
+    return sendWords(target, nullptr, words, 0, "", "");
 }
 
 std::vector<std::string> sweepFrequencies(const std::string& from, const std::string& to,

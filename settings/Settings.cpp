@@ -120,6 +120,19 @@ void checkCounter(const Resolved& resolved, const RegisterDecode::Register& reg,
     throw SettingError(SettingError::Kind::Value, message);
 }
 
+// One of the window's prescaler items that the chip has: the LMX2326's prescaler is 32/33
+// alone, and a plan for another P would program an output nobody asked for.
+std::string prescalerOf(const Chips::ChipRow& chip, const Value& value)
+{
+    const std::string& text = item(value, prescalerItems, "prescaler's items");
+    for (const std::uint32_t p : chip.prescalers)
+        if (text == std::to_string(p))
+            return text;
+    fail(value, "the " + std::string(chip.name) + " has no prescaler " + text +
+                    (chip.prescalers.size() == 1 ? ": its prescaler is " : ": its prescalers are ") +
+                    chip.prescalerList());
+}
+
 std::string originsOf(const Setup& setup, bool (*of)(std::string_view))
 {
     std::string text;
@@ -133,20 +146,21 @@ std::string originsOf(const Setup& setup, bool (*of)(std::string_view))
 void planAndCheck(Resolved& resolved, const std::function<std::string(std::string_view)>& originOf)
 {
     SynthFields& f = resolved.fields;
+    const Chips::ChipRow& chip = *resolved.row;
     try {
         if (resolved.fromDividers)
-            ChipFamily::calcFromDividers(resolved.family, f);
+            chip.fromDividers(f);
         else
-            ChipFamily::calcFromFrequency(resolved.family, f);
+            chip.fromFrequency(f);
     } catch (const PortIO::ConversionError& error) {
         throw SettingError(SettingError::Kind::Value,
                            "The frequency plan can't follow these settings: " +
                                std::string(error.what()));
     }
-    const Latches latches = ChipFamily::buildLatches(resolved.family, f);
+    const Latches latches = chip.build(f);
     const RegisterDecode::Register reference =
-        RegisterDecode::decodeRegister(latches.referenceLatch);
-    const RegisterDecode::Register nCounter = RegisterDecode::decodeRegister(latches.nLatch);
+        RegisterDecode::decodeRegister(chip, latches.referenceLatch);
+    const RegisterDecode::Register nCounter = RegisterDecode::decodeRegister(chip, latches.nLatch);
     checkCounter(resolved, reference, RegisterDecode::FieldName::RCounter, f.rCounter,
                  originOf(Key::r));
     checkCounter(resolved, nCounter, RegisterDecode::FieldName::BCounter, f.bCounter,
@@ -157,12 +171,30 @@ void planAndCheck(Resolved& resolved, const std::function<std::string(std::strin
 
 } // namespace
 
+namespace {
+
+// "the chip on the board: adf4110, adf4111, ... or lmx2326", from the chip table.
+std::string_view chipHelp()
+{
+    static const std::string help = [] {
+        std::vector<std::string> names;
+        for (const Chips::ChipRow* row : Chips::all())
+            if (row->synthesizer())
+                names.emplace_back(row->name);
+        std::string text = "the chip on the board: ";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+        return text;
+    }();
+    return help;
+}
+
+} // namespace
+
 const std::vector<KeyInfo>& keys()
 {
     static const std::vector<KeyInfo> all{
-        {Key::chip, "CHIP",
-         "the chip on the board: adf4110, adf4111, adf4112, adf4113, trf3270 "
-         "or lmx2326"},
+        {Key::chip, "CHIP", chipHelp()},
         {Key::ref, "MHz", "reference frequency (\"Reference Frequency [MHz]\")"},
         {Key::channel, "kHz", "channel spacing (\"Channel Frequency [kHz]\")"},
         {Key::output, "MHz", "output frequency (\"Output Frequency [MHz]\")"},
@@ -206,21 +238,6 @@ bool isFrequencyInput(std::string_view key)
 bool isDividerInput(std::string_view key)
 {
     return key == Key::r || key == Key::b || key == Key::a;
-}
-
-const std::vector<ChipName>& chipNames()
-{
-    static const std::vector<ChipName> names{{"adf4110", 0}, {"adf4111", 0}, {"adf4112", 0},
-                                             {"adf4113", 0}, {"trf3270", 2}, {"lmx2326", 1}};
-    return names;
-}
-
-std::string chipNameList()
-{
-    std::string text;
-    for (const ChipName& chip : chipNames())
-        text += (text.empty() ? "" : ", ") + std::string(chip.name);
-    return text;
 }
 
 const Value* Setup::find(std::string_view key) const
@@ -277,18 +294,15 @@ Resolved resolve(const Setup& setup)
                                    value.origin +
                                        " sets a field of a chip's pages, but no chip "
                                        "is chosen: give the chip (" +
-                                       chipNameList() + ")");
+                                       Chips::synthesizerNameList() + ")");
         return resolved;
     }
-    const auto& names = chipNames();
-    const auto named = std::find_if(names.begin(), names.end(), [chip](const ChipName& c) {
-        return c.name == lowerCase(chip->text);
-    });
-    if (named == names.end())
-        fail(*chip, "'" + chip->text + "' is not a chip of the list: " + chipNameList());
-    resolved.chip = std::string(named->name);
-    resolved.chipIndex = named->chipIndex;
-    resolved.family = ChipFamily::familyOf(named->chipIndex);
+    const Chips::ChipRow* row = Chips::find(chip->text);
+    if (!row || !row->synthesizer())
+        fail(*chip,
+             "'" + chip->text + "' is not a chip of the list: " + Chips::synthesizerNameList());
+    resolved.chip = std::string(row->name);
+    resolved.row = row;
 
     const std::string frequencyOrigins = originsOf(setup, isFrequencyInput);
     const std::string dividerOrigins = originsOf(setup, isDividerInput);
@@ -302,8 +316,7 @@ Resolved resolve(const Setup& setup)
 
     // The "Program Chip" page and the prescaler first, as typed before leaving each field.
     SynthFields& f = resolved.fields;
-    f = ChipFamily::startFields(resolved.family);
-    const ChipFamily::SynthSetup& family = ChipFamily::synthSetup(resolved.family);
+    f = row->startFields();
     for (const auto& [key, value] : setup.values) {
         if (key == Key::ref || key == Key::channel || key == Key::output) {
             checkFrequency(value);
@@ -311,7 +324,7 @@ Resolved resolve(const Setup& setup)
              : key == Key::channel ? f.channel
                                    : f.output) = value.text;
         } else if (key == Key::prescaler) {
-            f.prescaler = item(value, prescalerItems, "prescaler's items");
+            f.prescaler = prescalerOf(*row, value);
         } else if (key == Key::cpCurrent1) {
             f.currentSetting1 = item(value, currentItems, "current settings");
         } else if (key == Key::cpCurrent2) {
@@ -322,7 +335,7 @@ Resolved resolve(const Setup& setup)
         } else if (key == Key::fastlock) {
             f.fastlock = item(value, onOff, "fastlock settings") == "on";
         } else if (key == Key::fastlockMode) {
-            f.fastlockMode = item(value, family.fastlockModes, "fastlock modes of the chip");
+            f.fastlockMode = item(value, row->start.fastlockModes, "fastlock modes of the chip");
         } else if (key == Key::fastlockCount) {
             integer(value);
             f.fastlockCount = value.text;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/ShiftDriver.h"
-#include "chips/ChipFamily.h"
+#include "chips/ChipTable.h"
 #include "chips/SynthFields.h"
 #include "convert/PortAddress.h"
 #include "links/LinkChoice.h"
@@ -74,15 +74,6 @@ bool isKey(std::string_view key);
 bool isFrequencyInput(std::string_view key); // ref, output
 bool isDividerInput(std::string_view key);   // r, b, a
 
-// The chips by name, and the index of each in the window's chip list.
-struct ChipName {
-    std::string_view name;
-    int chipIndex;
-};
-const std::vector<ChipName>& chipNames();
-// "adf4110, adf4111, ..., lmx2326".
-std::string chipNameList();
-
 // One given setting: its text, and where it was given ("--output", or
 // "setup.toml:4: key 'output'") for the messages.
 struct Value {
@@ -104,9 +95,8 @@ struct Setup {
 
 // The settings made ready to use: every value converted and checked, the plan run.
 struct Resolved {
-    std::optional<std::string> chip; // the chip's name; nothing when none was given
-    int chipIndex = -1;              // in the window's chip list
-    ChipFamily::Family family = ChipFamily::Family::None;
+    std::optional<std::string> chip;  // the chip's name; nothing when none was given
+    const Chips::ChipRow* row = nullptr; // the chip's row of the chip table, with a chip
     SynthFields fields;        // the window's texts after the plan (with a chip)
     bool fromDividers = false; // the plan ran from R, B and A
     bool outputGiven = false;  // the output frequency was given (the window copies it on)

@@ -44,47 +44,54 @@ std::optional<std::uint32_t> Register::value(std::string_view fieldName) const
     return std::nullopt;
 }
 
-Register decodeRegister(const std::string& word)
+Register decodeRegister(const Chips::ChipRow& chip, const std::string& word)
 {
     Register reg;
     reg.word = word;
     const bool binary =
         std::all_of(word.begin(), word.end(), [](char c) { return c == '0' || c == '1'; });
-    if (!binary)
+    if (!binary || chip.latches.empty() || word.size() != static_cast<std::size_t>(chip.wordWidth))
         return reg;
-    reg.chip = RegisterMap::chipOfWordWidth(word.size());
-    if (reg.chip == Chip::None)
-        return reg;
-
     reg.latch =
         RegisterMap::latchOfControlBits(bitsValue(std::string_view(word).substr(word.size() - 2)));
+    const RegisterMap::LatchLayout* layout = chip.layoutOf(reg.latch);
+    if (!layout) {
+        reg.latch = Latch::None;
+        return reg;
+    }
+    reg.chip = &chip;
     int position = 0; // index in the word of the next field's first character
-    for (const RegisterMap::FieldLayout& layout :
-         RegisterMap::layoutOf(reg.chip, reg.latch)->fields) {
+    for (const RegisterMap::FieldLayout& fieldLayout : layout->fields) {
         Field field;
-        field.name = layout.name;
-        field.width = layout.width;
+        field.name = fieldLayout.name;
+        field.width = fieldLayout.width;
         field.topBit = static_cast<int>(word.size()) - 1 - position;
         field.value = bitsValue(std::string_view(word).substr(
-            static_cast<std::size_t>(position), static_cast<std::size_t>(layout.width)));
-        if (layout.meaning)
-            field.meaning = layout.meaning(field.value);
+            static_cast<std::size_t>(position), static_cast<std::size_t>(fieldLayout.width)));
+        if (fieldLayout.meaning)
+            field.meaning = fieldLayout.meaning(field.value);
         reg.fields.push_back(std::move(field));
-        position += layout.width;
+        position += fieldLayout.width;
     }
     return reg;
 }
 
-std::string chipName(Chip chip)
+Register decodeRegister(const std::string& word)
 {
-    switch (chip) {
-    case Chip::ADF4110Family:
-        return "ADF4110 family";
-    case Chip::LMX2326:
-        return "LMX2326";
-    default:
-        return "";
+    const Chips::ChipRow* chip = Chips::guessByWidth(word.size());
+    if (!chip) {
+        Register reg;
+        reg.word = word;
+        return reg;
     }
+    Register reg = decodeRegister(*chip, word);
+    reg.guessed = reg.chip != nullptr;
+    return reg;
+}
+
+std::string chipName(const Chips::ChipRow* chip)
+{
+    return chip ? std::string(chip->registerName) : std::string();
 }
 
 std::string latchName(Latch latch)
@@ -97,9 +104,9 @@ std::string latchName(Latch latch)
 
 void ChipRegisters::apply(const Register& reg)
 {
-    if (reg.chip == Chip::None)
+    if (!reg.chip)
         return;
-    if (reg.chip != chip) {
+    if (!chip || reg.chip->registerName != chip->registerName) {
         *this = ChipRegisters{};
         chip = reg.chip;
     }
@@ -119,7 +126,8 @@ void ChipRegisters::apply(const Register& reg)
 Synthesis synthesize(const ChipRegisters& registers, double referenceMHz)
 {
     Synthesis result;
-    if (registers.chip == Chip::None)
+    const Chips::ChipRow* chip = registers.chip;
+    if (!chip)
         return result;
 
     if (registers.reference)
@@ -128,28 +136,40 @@ Synthesis synthesize(const ChipRegisters& registers, double referenceMHz)
         result.B = registers.nCounter->value(BCounter);
         result.A = registers.nCounter->value(ACounter);
     }
-    if (registers.chip == Chip::LMX2326)
-        result.P = lmx2326Prescaler;
-    else if (registers.function)
-        result.P = 8u << *registers.function->value(Prescaler);
+    // The prescaler: the one the function latch selects, or the chip's only one when its words
+    // don't carry it.
+    std::string prescalerText;
+    if (!chip->prescalerField() && !chip->prescalers.empty()) {
+        result.P = chip->prescalers.front();
+    } else if (registers.function) {
+        if (const Field* field = registers.function->field(Prescaler);
+            field && field->value < chip->prescalers.size()) {
+            result.P = chip->prescalers[field->value];
+            prescalerText = field->meaning;
+        }
+    }
+    if (result.P && prescalerText.empty())
+        prescalerText = std::to_string(*result.P) + "/" + std::to_string(*result.P + 1);
 
     if (result.B && result.A && result.P)
         result.N = std::int64_t{*result.B} * *result.P + *result.A;
 
-    if (result.B && *result.B < 3)
+    const Chips::LockRules& lock = chip->lock;
+    if (result.B && *result.B < lock.minimumB)
         result.warnings.push_back("B counter is " + std::to_string(*result.B) +
-                                  ": the chip needs a B of 3 or more.");
-    if (result.A && result.B && *result.A > *result.B)
+                                  ": the chip needs a B of " + std::to_string(lock.minimumB) +
+                                  " or more.");
+    if (lock.aAboveBFails && result.A && result.B && *result.A > *result.B)
         result.warnings.push_back("A counter (" + std::to_string(*result.A) +
                                   ") is greater than B counter (" + std::to_string(*result.B) +
                                   "): the chip can't divide by this N.");
-    if (registers.chip == Chip::ADF4110Family && result.N && result.P) {
+    if (lock.nBelowPSquaredMinusPFails && result.N && result.P) {
         const std::int64_t minimum = std::int64_t{*result.P} * *result.P - *result.P;
         if (*result.N < minimum)
-            result.warnings.push_back(
-                "N = " + std::to_string(*result.N) +
-                " is below P² − P = " + std::to_string(minimum) + ", the smallest N the " +
-                registers.function->field(Prescaler)->meaning + " prescaler allows.");
+            result.warnings.push_back("N = " + std::to_string(*result.N) +
+                                      " is below P² − P = " + std::to_string(minimum) +
+                                      ", the smallest N the " + prescalerText +
+                                      " prescaler allows.");
     }
     if (result.R && *result.R == 0)
         result.warnings.push_back("R counter is 0: the chip can't divide the reference by 0.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chips/ChipTable.h"
 #include "chips/RegisterMap.h"
 
 #include <cstdint>
@@ -9,12 +10,13 @@
 #include <vector>
 
 // Reads latch words back into the chip's register fields, the way the chip itself takes them:
-// the word's length tells the chip (24 bits: the ADF4110 family and the TRF3270; 21 bits: the
-// LMX2326), its two lowest bits the latch, and the chip's register map (chips/RegisterMap)
-// the fields. Words of any other length stay raw.
+// the chip is told (its row of the chip table), the word's two lowest bits give the latch, and
+// the chip's register tables the fields. Where nothing says the chip (a capture decoded on its
+// own, custom words), the word's length is the guess (24 bits: the ADF4110 family and the
+// TRF3270; 21 bits: the LMX2326), and the register says it was guessed. Words of any other
+// length stay raw.
 namespace RegisterDecode {
 
-using Chip = RegisterMap::Chip;
 using Latch = RegisterMap::Latch;
 namespace FieldName = RegisterMap::FieldName;
 
@@ -33,7 +35,8 @@ struct Field {
 
 struct Register {
     std::string word;
-    Chip chip = Chip::None;
+    const Chips::ChipRow* chip = nullptr; // whose tables read it; nullptr for a raw word
+    bool guessed = false;                 // the chip was guessed from the word's length
     Latch latch = Latch::None;
     std::vector<Field> fields; // from the most significant bit down; empty for a raw word
 
@@ -43,31 +46,32 @@ struct Register {
     std::optional<std::uint32_t> value(std::string_view fieldName) const;
 };
 
-// The register a latched word sets. A word of another length, or one holding characters
-// other than '0' and '1', is kept raw (chip and latch None, no fields).
+// The register a latched word of the chip sets. A word of another length than the chip's, or
+// one holding characters other than '0' and '1', is kept raw (no chip, latch None, no fields).
+Register decodeRegister(const Chips::ChipRow& chip, const std::string& word);
+// The same when nothing says the chip: the one its length suggests (Chips::guessByWidth), the
+// register marked as guessed.
 Register decodeRegister(const std::string& word);
 
-// "ADF4110 family", "LMX2326", or "" for None.
-std::string chipName(Chip chip);
+// The name of the chip's register map ("ADF4110 family", "LMX2326"), or "" for none.
+std::string chipName(const Chips::ChipRow* chip);
 // "Initialization latch", "Function latch", "Reference latch", "N counter latch", or "" for None.
 std::string latchName(Latch latch);
 
 // The registers the chip holds now. The initialization latch and the function latch set the
 // same register, so the last of them is the one kept.
 struct ChipRegisters {
-    Chip chip = Chip::None;
+    const Chips::ChipRow* chip = nullptr;
     std::optional<Register> function;
     std::optional<Register> reference;
     std::optional<Register> nCounter;
 
-    // Takes the register of one more latched word. A raw word changes nothing; a word of the
-    // other chip means another chip is on the board, so everything held before is dropped.
+    // Takes the register of one more latched word. A raw word changes nothing; a word of another
+    // register map means another chip is on the board, so everything held before is dropped.
     void apply(const Register& reg);
 };
 
 inline constexpr double defaultReferenceMHz = 10.0;
-// The LMX2326 has a fixed 32/33 prescaler; its words don't carry P.
-inline constexpr std::uint32_t lmx2326Prescaler = 32;
 
 // What the chip would make from its registers and the board's reference oscillator.
 // Each value is present once the registers it needs have arrived.

@@ -79,7 +79,7 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
     if (const std::size_t stale = std::exchange(restartBits_, 0);
         stale > 0 && stale < word->size()) {
         std::string fresh = word->substr(stale);
-        if (RegisterDecode::decodeRegister(fresh).chip != RegisterDecode::Chip::None) {
+        if (decode(fresh).chip) {
             lastWordDroppedBits_ = stale;
             *word = std::move(fresh);
             lastWaveform_.erase(lastWaveform_.begin(),
@@ -87,7 +87,7 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
                                     static_cast<std::ptrdiff_t>(restartSample_));
         }
     }
-    registers_.apply(RegisterDecode::decodeRegister(*word));
+    registers_.apply(decode(*word));
     if (words_.size() == keptWords)
         words_.erase(words_.begin());
     words_.push_back(std::move(*word));
@@ -96,6 +96,12 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
         listener_(words_.back());
     if (!lastWaveformOpen_ && waveformListener_)
         waveformListener_();
+}
+
+RegisterDecode::Register VirtualBoard::decode(const std::string& word) const
+{
+    return chip_ ? RegisterDecode::decodeRegister(*chip_, word)
+                 : RegisterDecode::decodeRegister(word);
 }
 
 void VirtualBoard::pause(int milliseconds)

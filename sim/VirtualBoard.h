@@ -25,7 +25,8 @@ struct WireSample {
 // A port link that behaves as a demo board on a parallel port: it keeps the data (base) and
 // control (base + 2) registers, answers reads with the last byte written, and clocks the
 // written levels into a chip the way the board's chip takes them. Each latched word is kept,
-// decoded by its length and control bits, and applied to the chip's registers.
+// decoded with the tables of the chip the board is told it carries (by the word's length when
+// it is told none) and its control bits, and applied to the chip's registers.
 class VirtualBoard : public PortLink {
 public:
     // Pauses the calling thread; tests pass one that only counts.
@@ -64,8 +65,8 @@ public:
     int lastWordReads() const { return lastWordReads_; }
     // A word that begins while the frame of an unfinished one is still open (a port fault
     // ended the send in the middle of a word) follows that word's bits. A real chip keeps only
-    // the last bits shifted in before its latch edge: for a word of either chip (24 or 21
-    // bits after the new word's start) the board does the same, and tells how many it dropped
+    // the last bits shifted in before its latch edge: for a word of the board's chip (of any
+    // known chip when it is told none) after the new word's start, the board does the same, and tells how many it dropped
     // among the warnings; words of other lengths are kept as they came. The bits the last word
     // dropped so, 0 for none.
     std::size_t lastWordDroppedBits() const { return lastWordDroppedBits_; }
@@ -79,6 +80,14 @@ public:
     // left (clock high, frame closed), through the word's writes and its latch, to the clock
     // going high again after it. Empty before the first word.
     const std::vector<WireSample>& lastWaveform() const { return lastWaveform_; }
+
+    // The chip on the board, whose tables read the words from now on; nullptr: the one each
+    // word's length suggests. The registers held so far stay.
+    void setChip(const Chips::ChipRow* chip) { chip_ = chip; }
+    const Chips::ChipRow* chip() const { return chip_; }
+
+    // The register a word sets on this board's chip.
+    RegisterDecode::Register decode(const std::string& word) const;
 
     void setWordListener(WordListener listener) { listener_ = std::move(listener); }
     // Told when the last word's waveform is whole: the clock has gone high again after its
@@ -94,6 +103,7 @@ private:
     WireSample levels() const;
 
     WireDecoder decoder_;
+    const Chips::ChipRow* chip_ = nullptr;
     Sleeper sleeper_;
     DeadlinePacer pacer_;
     WordListener listener_;

@@ -65,7 +65,7 @@ QString describe(const SynthFields& f)
 
 std::vector<std::string> wordsOf(const Settings::Resolved& resolved)
 {
-    const Latches l = ChipFamily::buildLatches(resolved.family, resolved.fields);
+    const Latches l = resolved.row->build(resolved.fields);
     return {l.initLatch, l.referenceLatch, l.nLatch};
 }
 
@@ -126,7 +126,7 @@ private slots:
         WindowFixture window;
         QVERIFY(window.start());
         QVERIFY(window.chooseChip(chip));
-        const SynthFields expected = ChipFamily::startFields(ChipFamily::familyOf(chip));
+        const SynthFields expected = Chips::atListIndex(chip)->startFields();
         QCOMPARE(describe(fieldsOf(window.form)), describe(expected));
     }
 
@@ -159,7 +159,7 @@ private slots:
         QVERIFY2(program, err.str().c_str());
         TfrmMainForm& form = program->mainWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(form.selectedChip(), cli.chipIndex);
+        QCOMPARE(form.selectedChip(), cli.row->listIndex);
         QCOMPARE(form.portAddress(), port);
         QCOMPARE(form.clockPause(), 2);
         QCOMPARE(describe(fieldsOf(form)), describe(cli.fields));

@@ -332,29 +332,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The composer ----
 
-TEST(LatchWordCompose, ConcatenatesFieldsMostSignificantFirst)
+// A small latch: a plan field, a setting and a fixed field of the same width (so that a swap
+// of two of them would go unnoticed by the widths alone), and the control bits.
+constexpr RegisterMap::FieldLayout smallFields[] = {
+    {"Counter", 3, nullptr, RegisterMap::Role::Plan},
+    {"Current", 3, nullptr, RegisterMap::Role::Setting},
+    {"Mode", 3, nullptr, RegisterMap::Role::Fixed, 5},
+    {"Control", 2, nullptr, RegisterMap::Role::Plan},
+};
+constexpr RegisterMap::LatchLayout smallLatch{RegisterMap::Latch::Reference, 11, smallFields};
+
+TEST(LatchWordCompose, PlacesEachValueInItsNamedField)
 {
-    EXPECT_EQ(LatchWord::compose({{"High", 2, "10"}, {"Low", 3, "011"}}, 5), "10011");
+    // Given in any order, each value lands in its own field; the fixed field takes its table
+    // value unless given.
+    EXPECT_EQ(LatchWord::compose(smallLatch, {{"Control", 1}, {"Current", 6}, {"Counter", 3}}),
+              "011"
+              "110"
+              "101"
+              "01");
+    EXPECT_EQ(LatchWord::compose(smallLatch,
+                                 {{"Counter", 3}, {"Current", 6}, {"Mode", 0}, {"Control", 1}}),
+              "01111000001");
 }
 
-TEST(LatchWordCompose, RejectsAFaultyLayout)
+struct ComposeFault {
+    const char* name;
+    std::vector<LatchWord::FieldValue> values;
+};
+
+class LatchWordFaults : public testing::TestWithParam<ComposeFault> {};
+
+TEST_P(LatchWordFaults, AreRefused)
 {
-    // A field whose bits don't match its width, widths that don't add up, a character
-    // that isn't a bit.
-    EXPECT_THROW(LatchWord::compose({{"High", 2, "1"}, {"Low", 3, "011"}}, 5), std::logic_error);
-    EXPECT_THROW(LatchWord::compose({{"High", 2, "10"}, {"Low", 3, "011"}}, 6), std::logic_error);
-    EXPECT_THROW(LatchWord::compose({{"High", 2, "1x"}, {"Low", 3, "011"}}, 5), std::logic_error);
+    EXPECT_THROW(LatchWord::compose(smallLatch, GetParam().values), std::logic_error);
 }
 
-TEST(LatchWordCompose, FromALayoutTakesOneValueForEachField)
+INSTANTIATE_TEST_SUITE_P(
+    Composer, LatchWordFaults,
+    testing::Values(
+        ComposeFault{"UnknownName", {{"Counter", 1}, {"Current", 1}, {"Control", 1}, {"Gain", 1}}},
+        ComposeFault{"PlanFieldMissing", {{"Current", 1}, {"Control", 1}}},
+        ComposeFault{"SettingMissing", {{"Counter", 1}, {"Control", 1}}},
+        ComposeFault{"GivenTwice", {{"Counter", 1}, {"Counter", 2}, {"Current", 1}, {"Control", 1}}},
+        ComposeFault{"DoesNotFit", {{"Counter", 8}, {"Current", 1}, {"Control", 1}}},
+        ComposeFault{"ControlDoesNotFit", {{"Counter", 1}, {"Current", 1}, {"Control", 4}}}),
+    caseName);
+
+TEST(LatchWordCompose, RefusesATableWhoseWidthsDontAddUp)
 {
-    const RegisterMap::FieldLayout fields[] = {{"High", 2}, {"Low", 3}};
-    const RegisterMap::LatchLayout layout{RegisterMap::Chip::None, RegisterMap::Latch::None, 5,
-                                          fields};
-    EXPECT_EQ(LatchWord::compose(layout, {"10", "011"}), "10011");
-    EXPECT_THROW(LatchWord::compose(layout, {"10"}), std::logic_error);
-    EXPECT_THROW(LatchWord::compose(layout, {"10", "011", "1"}), std::logic_error);
-    EXPECT_THROW(LatchWord::compose(layout, {"1", "011"}), std::logic_error);
+    const RegisterMap::LatchLayout wrong{RegisterMap::Latch::Reference, 12, smallFields};
+    EXPECT_THROW(LatchWord::compose(wrong, {{"Counter", 1}, {"Current", 1}, {"Control", 1}}),
+                 std::logic_error);
+}
+
+TEST(LatchWordCompose, LowBitsCutAValueToItsField)
+{
+    EXPECT_EQ(LatchWord::lowBits(0x1234, 8), 0x34u);
+    EXPECT_EQ(LatchWord::lowBits(-1, 3), 7u);
+    EXPECT_EQ(LatchWord::lowBits(-1, 32), 0xFFFFFFFFu);
 }
 
 } // namespace

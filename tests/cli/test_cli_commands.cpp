@@ -266,11 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"words", "--chip", "adf4110", "--output", "10000"},
                    3,
                    "B counter = 12500 doesn't fit the 13-bit B counter (0 to 8191)"},
-        StatusCase{"PlanWithAnACounterOutOfRange",
+        // The LMX2326's prescaler is 32/33 alone: a plan for another P would program an
+        // output nobody asked for.
+        StatusCase{"PrescalerTheChipDoesNotHave",
                    {"words", "--chip", "lmx2326", "--prescaler", "64", "--output", "751.6"},
                    3,
-                   "the frequency plan: A counter = 56 doesn't fit the 5-bit A counter (0 to "
-                   "31); choose a smaller prescaler\n"},
+                   "--prescaler: the lmx2326 has no prescaler 64: its prescaler is 32\n"},
         StatusCase{"CounterOutOfRange",
                    {"words", "--chip", "lmx2326", "--a", "32"},
                    3,

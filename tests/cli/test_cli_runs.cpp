@@ -4,7 +4,7 @@
 
 #include "cli/clifixture.h"
 
-#include "chips/ChipFamily.h"
+#include "chips/ADF4110_1_2_3.h"
 #include "support/DecodeWords.h"
 
 #include "support/CaseName.h"
@@ -23,18 +23,18 @@ using Event = RecordingLink::Event;
 // The N word of the ADF4110 family's start values at another output frequency.
 std::string adfNWord(const std::string& output)
 {
-    SynthFields fields = ChipFamily::startFields(ChipFamily::Family::ADF4110);
+    SynthFields fields = ADF4110_1_2_3::adf4110.startFields();
     fields.output = output;
-    ChipFamily::calcFromFrequency(ChipFamily::Family::ADF4110, fields);
-    return ChipFamily::buildLatches(ChipFamily::Family::ADF4110, fields).nLatch;
+    ADF4110_1_2_3::calcFromFrequency(fields);
+    return ADF4110_1_2_3::buildADF4110Latches(fields).nLatch;
 }
 
 std::vector<std::string> adfFullProgramming(const std::string& output)
 {
-    SynthFields fields = ChipFamily::startFields(ChipFamily::Family::ADF4110);
+    SynthFields fields = ADF4110_1_2_3::adf4110.startFields();
     fields.output = output;
-    ChipFamily::calcFromFrequency(ChipFamily::Family::ADF4110, fields);
-    return wordsOf(ChipFamily::buildLatches(ChipFamily::Family::ADF4110, fields));
+    ADF4110_1_2_3::calcFromFrequency(fields);
+    return wordsOf(ADF4110_1_2_3::buildADF4110Latches(fields));
 }
 
 std::vector<int> pausesOf(const std::vector<Event>& events)

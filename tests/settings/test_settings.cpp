@@ -1,7 +1,7 @@
 // The settings layer: the start values of each chip, how given settings lay on top of one
 // another, and the settings file's errors, each naming the file, the line and the key.
 
-#include "chips/ChipFamily.h"
+#include "chips/ADF4110_1_2_3.h"
 #include "chips/FrequencyPlan.h"
 #include "settings/SettingsFile.h"
 
@@ -30,7 +30,7 @@ TEST(Resolve, WithoutSettingsAChipHasTheWindowsStartValues)
         Settings::Setup setup;
         setup.set(Key::chip, given(chip));
         const Resolved resolved = resolve(setup);
-        EXPECT_EQ(resolved.chipIndex, index) << chip;
+        EXPECT_EQ(resolved.row->listIndex, index) << chip;
         const SynthFields& f = resolved.fields;
         const bool lmx = index == 1;
         EXPECT_EQ(f.prescaler, lmx ? "32" : "16") << chip;
@@ -115,7 +115,7 @@ TEST(Resolve, TheDividersRunThePlanAsTheDivisionPageDoes)
     setup.set(Key::a, given("20"));
     const Resolved resolved = resolve(setup);
 
-    SynthFields window = ChipFamily::startFields(ChipFamily::Family::ADF4110);
+    SynthFields window = ADF4110_1_2_3::adf4110.startFields();
     window.channel = "30";
     window.rCounter = "333";
     window.aCounter = "20";
@@ -168,12 +168,12 @@ TEST_F(SettingsFileTest, WriteThenReadIsTheSameSetting)
     EXPECT_EQ(back.chip, resolved.chip);
     EXPECT_EQ(back.port, resolved.port);
     EXPECT_EQ(back.pauseMs, resolved.pauseMs);
-    EXPECT_EQ(ChipFamily::buildLatches(back.family, back.fields).initLatch,
-              ChipFamily::buildLatches(resolved.family, resolved.fields).initLatch);
-    EXPECT_EQ(ChipFamily::buildLatches(back.family, back.fields).referenceLatch,
-              ChipFamily::buildLatches(resolved.family, resolved.fields).referenceLatch);
-    EXPECT_EQ(ChipFamily::buildLatches(back.family, back.fields).nLatch,
-              ChipFamily::buildLatches(resolved.family, resolved.fields).nLatch);
+    EXPECT_EQ(back.row->build(back.fields).initLatch,
+              resolved.row->build(resolved.fields).initLatch);
+    EXPECT_EQ(back.row->build(back.fields).referenceLatch,
+              resolved.row->build(resolved.fields).referenceLatch);
+    EXPECT_EQ(back.row->build(back.fields).nLatch,
+              resolved.row->build(resolved.fields).nLatch);
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
 

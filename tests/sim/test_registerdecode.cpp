@@ -1,6 +1,8 @@
 // Decoding latch words back into the chip's registers, and what a chip makes of them: the
 // dividers, the frequencies and the warnings where a real chip would not lock.
 
+#include "chips/ADF4110_1_2_3.h"
+#include "chips/LMX2326.h"
 #include "convert/PortIO.h"
 #include "sim/RegisterDecode.h"
 #include "support/CaseName.h"
@@ -34,7 +36,7 @@ struct FieldCase {
 struct DecodeCase {
     const char* name;
     std::string word;
-    Chip chip;
+    std::string chip; // the register map that read it, "" for a raw word
     Latch latch;
     std::vector<FieldCase> fields;
 };
@@ -47,7 +49,9 @@ TEST_P(Decode, GivesTheFieldsOfTheRegisterMap)
     const Register reg = decodeRegister(c.word);
 
     EXPECT_EQ(reg.word, c.word);
-    EXPECT_EQ(reg.chip, c.chip);
+    // Told no chip, the decoder reads a word as the chip its length suggests, and says so.
+    EXPECT_EQ(chipName(reg.chip), c.chip);
+    EXPECT_EQ(reg.guessed, !c.chip.empty());
     EXPECT_EQ(reg.latch, c.latch);
     for (const FieldCase& expected : c.fields) {
         SCOPED_TRACE(expected.name);
@@ -73,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecodeCase{"AdfInitDefaults",
                    word(0x5FF893, 24),
-                   Chip::ADF4110Family,
+                   "ADF4110 family",
                    Latch::Initialization,
                    {{"Prescaler", 1, "16/17"},
                     {"Power down 2", 0},
@@ -90,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Control", 3, "initialization latch"}}},
         DecodeCase{"AdfInitFastlockMode2",
                    word(0x0C7E93, 24),
-                   Chip::ADF4110Family,
+                   "ADF4110 family",
                    Latch::Initialization,
                    {{"Prescaler", 0, "8/9"},
                     {"Current setting 2", 3},
@@ -99,12 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Fastlock enable", 1, "on"}}},
         DecodeCase{"AdfFunctionLatchSharesTheLayout",
                    word(0x5FF892, 24),
-                   Chip::ADF4110Family,
+                   "ADF4110 family",
                    Latch::Function,
                    {{"Prescaler", 1, "16/17"}, {"Control", 2, "function latch"}}},
         DecodeCase{"AdfReferenceR500",
                    word(0x0007D0, 24),
-                   Chip::ADF4110Family,
+                   "ADF4110 family",
                    Latch::Reference,
                    {{"Lock detect precision", 0},
                     {"Anti-backlash width", 0, "3.0 ns"},
@@ -112,12 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Control", 0, "reference latch"}}},
         DecodeCase{"AdfReferenceR1AntiBacklash1",
                    word(0x010004, 24),
-                   Chip::ADF4110Family,
+                   "ADF4110 family",
                    Latch::Reference,
                    {{"Anti-backlash width", 1, "1.5 ns"}, {"R counter", 1}}},
         DecodeCase{"AdfNCounterB3",
                    word(0x200301, 24),
-                   Chip::ADF4110Family,
+                   "ADF4110 family",
                    Latch::NCounter,
                    {{"CP gain", 1},
                     {"B counter", 3},
@@ -125,12 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Control", 1, "N counter latch"}}},
         DecodeCase{"AdfNCounterB100A63",
                    word(0x2064FD, 24),
-                   Chip::ADF4110Family,
+                   "ADF4110 family",
                    Latch::NCounter,
                    {{"B counter", 100}, {"A counter", 63}}},
         DecodeCase{"LmxInitCount63",
                    word(0x00F293, 21),
-                   Chip::LMX2326,
+                   "LMX2326",
                    Latch::Initialization,
                    {{"Timeout counter", 15, "63 phase detector cycles"},
                     {"Fastlock modes", 1, "on"},
@@ -142,38 +146,38 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{
             "LmxInitFastlockOff",
             word(0x003093, 21),
-            Chip::LMX2326,
+            "LMX2326",
             Latch::Initialization,
             {{"Timeout counter", 3, "15 phase detector cycles"}, {"Fastlock modes", 0, "off"}}},
         DecodeCase{
             "LmxInitTimeoutCounterEnabled",
             word(0x007693, 21),
-            Chip::LMX2326,
+            "LMX2326",
             Latch::Initialization,
             {{"Timeout counter", 7, "31 phase detector cycles"}, {"Fastlock modes", 3, "on"}}},
         DecodeCase{"LmxReferenceR500",
                    word(0x0007D0, 21),
-                   Chip::LMX2326,
+                   "LMX2326",
                    Latch::Reference,
                    {{"LD precision", 0}, {"R counter", 500}}},
         DecodeCase{"LmxReferenceR16383",
                    word(0x00FFFC, 21),
-                   Chip::LMX2326,
+                   "LMX2326",
                    Latch::Reference,
                    {{"R counter", 16383}}},
         DecodeCase{"LmxNCounterFastlockB3",
                    word(0x100181, 21),
-                   Chip::LMX2326,
+                   "LMX2326",
                    Latch::NCounter,
                    {{"Fastlock (GO bit)", 1, "on"}, {"B counter", 3}, {"A counter", 0}}},
         DecodeCase{"LmxNCounterB100A31",
                    word(0x00327D, 21),
-                   Chip::LMX2326,
+                   "LMX2326",
                    Latch::NCounter,
                    {{"Fastlock (GO bit)", 0, "off"}, {"B counter", 100}, {"A counter", 31}}},
-        DecodeCase{"OtherLengthStaysRaw", word(0x1ABCD, 17), Chip::None, Latch::None, {}},
+        DecodeCase{"OtherLengthStaysRaw", word(0x1ABCD, 17), "", Latch::None, {}},
         DecodeCase{
-            "NonBinaryTextStaysRaw", "0101111111111000100100x1", Chip::None, Latch::None, {}}),
+            "NonBinaryTextStaysRaw", "0101111111111000100100x1", "", Latch::None, {}}),
     caseName);
 
 // ---------------------------------------------------------------------------------------------
@@ -383,9 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The names the virtual board's window heads the registers with.
 TEST(Names, OfTheChipsAndTheLatches)
 {
-    EXPECT_EQ(chipName(Chip::ADF4110Family), "ADF4110 family");
-    EXPECT_EQ(chipName(Chip::LMX2326), "LMX2326");
-    EXPECT_EQ(chipName(Chip::None), "");
+    EXPECT_EQ(chipName(&ADF4110_1_2_3::adf4113), "ADF4110 family");
+    EXPECT_EQ(chipName(&ADF4110_1_2_3::trf3270), "ADF4110 family");
+    EXPECT_EQ(chipName(&LMX2326::lmx2326), "LMX2326");
+    EXPECT_EQ(chipName(nullptr), "");
     EXPECT_EQ(latchName(Latch::Initialization), "Initialization latch");
     EXPECT_EQ(latchName(Latch::Function), "Function latch");
     EXPECT_EQ(latchName(Latch::Reference), "Reference latch");

@@ -70,7 +70,7 @@ const std::vector<Expected> lmxFixed{
 
 // Decodes the three words and checks that each is the latch it is sent as, laid out as its
 // table says, with the expected values.
-void expectRoundTrip(const Latches& latches, Chip chip, std::vector<Expected> expected,
+void expectRoundTrip(const Latches& latches, const Chips::ChipRow& chip, std::vector<Expected> expected,
                      const std::vector<Expected>& fixed)
 {
     expected.insert(expected.end(), fixed.begin(), fixed.end());
@@ -80,10 +80,10 @@ void expectRoundTrip(const Latches& latches, Chip chip, std::vector<Expected> ex
         {&latches.nLatch, Latch::NCounter}};
     for (const auto& [word, latch] : words) {
         SCOPED_TRACE(latchName(latch));
-        const Register reg = decodeRegister(*word);
-        ASSERT_EQ(reg.chip, chip);
+        const Register reg = decodeRegister(chip, *word);
+        ASSERT_EQ(reg.chip, &chip);
         ASSERT_EQ(reg.latch, latch);
-        const RegisterMap::LatchLayout* layout = RegisterMap::layoutOf(chip, latch);
+        const RegisterMap::LatchLayout* layout = chip.layoutOf(latch);
         ASSERT_NE(layout, nullptr);
         ASSERT_EQ(word->size(), static_cast<std::size_t>(layout->wordWidth));
         ASSERT_EQ(reg.fields.size(), layout->fields.size());
@@ -113,12 +113,12 @@ TEST_P(BuiltWords, EveryBuiltWordDecodesToItsSettings)
     GetParam().setup(fields);
     {
         SCOPED_TRACE("ADF4110 family");
-        expectRoundTrip(ADF4110_1_2_3::buildADF4110Latches(fields), Chip::ADF4110Family,
+        expectRoundTrip(ADF4110_1_2_3::buildADF4110Latches(fields), ADF4110_1_2_3::adf4113,
                         GetParam().adf, adfFixed);
     }
     {
         SCOPED_TRACE("LMX2326");
-        expectRoundTrip(LMX2326::buildLMX2326Latches(fields), Chip::LMX2326, GetParam().lmx,
+        expectRoundTrip(LMX2326::buildLMX2326Latches(fields), LMX2326::lmx2326, GetParam().lmx,
                         lmxFixed);
     }
 }
@@ -230,25 +230,26 @@ INSTANTIATE_TEST_SUITE_P(Settings, BuiltWords,
 // used once within its latch, so that a value can be read by its name.
 TEST(RegisterTables, FieldsAddUpToTheWordAndHaveDistinctNames)
 {
-    for (const RegisterMap::LatchLayout* layout :
-         {&RegisterMap::adf4110Initialization, &RegisterMap::adf4110Reference,
-          &RegisterMap::adf4110NCounter, &RegisterMap::lmx2326Initialization,
-          &RegisterMap::lmx2326Reference, &RegisterMap::lmx2326NCounter}) {
-        SCOPED_TRACE(chipName(layout->chip) + " " + latchName(layout->latch));
-        int width = 0;
-        std::vector<std::string_view> names;
-        for (const RegisterMap::FieldLayout& field : layout->fields) {
-            EXPECT_GT(field.width, 0) << field.name;
-            width += field.width;
-            EXPECT_EQ(std::count(names.begin(), names.end(), field.name), 0) << field.name;
-            names.push_back(field.name);
+    for (const Chips::ChipRow* chip : Chips::all()) {
+        for (const Chips::LatchRow& row : chip->latches) {
+            const RegisterMap::LatchLayout* layout = row.layout;
+            SCOPED_TRACE(std::string(chip->name) + " " + latchName(row.latch));
+            int width = 0;
+            std::vector<std::string_view> names;
+            for (const RegisterMap::FieldLayout& field : layout->fields) {
+                EXPECT_GT(field.width, 0) << field.name;
+                // A fixed value the builder writes fits its field.
+                EXPECT_EQ(field.width >= 32 ? 0u : field.fixed >> field.width, 0u) << field.name;
+                width += field.width;
+                EXPECT_EQ(std::count(names.begin(), names.end(), field.name), 0) << field.name;
+                names.push_back(field.name);
+            }
+            EXPECT_EQ(width, layout->wordWidth);
+            EXPECT_EQ(layout->wordWidth, chip->wordWidth);
+            EXPECT_EQ(chip->layoutOf(row.latch), layout);
+            EXPECT_EQ(layout->fields.back().name, RegisterMap::FieldName::Control);
+            EXPECT_EQ(layout->fields.back().width, 2);
         }
-        EXPECT_EQ(width, layout->wordWidth);
-        EXPECT_EQ(RegisterMap::chipOfWordWidth(static_cast<std::size_t>(layout->wordWidth)),
-                  layout->chip);
-        EXPECT_EQ(RegisterMap::layoutOf(layout->chip, layout->latch), layout);
-        EXPECT_EQ(layout->fields.back().name, RegisterMap::FieldName::Control);
-        EXPECT_EQ(layout->fields.back().width, 2);
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(VirtualBoardTest, LmxUsesItsFixedPrescaler)
     lmx.sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
 
     const Synthesis s = board.synthesis();
-    EXPECT_EQ(board.registers().chip, Chip::LMX2326);
+    EXPECT_EQ(chipName(board.registers().chip), "LMX2326");
     EXPECT_EQ(s.N, 15000);
     EXPECT_EQ(FrequencyPlan::formatFrequency(*s.outputMHz), "750.000");
     EXPECT_EQ(board.registers().nCounter->value("Fastlock (GO bit)"), 1u);
@@ -102,7 +102,7 @@ TEST_F(VirtualBoardTest, CustomWordsOfAnyLengthAreKept)
 
     EXPECT_EQ(board.words(),
               (std::vector<std::string>{"10110", word(0x0007D0, 24), std::string(40, '1')}));
-    EXPECT_EQ(board.registers().chip, Chip::ADF4110Family);
+    EXPECT_EQ(chipName(board.registers().chip), "ADF4110 family");
     EXPECT_EQ(board.registers().reference->value("R counter"), 500u);
     EXPECT_FALSE(board.registers().function);
 }
