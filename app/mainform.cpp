@@ -126,8 +126,8 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     ui->setupUi(this);
     // The chip list, from the chip table, nothing chosen.
     for (const Chips::ChipRow* chip : Chips::windowList())
-        ui->cboChipSelect->addItem(QString::fromUtf8(chip->listText.data(),
-                                                     static_cast<qsizetype>(chip->listText.size())));
+        ui->cboChipSelect->addItem(QString::fromUtf8(
+            chip->listText.data(), static_cast<qsizetype>(chip->listText.size())));
     ui->cboChipSelect->setCurrentIndex(-1);
     // A click on a tab takes the focus to the tabs, as leaving a field for another page
     // should; otherwise the focus would drop into a field of the new page.
@@ -698,10 +698,20 @@ std::function<void(const std::string&)> TfrmMainForm::outputLog()
 // says what went wrong.
 void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
 {
-    Latches latches = Chips::atListIndex(selectedChip_)->build(readFields());
+    const Chips::ChipRow& chip = *Chips::atListIndex(selectedChip_);
+    const SynthFields fields = readFields();
+    // The chip list offers every prescaler; a chip with a prescaler of its own makes another
+    // output than the plan's, which the log and the board say.
+    const std::optional<std::string> warning = Chips::prescalerWarning(chip, fields);
+    if (settingWarningListener_)
+        settingWarningListener_(warning);
+    Latches latches = chip.build(fields);
     if (nLatchOnly)
         latches = {{}, {}, std::move(latches.nLatch)};
     family.send(link_, portAddress_, outputLog(), pauseMs_, latches);
+    if (warning && !nLatchOnly)
+        ui->mmoBasicOutput->appendPlainText(QStringLiteral("Warning: ") +
+                                            QString::fromStdString(*warning));
 }
 
 void TfrmMainForm::sendCustomLatches()

@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +55,12 @@ public:
     void setChipListener(std::function<void(const Chips::ChipRow*)> listener)
     {
         chipListener_ = std::move(listener);
+    }
+    // Told before each send of a synthesizer's words what the chip will make differently from
+    // what the settings ask (Chips::prescalerWarning), or nothing.
+    void setSettingWarningListener(std::function<void(const std::optional<std::string>&)> listener)
+    {
+        settingWarningListener_ = std::move(listener);
     }
 
     // Settings from the command line (mainform_settings.cpp). The pause before and after each
@@ -194,6 +199,7 @@ private:
     void applyPendingSettings();
     int selectedChip_ = 0;
     std::function<void(const Chips::ChipRow*)> chipListener_;
+    std::function<void(const std::optional<std::string>&)> settingWarningListener_;
     bool activated_ = false;
 
     QHash<QObject*, Handler> leaveHandlers_;

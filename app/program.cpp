@@ -98,8 +98,10 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
     if (board_) {
         // The board carries the chip the window's list names.
         VirtualBoard* board = board_;
-        mainWindow_->setChipListener(
-            [board](const Chips::ChipRow* chip) { board->setChip(chip); });
+        mainWindow_->setChipListener([board](const Chips::ChipRow* chip) { board->setChip(chip); });
+        mainWindow_->setSettingWarningListener([board](const std::optional<std::string>& warning) {
+            board->setSettingWarning(warning);
+        });
         boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
         boardWindow_->setWindowIcon(mainWindow_->windowIcon());
         mainWindow_->addVirtualBoardEntry(boardWindow_);

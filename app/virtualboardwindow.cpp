@@ -200,7 +200,7 @@ void VirtualBoardWindow::showRegisters()
 {
     const RegisterDecode::ChipRegisters& registers = board_.registers();
     ui->lblBoardChip->setText(!registers.chip ? QStringLiteral("none yet")
-                                  : text(RegisterDecode::chipName(registers.chip)));
+                                              : text(RegisterDecode::chipName(registers.chip)));
 
     QTreeWidget* tree = ui->tvwRegisters;
     // In the order of the datasheets' register maps: the counters first. Only a register whose

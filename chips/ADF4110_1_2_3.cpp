@@ -18,11 +18,10 @@ constexpr const char* prescalerMeanings[] = {"8/9", "16/17", "32/33", "64/65"};
 constexpr const char* powerDown2[] = {"asynchronous power-down", "synchronous power-down"};
 constexpr const char* fastlockModes[] = {"mode 1", "mode 2"};
 constexpr const char* threeState[] = {"normal", "three-state"};
-constexpr const char* muxout[] = {
-    "three-state output", "digital lock detect",
-    "N divider output",   "DVDD",
-    "R divider output",   "analog lock detect (N-channel open-drain)",
-    "serial data output", "DGND"};
+constexpr const char* muxout[] = {"three-state output", "digital lock detect",
+                                  "N divider output",   "DVDD",
+                                  "R divider output",   "analog lock detect (N-channel open-drain)",
+                                  "serial data output", "DGND"};
 constexpr const char* lockDetectPrecision[] = {"3 cycles below 15 ns", "5 cycles below 15 ns"};
 constexpr const char* antiBacklash[] = {"3.0 ns", "1.5 ns", "6.0 ns", "3.0 ns"};
 constexpr const char* cpGain[] = {"current setting 1", "current setting 2"};
@@ -61,8 +60,8 @@ constexpr FieldLayout referenceFields[] = {
     {Control, 2, controlMeaning, plan},
 };
 constexpr FieldLayout nCounterFields[] = {
-    {"Reserved", 2, nullptr, fixed, 0},          {"CP gain", 1, textOf<cpGain>, fixed, 1},
-    {BCounter, 13, nullptr, plan},               {ACounter, 6, nullptr, plan},
+    {"Reserved", 2, nullptr, fixed, 0}, {"CP gain", 1, textOf<cpGain>, fixed, 1},
+    {BCounter, 13, nullptr, plan},      {ACounter, 6, nullptr, plan},
     {Control, 2, controlMeaning, plan},
 };
 
@@ -148,29 +147,28 @@ Latches buildADF4110Latches(const SynthFields& fields)
         return lowBits(PortIO::safeStrToInt(text), 3);
     };
     Latches latches;
-    latches.initLatch =
-        LatchWord::compose(initializationLatch,
-                           {
-                               {Prescaler, prescalerValue(fields)},
-                               {"Current setting 2", current(fields.currentSetting2)},
-                               {"Current setting 1", current(fields.currentSetting1)},
-                               // Follows the mode list alone, also with fastlock off.
-                               {"Fastlock mode", fields.fastlockMode == "2" ? 1u : 0u},
-                               {"Fastlock enable", fields.fastlock ? 1u : 0u},
-                               {Control, controlValueOf(Latch::Initialization)},
-                           });
+    latches.initLatch = LatchWord::compose(
+        initializationLatch, {
+                                 {Prescaler, prescalerValue(fields)},
+                                 {"Current setting 2", current(fields.currentSetting2)},
+                                 {"Current setting 1", current(fields.currentSetting1)},
+                                 // Follows the mode list alone, also with fastlock off.
+                                 {"Fastlock mode", fields.fastlockMode == "2" ? 1u : 0u},
+                                 {"Fastlock enable", fields.fastlock ? 1u : 0u},
+                                 {Control, controlValueOf(Latch::Initialization)},
+                             });
     latches.referenceLatch = LatchWord::compose(
         referenceLatch, {
                             {"Anti-backlash width", antiBacklashValue(fields)},
                             {RCounter, lowBits(PortIO::safeStrToInt(fields.rCounter), 14)},
                             {Control, controlValueOf(Latch::Reference)},
                         });
-    latches.nLatch =
-        LatchWord::compose(nCounterLatch, {
-                                              {BCounter, bValue(fields)},
-                                              {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 6)},
-                                              {Control, controlValueOf(Latch::NCounter)},
-                                          });
+    latches.nLatch = LatchWord::compose(
+        nCounterLatch, {
+                           {BCounter, bValue(fields)},
+                           {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 6)},
+                           {Control, controlValueOf(Latch::NCounter)},
+                       });
     return latches;
 }
 

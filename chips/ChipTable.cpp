@@ -2,7 +2,9 @@
 
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/CustomSynth.h"
+#include "chips/FrequencyPlan.h"
 #include "chips/LMX2326.h"
+#include "convert/PortIO.h"
 
 #include <algorithm>
 #include <cctype>
@@ -123,6 +125,30 @@ const ChipRow* guessByWidth(std::size_t wordWidth)
         if (row->synthesizer() && static_cast<std::size_t>(row->wordWidth) == wordWidth)
             return row;
     return nullptr;
+}
+
+std::optional<std::string> prescalerWarning(const ChipRow& chip, const SynthFields& fields)
+{
+    if (!chip.synthesizer() || chip.prescalerField() || chip.prescalers.empty())
+        return std::nullopt;
+    const std::uint32_t p = chip.prescalers.front();
+    if (fields.prescaler == std::to_string(p))
+        return std::nullopt;
+    double channelKHz = 0;
+    double askedMHz = 0;
+    try {
+        channelKHz = FrequencyPlan::readFrequency(fields.channel);
+        askedMHz = FrequencyPlan::readFrequency(fields.output);
+    } catch (const PortIO::ConversionError&) {
+        return std::nullopt; // the plan has already said what is wrong
+    }
+    const std::int64_t n = std::int64_t{PortIO::safeStrToInt(fields.bCounter)} * p +
+                           PortIO::safeStrToInt(fields.aCounter);
+    const double madeMHz = static_cast<double>(n) * channelKHz / 1000;
+    return "The " + std::string(chip.listText) + "'s prescaler is " + std::to_string(p) + "/" +
+           std::to_string(p + 1) + ", not " + fields.prescaler + ": with B " + fields.bCounter +
+           " and A " + fields.aCounter + " it makes " + FrequencyPlan::formatFrequency(madeMHz) +
+           " MHz, not the " + FrequencyPlan::formatFrequency(askedMHz) + " MHz asked for.";
 }
 
 Registration::Registration(const ChipRow& row) : row_(row)

@@ -5,6 +5,7 @@
 #include "chips/SynthFields.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,8 +26,8 @@ struct LatchRow {
 
 // When a real chip would not lock or would not take a setting.
 struct LockRules {
-    std::uint32_t minimumB = 3;          // a B below it: the chip can't divide so
-    bool aAboveBFails = true;            // an A greater than B
+    std::uint32_t minimumB = 3;             // a B below it: the chip can't divide so
+    bool aAboveBFails = true;               // an A greater than B
     bool nBelowPSquaredMinusPFails = false; // N below P² − P: the smallest N the prescaler allows
 };
 
@@ -83,6 +84,12 @@ const ChipRow* atListIndex(int listIndex);
 // The chip a word of that many bits belongs to when nothing says which: the first synthesizer
 // in the table with words that long; nullptr when none has.
 const ChipRow* guessByWidth(std::size_t wordWidth);
+
+// When the chip's words can't carry the prescaler the plan ran with (the LMX2326's is 32/33
+// alone, while the window's list offers 8 to 64): what the chip really makes from the plan's B
+// and A, against the output asked for. Nothing when the chip has the plan's prescaler or its
+// words carry one.
+std::optional<std::string> prescalerWarning(const ChipRow& chip, const SynthFields& fields);
 
 // Adds a row at the end of the table for as long as it lives (a chip a test defines).
 class Registration {

@@ -157,13 +157,13 @@ Latches buildLMX2326Latches(const SynthFields& fields)
                             {RCounter, lowBits(PortIO::safeStrToInt(fields.rCounter), 14)},
                             {Control, controlValueOf(Latch::Reference)},
                         });
-    latches.nLatch =
-        LatchWord::compose(nCounterLatch, {
-                                              {"Fastlock (GO bit)", fields.fastlock ? 1u : 0u},
-                                              {BCounter, bValue(fields)},
-                                              {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 5)},
-                                              {Control, controlValueOf(Latch::NCounter)},
-                                          });
+    latches.nLatch = LatchWord::compose(
+        nCounterLatch, {
+                           {"Fastlock (GO bit)", fields.fastlock ? 1u : 0u},
+                           {BCounter, bValue(fields)},
+                           {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 5)},
+                           {Control, controlValueOf(Latch::NCounter)},
+                       });
     return latches;
 }
 

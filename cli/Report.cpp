@@ -58,7 +58,8 @@ nlohmann::json jsonNumber(const std::optional<Number>& value)
 
 Register decode(const Chips::ChipRow* chip, const std::string& word)
 {
-    return chip ? RegisterDecode::decodeRegister(*chip, word) : RegisterDecode::decodeRegister(word);
+    return chip ? RegisterDecode::decodeRegister(*chip, word)
+                : RegisterDecode::decodeRegister(word);
 }
 
 namespace {
@@ -190,8 +191,7 @@ nlohmann::json settingJson(const Settings::Resolved& setting, const std::vector<
 }
 
 std::string receivedText(const std::string& intro, const Chips::ChipRow* chip,
-                         const std::vector<std::string>& words, double referenceMHz,
-                         bool listWords)
+                         const std::vector<std::string>& words, double referenceMHz, bool listWords)
 {
     const ChipRegisters registers = registersOf(chip, words);
     std::string text = intro;

@@ -128,9 +128,10 @@ std::string prescalerOf(const Chips::ChipRow& chip, const Value& value)
     for (const std::uint32_t p : chip.prescalers)
         if (text == std::to_string(p))
             return text;
-    fail(value, "the " + std::string(chip.name) + " has no prescaler " + text +
-                    (chip.prescalers.size() == 1 ? ": its prescaler is " : ": its prescalers are ") +
-                    chip.prescalerList());
+    fail(value,
+         "the " + std::string(chip.name) + " has no prescaler " + text +
+             (chip.prescalers.size() == 1 ? ": its prescaler is " : ": its prescalers are ") +
+             chip.prescalerList());
 }
 
 std::string originsOf(const Setup& setup, bool (*of)(std::string_view))

@@ -95,12 +95,12 @@ struct Setup {
 
 // The settings made ready to use: every value converted and checked, the plan run.
 struct Resolved {
-    std::optional<std::string> chip;  // the chip's name; nothing when none was given
+    std::optional<std::string> chip;     // the chip's name; nothing when none was given
     const Chips::ChipRow* row = nullptr; // the chip's row of the chip table, with a chip
-    SynthFields fields;        // the window's texts after the plan (with a chip)
-    bool fromDividers = false; // the plan ran from R, B and A
-    bool outputGiven = false;  // the output frequency was given (the window copies it on)
-    LinkChoice link;           // the link to the board; the parallel port by default
+    SynthFields fields;                  // the window's texts after the plan (with a chip)
+    bool fromDividers = false;           // the plan ran from R, B and A
+    bool outputGiven = false;            // the output frequency was given (the window copies it on)
+    LinkChoice link;                     // the link to the board; the parallel port by default
     std::int32_t port = lpt1Address;
     int pauseMs = ShiftDriver::defaultPauseMilliseconds;
 };

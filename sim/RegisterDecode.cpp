@@ -166,10 +166,9 @@ Synthesis synthesize(const ChipRegisters& registers, double referenceMHz)
     if (lock.nBelowPSquaredMinusPFails && result.N && result.P) {
         const std::int64_t minimum = std::int64_t{*result.P} * *result.P - *result.P;
         if (*result.N < minimum)
-            result.warnings.push_back("N = " + std::to_string(*result.N) +
-                                      " is below P² − P = " + std::to_string(minimum) +
-                                      ", the smallest N the " + prescalerText +
-                                      " prescaler allows.");
+            result.warnings.push_back("N = " + std::to_string(*result.N) + " is below P² − P = " +
+                                      std::to_string(minimum) + ", the smallest N the " +
+                                      prescalerText + " prescaler allows.");
     }
     if (result.R && *result.R == 0)
         result.warnings.push_back("R counter is 0: the chip can't divide the reference by 0.");

@@ -116,6 +116,8 @@ void VirtualBoard::pause(int milliseconds)
 RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const
 {
     RegisterDecode::Synthesis synthesis = RegisterDecode::synthesize(registers_, referenceMHz);
+    if (settingWarning_)
+        synthesis.warnings.push_back(*settingWarning_);
     if (lastWordDroppedBits_ > 0)
         synthesis.warnings.push_back(
             "The last word began before the one in front of it was finished (a port fault?): "

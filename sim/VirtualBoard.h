@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,12 @@ public:
     // word's length suggests. The registers held so far stay.
     void setChip(const Chips::ChipRow* chip) { chip_ = chip; }
     const Chips::ChipRow* chip() const { return chip_; }
+    // What the front end knows the words it sends will make differently from what its settings
+    // ask (a prescaler the chip doesn't have), shown among the warnings until it says otherwise.
+    void setSettingWarning(std::optional<std::string> warning)
+    {
+        settingWarning_ = std::move(warning);
+    }
 
     // The register a word sets on this board's chip.
     RegisterDecode::Register decode(const std::string& word) const;
@@ -104,6 +111,7 @@ private:
 
     WireDecoder decoder_;
     const Chips::ChipRow* chip_ = nullptr;
+    std::optional<std::string> settingWarning_;
     Sleeper sleeper_;
     DeadlinePacer pacer_;
     WordListener listener_;

@@ -6,6 +6,7 @@
 #include "app/virtualboardwindow.h"
 #include "app/windowfixture.h"
 #include "capture/VcdCapture.h"
+#include "chips/LMX2326.h"
 #include "convert/PortIO.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -208,6 +210,33 @@ private slots:
 
         QVERIFY(sendADF4110Defaults(program->mainWindow()));
         QCOMPARE(program->virtualBoard()->words().size(), std::size_t{3});
+    }
+
+    // The board carries the chip the list names; the LMX2326's prescaler is its own whatever
+    // the list offers, and both the log and the board say what the chip makes instead.
+    void theBoardTakesTheChosenChipAndWarnsOfAPrescalerItLacks()
+    {
+        const auto program = start({"--virtual-board"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(1);
+        QCOMPARE(program->virtualBoard()->chip(), &LMX2326::lmx2326);
+        auto* prescaler = window.findChild<QComboBox*>("cboAdvPresRatio");
+        prescaler->setCurrentText(QStringLiteral("16"));
+        QMetaObject::invokeMethod(prescaler, "activated", Q_ARG(int, prescaler->currentIndex()));
+        QTest::mouseClick(window.findChild<QPushButton*>("btnSendLatches"), Qt::LeftButton);
+
+        const std::string expected = "The LMX2326's prescaler is 32/33, not 16: with B 937 and A "
+                                     "8 it makes 1499.600 MHz, not the 750.000 MHz asked for.";
+        const auto warnings = program->virtualBoard()->synthesis().warnings;
+        QVERIFY(std::find(warnings.begin(), warnings.end(), expected) != warnings.end());
+        QVERIFY(window.findChild<QPlainTextEdit*>("mmoBasicOutput")
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("Warning: ") + QString::fromStdString(expected)));
+
+        window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(3);
+        QCOMPARE(program->virtualBoard()->chip(), nullptr);
     }
 
     void theWindowShowsTheLinkAndTheAddressWhereItApplies_data()

@@ -374,7 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeFault{"UnknownName", {{"Counter", 1}, {"Current", 1}, {"Control", 1}, {"Gain", 1}}},
         ComposeFault{"PlanFieldMissing", {{"Current", 1}, {"Control", 1}}},
         ComposeFault{"SettingMissing", {{"Counter", 1}, {"Control", 1}}},
-        ComposeFault{"GivenTwice", {{"Counter", 1}, {"Counter", 2}, {"Current", 1}, {"Control", 1}}},
+        ComposeFault{"GivenTwice",
+                     {{"Counter", 1}, {"Counter", 2}, {"Current", 1}, {"Control", 1}}},
         ComposeFault{"DoesNotFit", {{"Counter", 8}, {"Current", 1}, {"Control", 1}}},
         ComposeFault{"ControlDoesNotFit", {{"Counter", 1}, {"Current", 1}, {"Control", 4}}}),
     caseName);

@@ -172,8 +172,7 @@ TEST_F(SettingsFileTest, WriteThenReadIsTheSameSetting)
               resolved.row->build(resolved.fields).initLatch);
     EXPECT_EQ(back.row->build(back.fields).referenceLatch,
               resolved.row->build(resolved.fields).referenceLatch);
-    EXPECT_EQ(back.row->build(back.fields).nLatch,
-              resolved.row->build(resolved.fields).nLatch);
+    EXPECT_EQ(back.row->build(back.fields).nLatch, resolved.row->build(resolved.fields).nLatch);
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
 

@@ -176,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Latch::NCounter,
                    {{"Fastlock (GO bit)", 0, "off"}, {"B counter", 100}, {"A counter", 31}}},
         DecodeCase{"OtherLengthStaysRaw", word(0x1ABCD, 17), "", Latch::None, {}},
-        DecodeCase{
-            "NonBinaryTextStaysRaw", "0101111111111000100100x1", "", Latch::None, {}}),
+        DecodeCase{"NonBinaryTextStaysRaw", "0101111111111000100100x1", "", Latch::None, {}}),
     caseName);
 
 // ---------------------------------------------------------------------------------------------

@@ -70,8 +70,8 @@ const std::vector<Expected> lmxFixed{
 
 // Decodes the three words and checks that each is the latch it is sent as, laid out as its
 // table says, with the expected values.
-void expectRoundTrip(const Latches& latches, const Chips::ChipRow& chip, std::vector<Expected> expected,
-                     const std::vector<Expected>& fixed)
+void expectRoundTrip(const Latches& latches, const Chips::ChipRow& chip,
+                     std::vector<Expected> expected, const std::vector<Expected>& fixed)
 {
     expected.insert(expected.end(), fixed.begin(), fixed.end());
     const std::pair<const std::string*, Latch> words[] = {
