@@ -35,18 +35,18 @@ constexpr Role setting = Role::Setting;
 constexpr Role fixed = Role::Fixed;
 
 constexpr FieldLayout functionFields[] = {
-    {Prescaler, 2, textOf<prescalerMeanings>, plan},
+    {Prescaler, 2, textOf<prescalerMeanings>, plan, 0, "prescaler"},
     {"Power down 2", 1, textOf<powerDown2>, fixed, 0},
-    {"Current setting 2", 3, nullptr, setting},
-    {"Current setting 1", 3, nullptr, setting},
+    {"Current setting 2", 3, nullptr, setting, 0, "cp-current2"},
+    {"Current setting 1", 3, nullptr, setting, 0, "cp-current1"},
     {"Timer counter control", 4, timerCounter, fixed, 15},
-    {"Fastlock mode", 1, textOf<fastlockModes>, setting},
-    {"Fastlock enable", 1, textOf<offOn>, setting},
-    {"CP three-state", 1, textOf<threeState>, fixed, 0},
+    {"Fastlock mode", 1, textOf<fastlockModes>, setting, 0, "fastlock-mode"},
+    {"Fastlock enable", 1, textOf<offOn>, setting, 0, "fastlock"},
+    {"CP three-state", 1, textOf<threeState>, fixed, 0, {}, threeStateWarning},
     {"PD polarity", 1, textOf<polarity>, fixed, 1},
     {"Muxout control", 3, textOf<muxout>, fixed, 1},
-    {"Power down 1", 1, textOf<normalOrPowerDown>, fixed, 0},
-    {"Counter reset", 1, textOf<counterReset>, fixed, 0},
+    {"Power down 1", 1, textOf<normalOrPowerDown>, fixed, 0, {}, powerDownWarning},
+    {"Counter reset", 1, textOf<counterReset>, fixed, 0, {}, counterResetWarning},
     {Control, 2, controlMeaning, plan},
 };
 constexpr FieldLayout referenceFields[] = {
@@ -55,13 +55,13 @@ constexpr FieldLayout referenceFields[] = {
     {"Sync", 1, nullptr, fixed, 0},
     {"Lock detect precision", 1, textOf<lockDetectPrecision>, fixed, 0},
     {"Test mode bits", 2, nullptr, fixed, 0},
-    {"Anti-backlash width", 2, textOf<antiBacklash>, setting},
-    {RCounter, 14, nullptr, plan},
+    {"Anti-backlash width", 2, textOf<antiBacklash>, setting, 0, "anti-backlash"},
+    {RCounter, 14, nullptr, plan, 0, "r"},
     {Control, 2, controlMeaning, plan},
 };
 constexpr FieldLayout nCounterFields[] = {
-    {"Reserved", 2, nullptr, fixed, 0}, {"CP gain", 1, textOf<cpGain>, fixed, 1},
-    {BCounter, 13, nullptr, plan},      {ACounter, 6, nullptr, plan},
+    {"Reserved", 2, nullptr, fixed, 0},    {"CP gain", 1, textOf<cpGain>, fixed, 1},
+    {BCounter, 13, nullptr, plan, 0, "b"}, {ACounter, 6, nullptr, plan, 0, "a"},
     {Control, 2, controlMeaning, plan},
 };
 
@@ -147,28 +147,34 @@ Latches buildADF4110Latches(const SynthFields& fields)
         return lowBits(PortIO::safeStrToInt(text), 3);
     };
     Latches latches;
-    latches.initLatch = LatchWord::compose(
-        initializationLatch, {
-                                 {Prescaler, prescalerValue(fields)},
-                                 {"Current setting 2", current(fields.currentSetting2)},
-                                 {"Current setting 1", current(fields.currentSetting1)},
-                                 // Follows the mode list alone, also with fastlock off.
-                                 {"Fastlock mode", fields.fastlockMode == "2" ? 1u : 0u},
-                                 {"Fastlock enable", fields.fastlock ? 1u : 0u},
-                                 {Control, controlValueOf(Latch::Initialization)},
-                             });
-    latches.referenceLatch = LatchWord::compose(
-        referenceLatch, {
-                            {"Anti-backlash width", antiBacklashValue(fields)},
-                            {RCounter, lowBits(PortIO::safeStrToInt(fields.rCounter), 14)},
-                            {Control, controlValueOf(Latch::Reference)},
-                        });
-    latches.nLatch = LatchWord::compose(
-        nCounterLatch, {
-                           {BCounter, bValue(fields)},
-                           {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 6)},
-                           {Control, controlValueOf(Latch::NCounter)},
-                       });
+    latches.initLatch =
+        LatchWord::compose(initializationLatch,
+                           {
+                               {Prescaler, prescalerValue(fields)},
+                               {"Current setting 2", current(fields.currentSetting2)},
+                               {"Current setting 1", current(fields.currentSetting1)},
+                               // Follows the mode list alone, also with fastlock off.
+                               {"Fastlock mode", fields.fastlockMode == "2" ? 1u : 0u},
+                               {"Fastlock enable", fields.fastlock ? 1u : 0u},
+                               {Control, controlValueOf(Latch::Initialization)},
+                           },
+                           fields.registerFields);
+    latches.referenceLatch =
+        LatchWord::compose(referenceLatch,
+                           {
+                               {"Anti-backlash width", antiBacklashValue(fields)},
+                               {RCounter, lowBits(PortIO::safeStrToInt(fields.rCounter), 14)},
+                               {Control, controlValueOf(Latch::Reference)},
+                           },
+                           fields.registerFields);
+    latches.nLatch =
+        LatchWord::compose(nCounterLatch,
+                           {
+                               {BCounter, bValue(fields)},
+                               {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 6)},
+                               {Control, controlValueOf(Latch::NCounter)},
+                           },
+                           fields.registerFields);
     return latches;
 }
 

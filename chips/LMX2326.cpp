@@ -40,25 +40,25 @@ constexpr FieldLayout functionFields[] = {
     {"Test mode", 1, nullptr, fixed, 0},
     {"Power down mode", 1, nullptr, fixed, 0},
     {"Test modes", 3, nullptr, fixed, 0},
-    {"Timeout counter", 4, timeoutCounter, setting},
-    {"Fastlock modes", 3, fastlockModes, setting},
-    {"CP tri-state", 1, textOf<triState>, fixed, 0},
+    {"Timeout counter", 4, timeoutCounter, setting, 0, "fastlock-count"},
+    {"Fastlock modes", 3, fastlockModes, setting, 0, "fastlock-mode"},
+    {"CP tri-state", 1, textOf<triState>, fixed, 0, {}, threeStateWarning},
     {"Phase detector polarity", 1, textOf<polarity>, fixed, 1},
     {"Fo/LD", 3, textOf<foLd>, fixed, 1},
-    {"Power down", 1, textOf<normalOrPowerDown>, fixed, 0},
-    {"Counter reset", 1, textOf<counterReset>, fixed, 0},
+    {"Power down", 1, textOf<normalOrPowerDown>, fixed, 0, {}, powerDownWarning},
+    {"Counter reset", 1, textOf<counterReset>, fixed, 0, {}, counterResetWarning},
     {Control, 2, controlMeaning, plan},
 };
 constexpr FieldLayout referenceFields[] = {
     {"LD precision", 1, nullptr, fixed, 0},
     {"Test modes", 4, nullptr, fixed, 0},
-    {RCounter, 14, nullptr, plan},
+    {RCounter, 14, nullptr, plan, 0, "r"},
     {Control, 2, controlMeaning, plan},
 };
 constexpr FieldLayout nCounterFields[] = {
-    {"Fastlock (GO bit)", 1, textOf<offOn>, setting},
-    {BCounter, 13, nullptr, plan},
-    {ACounter, 5, nullptr, plan},
+    {"Fastlock (GO bit)", 1, textOf<offOn>, setting, 0, "fastlock"},
+    {BCounter, 13, nullptr, plan, 0, "b"},
+    {ACounter, 5, nullptr, plan, 0, "a"},
     {Control, 2, controlMeaning, plan},
 };
 
@@ -151,19 +151,24 @@ Latches buildLMX2326Latches(const SynthFields& fields)
                                                {"Timeout counter", timeoutCounterValue(fields)},
                                                {"Fastlock modes", fastlockModesValue(fields)},
                                                {Control, controlValueOf(Latch::Initialization)},
-                                           });
-    latches.referenceLatch = LatchWord::compose(
-        referenceLatch, {
-                            {RCounter, lowBits(PortIO::safeStrToInt(fields.rCounter), 14)},
-                            {Control, controlValueOf(Latch::Reference)},
-                        });
-    latches.nLatch = LatchWord::compose(
-        nCounterLatch, {
-                           {"Fastlock (GO bit)", fields.fastlock ? 1u : 0u},
-                           {BCounter, bValue(fields)},
-                           {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 5)},
-                           {Control, controlValueOf(Latch::NCounter)},
-                       });
+                                           },
+                                           fields.registerFields);
+    latches.referenceLatch =
+        LatchWord::compose(referenceLatch,
+                           {
+                               {RCounter, lowBits(PortIO::safeStrToInt(fields.rCounter), 14)},
+                               {Control, controlValueOf(Latch::Reference)},
+                           },
+                           fields.registerFields);
+    latches.nLatch =
+        LatchWord::compose(nCounterLatch,
+                           {
+                               {"Fastlock (GO bit)", fields.fastlock ? 1u : 0u},
+                               {BCounter, bValue(fields)},
+                               {ACounter, lowBits(PortIO::safeStrToInt(fields.aCounter), 5)},
+                               {Control, controlValueOf(Latch::NCounter)},
+                           },
+                           fields.registerFields);
     return latches;
 }
 

@@ -57,6 +57,24 @@ std::string compose(const RegisterMap::LatchLayout& layout,
     return compose(layout, std::span<const FieldValue>(values.begin(), values.size()));
 }
 
+std::string compose(const RegisterMap::LatchLayout& layout,
+                    std::initializer_list<FieldValue> values,
+                    const std::vector<FieldChoice>& choices)
+{
+    std::vector<FieldValue> all(values.begin(), values.end());
+    for (const FieldChoice& choice : choices) {
+        if (choice.latch != layout.latch)
+            continue;
+        const RegisterMap::FieldLayout* field = layout.field(choice.name);
+        if (field && field->role != RegisterMap::Role::Fixed)
+            fault("The field '" + choice.name + "' is set by the plan or a setting, not by name");
+        // A later choice of the same field replaces an earlier one.
+        std::erase_if(all, [&choice](const FieldValue& v) { return v.name == choice.name; });
+        all.push_back({choice.name, choice.value});
+    }
+    return compose(layout, std::span<const FieldValue>(all));
+}
+
 std::uint32_t lowBits(std::int64_t value, int width)
 {
     const std::uint64_t bits = static_cast<std::uint64_t>(value);

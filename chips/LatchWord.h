@@ -1,12 +1,14 @@
 #pragma once
 
 #include "chips/RegisterMap.h"
+#include "chips/SynthFields.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A latch word composed by field name against the latch's table (chips/RegisterMap), most
 // significant field first, as the chip's register map lists them.
@@ -26,6 +28,11 @@ struct FieldValue {
 std::string compose(const RegisterMap::LatchLayout& layout, std::span<const FieldValue> values);
 std::string compose(const RegisterMap::LatchLayout& layout,
                     std::initializer_list<FieldValue> values);
+// The same with the fields the user set by name laid over the fixed ones: each choice for the
+// layout's latch (and only those) gives its field's value.
+std::string compose(const RegisterMap::LatchLayout& layout,
+                    std::initializer_list<FieldValue> values,
+                    const std::vector<FieldChoice>& choices);
 
 // The low `width` bits of a value, as a field holds a value cut to its width (two's complement
 // for a negative one).

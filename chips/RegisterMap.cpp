@@ -53,6 +53,21 @@ std::string latchText(Latch latch)
     return "";
 }
 
+std::string powerDownWarning(std::uint32_t value)
+{
+    return value ? "the chip is powered down: it makes no output and draws little current." : "";
+}
+
+std::string counterResetWarning(std::uint32_t value)
+{
+    return value ? "the R and N counters are held in reset: the chip can't lock." : "";
+}
+
+std::string threeStateWarning(std::uint32_t value)
+{
+    return value ? "the charge pump is three-state: the loop is open and the chip can't lock." : "";
+}
+
 std::string controlMeaning(std::uint32_t value)
 {
     return latchesByControlBits[value & 3].name;

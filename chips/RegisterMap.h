@@ -29,12 +29,18 @@ enum class Role {
     Fixed,   // the builder always writes the field's `fixed` value
 };
 
+// Where a real chip with a field at a value rarely does what a user wants (powered down,
+// counters held in reset, an open loop): the warning for that value, or "" for none.
+using Warning = std::string (*)(std::uint32_t value);
+
 struct FieldLayout {
     std::string_view name; // as the datasheet's register map names it
     int width;             // bits
     Meaning meaning = nullptr;
     Role role = Role::Fixed;
-    std::uint32_t fixed = 0; // the value of a Fixed field
+    std::uint32_t fixed = 0;  // the value of a Fixed field
+    std::string_view setBy{}; // a Plan or Setting field: the setting that sets it ("r")
+    Warning warning = nullptr;
 };
 
 struct LatchLayout {
@@ -74,6 +80,11 @@ std::string textOf(std::uint32_t value)
 {
     return texts[value % std::size(texts)];
 }
+
+// The warnings of the fields most chips have.
+std::string powerDownWarning(std::uint32_t value);
+std::string counterResetWarning(std::uint32_t value);
+std::string threeStateWarning(std::uint32_t value);
 
 inline constexpr const char* offOn[] = {"off", "on"};
 inline constexpr const char* normalOrPowerDown[] = {"normal operation", "power-down"};

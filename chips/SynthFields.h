@@ -1,6 +1,20 @@
 #pragma once
 
+#include "chips/RegisterMap.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// A field of the chip's register tables set by name (MUXOUT, a power-down bit, counter reset),
+// over the value the chip's builder writes there.
+struct FieldChoice {
+    RegisterMap::Latch latch; // the latch of the field's table (Initialization for the function
+                              // latch, which shares its table)
+    std::string name;         // as the table names it
+    std::uint32_t value;
+    bool operator==(const FieldChoice&) const = default;
+};
 
 // A synthesizer's settings in the chip's own terms, as texts the way the main window's fields
 // hold them (the window maps its controls to these in one place, TfrmMainForm::readFields and
@@ -24,6 +38,10 @@ struct SynthFields {
     std::string prescaler = "16"; // prescaler P, "" for none
     std::string bCounter = "0";   // B counter
     std::string aCounter = "0";   // A counter
+
+    // The fields set by name, in the order given; a later choice of a field replaces an
+    // earlier one.
+    std::vector<FieldChoice> registerFields;
 };
 
 // The three words of one programming, in the order they are sent.

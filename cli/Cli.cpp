@@ -32,6 +32,7 @@ const char* const programName = "demoboard-cli";
 // The options of the settings that a command takes, by key.
 struct SettingOptions {
     std::map<std::string, CLI::Option*, std::less<>> byKey;
+    std::vector<std::string> fields;     // --field NAME=VALUE, in the order given
     CLI::Option* virtualBoard = nullptr; // --virtual, the short form of --link virtual
     std::string settingsPath;
     std::string savePath;
@@ -59,6 +60,14 @@ void addSettings(CLI::App& command, SettingOptions& options,
                             : "The chip's settings (the window's start values by default)");
         options.byKey.emplace(std::string(info.key), option);
     }
+    if (only.empty())
+        command
+            .add_option("--field", options.fields,
+                        "set a register field by its datasheet name (case and spaces don't "
+                        "matter) to a number or one of its meanings, for example --field "
+                        "\"Muxout control=digital lock detect\"; repeatable")
+            ->type_name("NAME=VALUE")
+            ->group("The chip's settings (the window's start values by default)");
     command
         .add_option("--settings", options.settingsPath,
                     "read the settings from a settings file; options given beside it override "
@@ -154,6 +163,16 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
             given.set(key, Settings::Value{option->results().back(), "--" + key});
     if (const std::optional<Settings::Value> link = givenLink(options))
         given.set(Settings::Key::link, *link);
+    for (const std::string& field : options.fields) {
+        const auto equals = field.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw SettingError(SettingError::Kind::Usage,
+                               "--field " + field +
+                                   ": give the field's name, '=' and its value, for example "
+                                   "--field \"Muxout control=digital lock detect\"");
+        given.set(Settings::fieldKey(field.substr(0, equals)),
+                  Settings::Value{field.substr(equals + 1), "--field " + field});
+    }
     if (output)
         given.set(Settings::Key::output, *output);
     Settings::Resolved resolved = Settings::load(options.settingsPath, given);

@@ -115,7 +115,47 @@ std::string wordLine(const Chips::ChipRow* chip, const std::string& word)
     return padded(latchOf(reg), 22) + "  " + padded(PortIO::binToHex(word), 8) + "  " + word;
 }
 
+namespace {
+
+// The value of the same field in the register the start values give the same latch; nothing
+// without one.
+std::optional<std::uint32_t> startValue(const std::vector<Register>& start, const Register& reg,
+                                        const RegisterDecode::Field& field)
+{
+    for (const Register& s : start)
+        if (s.latch == reg.latch)
+            return s.value(field.name);
+    return std::nullopt;
+}
+
+// The registers the chip's start values give, to mark what a setting changed.
+std::vector<Register> startRegisters(const Settings::Resolved& setting)
+{
+    std::vector<Register> start;
+    if (!setting.row || !setting.row->synthesizer())
+        return start;
+    const Latches latches = setting.row->build(setting.row->startFields());
+    for (const std::string* word : {&latches.initLatch, &latches.referenceLatch, &latches.nLatch})
+        start.push_back(RegisterDecode::decodeRegister(*setting.row, *word));
+    return start;
+}
+
+constexpr const char* changedMark = "*";
+
+std::string markedWordText(const Chips::ChipRow* chip, const std::string& word,
+                           const std::vector<Register>& start);
+
+} // namespace
+
 std::string wordText(const Chips::ChipRow* chip, const std::string& word)
+{
+    return markedWordText(chip, word, {});
+}
+
+namespace {
+
+std::string markedWordText(const Chips::ChipRow* chip, const std::string& word,
+                           const std::vector<Register>& start)
 {
     const Register reg = decode(chip, word);
     std::string text = wordLine(chip, word) + "\n";
@@ -133,10 +173,14 @@ std::string wordText(const Chips::ChipRow* chip, const std::string& word)
             line += "  " + field.meaning;
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
+        if (const auto was = startValue(start, reg, field); was && *was != field.value)
+            line += std::string("  ") + changedMark;
         text += line + "\n";
     }
     return text;
 }
+
+} // namespace
 
 nlohmann::json wordJson(const Chips::ChipRow* chip, const std::string& word)
 {
@@ -167,8 +211,16 @@ std::string settingText(const Settings::Resolved& setting, const std::vector<std
         FrequencyPlan::formatFrequency(FrequencyPlan::readFrequency(setting.fields.channel)) +
         " kHz\n";
     text += synthesisText(RegisterDecode::synthesize(registers, reference));
-    for (const std::string& word : words)
-        text += "\n" + wordText(setting.row, word);
+    const std::vector<Register> start = startRegisters(setting);
+    bool changed = false;
+    for (const std::string& word : words) {
+        const std::string shown = markedWordText(setting.row, word, start);
+        changed =
+            changed || shown.find(std::string("  ") + changedMark + "\n") != std::string::npos;
+        text += "\n" + shown;
+    }
+    if (changed)
+        text += std::string("\n") + changedMark + " differs from the chip's start value\n";
     return text;
 }
 
@@ -184,8 +236,16 @@ nlohmann::json settingJson(const Settings::Resolved& setting, const std::vector<
     result["settings"] = settings;
     result["reference_mhz"] = reference;
     nlohmann::json list = nlohmann::json::array();
-    for (const std::string& word : words)
-        list.push_back(wordJson(setting.row, word));
+    const std::vector<Register> start = startRegisters(setting);
+    for (const std::string& word : words) {
+        nlohmann::json entry = wordJson(setting.row, word);
+        const Register reg = decode(setting.row, word);
+        for (std::size_t i = 0; i < reg.fields.size(); ++i) {
+            const auto was = startValue(start, reg, reg.fields[i]);
+            entry["fields"][i]["changed"] = was && *was != reg.fields[i].value;
+        }
+        list.push_back(entry);
+    }
     result["words"] = list;
     return result;
 }

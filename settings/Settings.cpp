@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include "chips/FieldChoices.h"
 #include "chips/FrequencyPlan.h"
 #include "convert/PortAddress.h"
 #include "convert/PortIO.h"
@@ -231,6 +232,22 @@ bool isKey(std::string_view key)
     return std::any_of(all.begin(), all.end(), [key](const KeyInfo& k) { return k.key == key; });
 }
 
+std::string fieldKey(std::string_view name)
+{
+    return std::string(fieldsTable) + "." + std::string(name);
+}
+
+bool isFieldKey(std::string_view key)
+{
+    return key.size() > fieldsTable.size() + 1 && key.starts_with(fieldsTable) &&
+           key[fieldsTable.size()] == '.';
+}
+
+std::string_view fieldName(std::string_view key)
+{
+    return key.substr(fieldsTable.size() + 1);
+}
+
 bool isFrequencyInput(std::string_view key)
 {
     return key == Key::ref || key == Key::output;
@@ -340,6 +357,13 @@ Resolved resolve(const Setup& setup)
         } else if (key == Key::fastlockCount) {
             integer(value);
             f.fastlockCount = value.text;
+        } else if (isFieldKey(key)) {
+            try {
+                Chips::addChoice(f.registerFields,
+                                 Chips::chooseField(*row, fieldName(key), value.text));
+            } catch (const Chips::FieldError& error) {
+                fail(value, error.what());
+            }
         } else if (isDividerInput(key)) {
             integer(value);
             (key == Key::r ? f.rCounter : key == Key::b ? f.bCounter : f.aCounter) = value.text;
@@ -387,6 +411,8 @@ Setup settingsOf(const Resolved& resolved)
         put(Key::fastlockMode, f.fastlockMode);
         put(Key::fastlockCount, f.fastlockCount);
         put(Key::prescaler, f.prescaler);
+        for (const FieldChoice& choice : f.registerFields)
+            put(fieldKey(Chips::fieldLabel(*resolved.row, choice)), std::to_string(choice.value));
         if (resolved.fromDividers) {
             put(Key::r, f.rCounter);
             put(Key::b, f.bCounter);

@@ -57,6 +57,13 @@ inline constexpr std::string_view port = "port";
 inline constexpr std::string_view pauseMs = "pause-ms";
 } // namespace Key
 
+// The register fields set by name: the key "fields.NAME" (the settings file's [fields] table,
+// the command line's --field NAME=VALUE), its value a number or one of the field's meanings.
+inline constexpr std::string_view fieldsTable = "fields";
+std::string fieldKey(std::string_view fieldName);
+bool isFieldKey(std::string_view key);
+std::string_view fieldName(std::string_view key); // of a field key
+
 // What a setting is and holds: its key, and what a user reads about it (--help, the file).
 struct KeyInfo {
     std::string_view key;

@@ -124,6 +124,27 @@ std::string reason()
     return std::strerror(errno ? errno : EIO);
 }
 
+// The [fields] table: each register field by its name, its value a number or one of its
+// meanings.
+void readFields(const toml::node& node, const std::string& path, Setup& setup)
+{
+    const toml::table* fields = node.as_table();
+    if (!fields)
+        throw SettingsFileError(place(path, node.source()) + ": key '" + std::string(fieldsTable) +
+                                "' must be a table of register fields ([fields]), not " +
+                                typeName(node.type()) + ".");
+    for (auto&& [key, value] : *fields) {
+        const std::string name(key.str());
+        const std::string where = place(path, key.source());
+        const std::optional<std::string> text = textOf(value, Accepts::TextOrInteger);
+        if (!text)
+            throw SettingsFileError(where + ": field '" + name + "' must be " +
+                                    expected(Accepts::TextOrInteger) + ", not " +
+                                    typeName(value.type()) + ".");
+        setup.set(fieldKey(name), Value{*text, where + ": field '" + name + "'"});
+    }
+}
+
 } // namespace
 
 Setup readSettingsFile(const std::string& path)
@@ -150,6 +171,10 @@ Setup readSettingsFile(const std::string& path)
     for (auto&& [key, node] : table) {
         const std::string name(key.str());
         const std::string where = place(path, key.source());
+        if (name == fieldsTable) {
+            readFields(node, path, setup);
+            continue;
+        }
         if (!isKey(name))
             throw SettingsFileError(where + ": unknown key '" + name + "': the settings are " +
                                     keyList() + ".");
@@ -206,6 +231,13 @@ void writeSettingsFile(const std::string& path, const Resolved& resolved)
         }
         text += std::string(info.key) + " = " + written + "\n";
     }
+    // The register fields set by name, in a table of their own.
+    std::string fields;
+    for (const auto& [key, value] : setup.values)
+        if (isFieldKey(key))
+            fields += quoted(std::string(fieldName(key))) + " = " + value.text + "\n";
+    if (!fields.empty())
+        text += "\n[" + std::string(fieldsTable) + "]\n" + fields;
 
     const std::string temporary = path + ".new";
     const auto failure = [&path](const std::string& why) {

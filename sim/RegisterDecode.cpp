@@ -70,6 +70,8 @@ Register decodeRegister(const Chips::ChipRow& chip, const std::string& word)
             static_cast<std::size_t>(position), static_cast<std::size_t>(fieldLayout.width)));
         if (fieldLayout.meaning)
             field.meaning = fieldLayout.meaning(field.value);
+        if (fieldLayout.warning)
+            field.warning = fieldLayout.warning(field.value);
         reg.fields.push_back(std::move(field));
         position += fieldLayout.width;
     }
@@ -172,6 +174,13 @@ Synthesis synthesize(const ChipRegisters& registers, double referenceMHz)
     }
     if (result.R && *result.R == 0)
         result.warnings.push_back("R counter is 0: the chip can't divide the reference by 0.");
+    // Settings a real board rarely wants, which a user who set them by mistake should see.
+    for (const auto* reg : {&registers.function, &registers.reference, &registers.nCounter})
+        if (*reg)
+            for (const Field& field : (*reg)->fields)
+                if (!field.warning.empty())
+                    result.warnings.push_back(field.name + " is " + std::to_string(field.value) +
+                                              ": " + field.warning);
 
     if (!(referenceMHz > 0) || !std::isfinite(referenceMHz)) {
         result.warnings.push_back("The reference oscillator frequency must be above 0 MHz.");

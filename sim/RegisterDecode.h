@@ -28,6 +28,8 @@ struct Field {
     std::uint32_t value = 0; // its bits read as an unsigned number, most significant first
     std::string meaning;     // what the value selects ("16/17", "digital lock detect"); empty
                              // when the number says it all
+    std::string warning;     // why a real board rarely wants this value ("the chip is powered
+                             // down ..."); empty for none
 
     // The field's bits, most significant first.
     std::string bits() const;

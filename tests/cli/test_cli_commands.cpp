@@ -266,6 +266,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {"words", "--chip", "adf4110", "--output", "10000"},
                    3,
                    "B counter = 12500 doesn't fit the 13-bit B counter (0 to 8191)"},
+        StatusCase{"FieldWithoutAValue",
+                   {"words", "--chip", "adf4113", "--field", "Muxout control"},
+                   2,
+                   "--field Muxout control: give the field's name, '=' and its value"},
+        StatusCase{"FieldWithoutAChip",
+                   {"words", "--field", "Muxout control=1"},
+                   2,
+                   "--field Muxout control=1 sets a field of a chip's pages, but no chip is "
+                   "chosen"},
+        StatusCase{"FieldThePlanSets",
+                   {"send", "--chip", "adf4113", "--field", "B counter=100"},
+                   3,
+                   "--field B counter=100: 'B counter' is set by the frequency plan: give --b "
+                   "instead\n"},
         // The LMX2326's prescaler is 32/33 alone: a plan for another P would program an
         // output nobody asked for.
         StatusCase{"PrescalerTheChipDoesNotHave",
@@ -380,6 +394,39 @@ TEST(SettingsFile, WrittenBySaveAndReadBackGivesTheSameWords)
             ASSERT_EQ(e.milliseconds, 4);
         }
     }
+}
+
+// Register fields set by name: in the words (marked where they differ from the start values),
+// in the settings file's [fields] table and back, and on the board, which warns of them.
+TEST(SettingsFile, KeepsTheFieldsSetByName)
+{
+    TempDir dir;
+    const std::string file = dir.file("fields.toml");
+    CliFixture cli;
+    const CliRun saved =
+        cli.run({"words", "--chip", "adf4113", "--save", file, "--field",
+                 "muxout control=R divider output", "--field", "Power down 1=1", "--json"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const nlohmann::json words = nlohmann::json::parse(saved.out)["words"];
+    EXPECT_EQ(words[0]["hex"], "5FF8CB");
+    EXPECT_EQ(words[0]["fields"][9]["name"], "Muxout control");
+    EXPECT_EQ(words[0]["fields"][9]["changed"], true);
+    EXPECT_EQ(words[0]["fields"][7]["changed"], false);
+    EXPECT_NE(readAll(file).find("[fields]\n\"Muxout control\" = 4\n\"Power down 1\" = 1\n"),
+              std::string::npos)
+        << readAll(file);
+
+    const CliRun sent = cli.run({"send", "--settings", file, "--virtual", "--pause-ms", "0"});
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    EXPECT_NE(sent.out.find("Initialization latch    5FF8CB"), std::string::npos) << sent.out;
+    EXPECT_NE(sent.out.find("Warning: Power down 1 is 1: the chip is powered down"),
+              std::string::npos)
+        << sent.out;
+    const CliRun text = cli.run({"words", "--settings", file});
+    EXPECT_NE(text.out.find("Muxout control         100   4      R divider output  *"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("* differs from the chip's start value"), std::string::npos);
 }
 
 TEST(SettingsFile, AnOptionBesideItWinsAlsoOverTheOtherWayOfThePlan)

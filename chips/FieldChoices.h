@@ -1,0 +1,38 @@
+#pragma once
+
+#include "chips/ChipTable.h"
+#include "chips/SynthFields.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The fields of a chip's register tables set by their datasheet names: "Muxout control" to
+// "digital lock detect", "Power down 1" to 1. Names are read forgiving case and spaces; a name
+// that two latches share is named with its latch in front ("reference latch: Reserved").
+namespace Chips {
+
+// A name or value that can't be used; the message says why and what can be given.
+class FieldError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The field NAME names on the chip, set to VALUE: a number (decimal, or hexadecimal after 0x)
+// or one of the field's meanings. Raises FieldError for a name the chip hasn't (listing its
+// fields), a field the plan or a setting sets (naming the setting), and a value that doesn't
+// fit (giving the range and the meanings).
+FieldChoice chooseField(const ChipRow& chip, std::string_view name, std::string_view value);
+
+// The field's name as a user gives it back: the table's name, with the latch in front where
+// another latch of the chip has a field of the same name.
+std::string fieldLabel(const ChipRow& chip, const FieldChoice& choice);
+
+// The choices with one more: a choice of the same field replaces the earlier one.
+void addChoice(std::vector<FieldChoice>& choices, FieldChoice choice);
+
+// The names of the chip's fields that can be set by name, for the messages.
+std::string settableFieldList(const ChipRow& chip);
+
+} // namespace Chips
