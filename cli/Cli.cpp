@@ -9,11 +9,15 @@
 #include "convert/PortIO.h"
 #include "dialogs/versioninfo.h"
 #include "links/LinkFactory.h"
+#include "settings/RegisterFile.h"
 #include "settings/SettingsFile.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <ostream>
@@ -214,6 +218,17 @@ double referenceOf(const Settings::Resolved& setting)
 {
     return setting.chip ? FrequencyPlan::readFrequency(setting.fields.reference)
                         : RegisterDecode::defaultReferenceMHz;
+}
+
+// Writes a whole text file, or says why it can't.
+void writeTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file)
+        throw RegisterFile::RegisterFileError("Can't write the file '" + path + "': " +
+                                              std::strerror(errno ? errno : EIO) + ".");
 }
 
 // ---- the link ----------------------------------------------------------------------------
@@ -434,6 +449,16 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     addSettings(*words, wordsSettings);
     addSave(*words, wordsSettings);
     words->add_flag("--json", context.json, "print the same as one JSON object");
+    std::string wordsFormat, wordsOut;
+    words
+        ->add_option("--format", wordsFormat,
+                     "text (the default: each word with its fields), json (as --json) or hex "
+                     "(one word a line, 0x5FF893, in sending order, with the latch as a "
+                     "comment), which --from reads back")
+        ->type_name("FORMAT");
+    words->add_option("--out", wordsOut, "write the words to a file instead ('-': standard "
+                                         "output)")
+        ->type_name("FILE");
 
     CLI::App* send = app.add_subcommand(
         "send", "program the board: the three words in order, as \"Send Lock Details\" does");
@@ -442,16 +467,26 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     addLink(*send, sendLink, sendSettings);
     send->add_flag("--n-only", nOnly, "send the N counter word alone, as \"Update Freq\" does");
     send->add_flag("--json", context.json, "print the words sent (and received) as JSON");
+    std::string sendFrom;
+    send->add_option("--from", sendFrom,
+                     "send the words of a register file instead (hex, JSON, text, or a vendor "
+                     "tool's list such as R0 0x00251C), each checked against the chip's latches")
+        ->type_name("FILE");
 
     std::vector<std::string> customTexts;
     CLI::App* custom = app.add_subcommand(
         "custom", "send custom register words, each once, in order, as the Custom page does");
+    std::string customFrom;
     custom
         ->add_option("WORD", customTexts,
                      "a word as binary digits (1011), or as hex with its length in bits "
                      "(0x5FF893/24)")
-        ->type_name("")
-        ->required();
+        ->type_name("");
+    custom
+        ->add_option("--from", customFrom,
+                     "send the words of a register file (hex, JSON, text, or a vendor tool's "
+                     "list), each as wide as its hex digits or its /BITS say")
+        ->type_name("FILE");
     addSettings(*custom, customSettings,
                 {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs});
     addLink(*custom, customLink, customSettings);
@@ -514,6 +549,17 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         ->type_name("CHIP");
     decode->add_flag("--json", context.json, "print the same as one JSON object");
 
+    std::vector<std::string> diffFiles;
+    SettingOptions diffSettings;
+    CLI::App* diff = app.add_subcommand(
+        "diff", "compare two register sets field by field, by name: two register files, or a "
+                "file and the setting the options give");
+    diff->add_option("FILE", diffFiles, "a register file (hex, JSON, text or a vendor list)")
+        ->type_name("")
+        ->required()
+        ->expected(1, 2);
+    addSettings(*diff, diffSettings);
+
     for (CLI::App* command : app.get_subcommands({}))
         command->footer(footer());
 
@@ -541,10 +587,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
         if (command == &app && !arguments.empty() && !arguments.front().starts_with("-"))
             problem = "unknown command '" + arguments.front() +
-                      "': the commands are words, send, custom, sweep, hop and decode";
+                      "': the commands are words, send, custom, sweep, hop, decode and diff";
         else if (command == &app && problem == "A subcommand is required")
-            problem = "no command given: the commands are words, send, custom, sweep, hop and "
-                      "decode";
+            problem = "no command given: the commands are words, send, custom, sweep, hop, "
+                      "decode and diff";
         err << programName << ": " << problem << "\nRun '" << where << " --help' for the options."
             << std::endl;
         return exitUsage;
@@ -554,10 +600,39 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (words->parsed()) {
             const Settings::Resolved setting = chipSettingsFrom(wordsSettings);
             const std::vector<std::string> list = Runner::wordsOf(setting, false);
-            if (context.json)
-                out << Report::settingJson(setting, list).dump(2) << std::endl;
+            std::optional<RegisterFile::Format> format =
+                context.json ? RegisterFile::Format::Json : RegisterFile::Format::Text;
+            if (!wordsFormat.empty()) {
+                format = RegisterFile::formatNamed(wordsFormat);
+                if (!format)
+                    throw SettingError(SettingError::Kind::Usage,
+                                       "--format " + wordsFormat +
+                                           ": the formats are text, json and hex");
+            }
+            std::string text;
+            if (*format == RegisterFile::Format::Json)
+                text = Report::settingJson(setting, list).dump(2) + "\n";
+            else if (*format == RegisterFile::Format::Hex)
+                text = RegisterFile::write(list, setting.row, *format);
             else
-                out << Report::settingText(setting, list);
+                text = Report::settingText(setting, list);
+            if (wordsOut.empty() || wordsOut == "-")
+                out << text << std::flush;
+            else
+                writeTextFile(wordsOut, text);
+            return exitDone;
+        }
+        if (diff->parsed()) {
+            const bool twoFiles = diffFiles.size() == 2;
+            const Settings::Resolved setting =
+                twoFiles ? settingsFrom(diffSettings) : chipSettingsFrom(diffSettings);
+            const Chips::ChipRow* chip = setting.row;
+            const std::vector<std::string> a = RegisterFile::readFile(diffFiles[0], chip);
+            const std::vector<std::string> b =
+                twoFiles ? RegisterFile::readFile(diffFiles[1], chip)
+                         : Runner::wordsOf(setting, false);
+            out << Report::differences(chip, a, b, diffFiles[0],
+                                       twoFiles ? diffFiles[1] : std::string("the setting"));
             return exitDone;
         }
         if (decode->parsed()) {
@@ -619,11 +694,18 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         const Interrupt::Guard interruptGuard;
         if (send->parsed()) {
             const Settings::Resolved setting = chipSettingsFrom(sendSettings);
-            const std::vector<std::string> list = Runner::wordsOf(setting, nOnly);
+            if (!sendFrom.empty() && nOnly)
+                throw SettingError(SettingError::Kind::Usage,
+                                   "--from and --n-only: the file gives the words to send; give "
+                                   "one of them");
+            const std::vector<std::string> list =
+                sendFrom.empty() ? Runner::wordsOf(setting, nOnly)
+                                 : RegisterFile::readFile(sendFrom, setting.row);
             BoardRun run(context, sendLink, setting, list.size(), secondsOf(list, setting.pauseMs));
             return run(
                 [&] {
-                    return Runner::send(run.target(), setting, nOnly)
+                    return (sendFrom.empty() ? Runner::send(run.target(), setting, nOnly)
+                                             : Runner::sendWords(run.target(), setting, list))
                                ? exitDone
                                : interrupted(err, run.sentWords(), list.size());
                 },
@@ -631,7 +713,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
         if (custom->parsed()) {
             const Settings::Resolved setting = settingsFrom(customSettings);
-            const std::vector<std::string> list = Runner::customWords(customTexts);
+            if (customTexts.empty() == customFrom.empty())
+                throw SettingError(SettingError::Kind::Usage,
+                                   customFrom.empty()
+                                       ? "give the words to send, or --from FILE"
+                                       : "--from and words: give the words or a file, not both");
+            const std::vector<std::string> list = customFrom.empty()
+                                                      ? Runner::customWords(customTexts)
+                                                      : RegisterFile::readFile(customFrom, nullptr);
             BoardRun run(context, customLink, setting, list.size(),
                          secondsOf(list, setting.pauseMs));
             return run(
@@ -716,6 +805,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << programName << ": " << error.what() << std::endl;
         return exitPortOrFile;
     } catch (const VcdReader::CaptureReadError& error) {
+        err << programName << ": " << error.what() << std::endl;
+        return exitPortOrFile;
+    } catch (const RegisterFile::RegisterFileError& error) {
         err << programName << ": " << error.what() << std::endl;
         return exitPortOrFile;
     } catch (const CaptureError& error) {

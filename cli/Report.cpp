@@ -293,4 +293,49 @@ nlohmann::json receivedJson(const Chips::ChipRow* chip, const std::vector<std::s
     return result;
 }
 
+std::string differences(const Chips::ChipRow* chip, const std::vector<std::string>& a,
+                        const std::vector<std::string>& b, const std::string& nameA,
+                        const std::string& nameB)
+{
+    const ChipRegisters first = registersOf(chip, a);
+    const ChipRegisters second = registersOf(chip, b);
+    const auto valueText = [](const RegisterDecode::Field& field) {
+        return std::to_string(field.value) +
+               (field.meaning.empty() ? "" : " (" + field.meaning + ")");
+    };
+    std::string text = "Comparing " + nameA + " with " + nameB;
+    const Chips::ChipRow* shown = first.chip ? first.chip : second.chip;
+    text += shown ? " (" + RegisterDecode::chipName(shown) + "):\n" : ":\n";
+    if (first.chip && second.chip && first.chip->registerName != second.chip->registerName)
+        return text + "The sets are words of two chips: " + RegisterDecode::chipName(first.chip) +
+               " and " + RegisterDecode::chipName(second.chip) + ".\n";
+    std::size_t count = 0;
+    const std::pair<const std::optional<Register>*, const std::optional<Register>*> latches[] = {
+        {&first.reference, &second.reference},
+        {&first.nCounter, &second.nCounter},
+        {&first.function, &second.function}};
+    for (const auto& [x, y] : latches) {
+        if (!*x && !*y)
+            continue;
+        const Register& some = *x ? **x : **y;
+        const std::string latch = RegisterDecode::latchName(some.latch);
+        if (!*x || !*y) {
+            text += latch + ": only in " + (*x ? nameA : nameB) + "\n";
+            ++count;
+            continue;
+        }
+        for (const RegisterDecode::Field& field : (*x)->fields) {
+            const RegisterDecode::Field* other = (*y)->field(field.name);
+            if (!other || other->value == field.value)
+                continue;
+            text += latch + ": " + field.name + " " + valueText(field) + " -> " +
+                    valueText(*other) + "\n";
+            ++count;
+        }
+    }
+    if (count == 0)
+        return text + "No field differs.\n";
+    return text + std::to_string(count) + (count == 1 ? " difference.\n" : " differences.\n");
+}
+
 } // namespace Report

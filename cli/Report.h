@@ -44,4 +44,11 @@ std::string receivedText(const std::string& intro, const Chips::ChipRow* chip,
 nlohmann::json receivedJson(const Chips::ChipRow* chip, const std::vector<std::string>& words,
                             double referenceMHz, bool listWords);
 
+// What differs between two register sets, field by field by name, for each latch the chip
+// holds after each set: "Function latch: Muxout control 1 (digital lock detect) -> 4 (R divider
+// output)". `nameA` and `nameB` name the sets in the text.
+std::string differences(const Chips::ChipRow* chip, const std::vector<std::string>& a,
+                        const std::vector<std::string>& b, const std::string& nameA,
+                        const std::string& nameB);
+
 } // namespace Report

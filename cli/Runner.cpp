@@ -131,6 +131,12 @@ bool send(Target& target, const Settings::Resolved& setting, bool nOnly)
     return sendWords(target, setting.row, wordsOf(setting, nOnly), 0, "", setting.fields.output);
 }
 
+bool sendWords(Target& target, const Settings::Resolved& setting,
+               const std::vector<std::string>& words)
+{
+    return sendWords(target, setting.row, words, 0, "", "");
+}
+
 std::vector<std::string> customWords(const std::vector<std::string>& texts)
 {
     std::vector<std::string> words;

@@ -59,6 +59,11 @@ std::vector<std::string> wordsOf(const Settings::Resolved& setting, bool nOnly);
 // ends it between two words: false then.
 bool send(Target& target, const Settings::Resolved& setting, bool nOnly);
 
+// Sends words of the setting's chip read from a register file, each once, in order, through
+// the chip's driver; false when Ctrl+C ended it between two words.
+bool sendWords(Target& target, const Settings::Resolved& setting,
+               const std::vector<std::string>& words);
+
 // Custom words from the command line: binary digits as they are, or hex with the register
 // length ("0x5FF893/24", the hex entry and the length of a Custom page row, converted as the
 // page does). Raises Settings::SettingError (Kind::Value) naming the word.

@@ -113,6 +113,15 @@ inline std::string bitsOf(std::uint32_t hex, int bits)
     return PortIO::intToBin(static_cast<std::int32_t>(hex), bits - 1);
 }
 
+// Words given in hex, each a bit string of that length.
+inline std::vector<std::string> bitsOfAll(std::initializer_list<std::uint32_t> hex, int bits)
+{
+    std::vector<std::string> words;
+    for (const std::uint32_t value : hex)
+        words.push_back(bitsOf(value, bits));
+    return words;
+}
+
 inline std::vector<std::string> wordsOf(const Latches& latches)
 {
     return {latches.initLatch, latches.referenceLatch, latches.nLatch};

@@ -429,6 +429,40 @@ TEST(SettingsFile, KeepsTheFieldsSetByName)
     EXPECT_NE(text.out.find("* differs from the chip's start value"), std::string::npos);
 }
 
+// Export, edit, send: the words of a setting written as hex, read back by send and custom, a
+// bad line refused before anything is sent, and what changed between two sets.
+TEST(RegisterSets, ExportEditSendAndCompare)
+{
+    TempDir dir;
+    const std::string a = dir.file("a.hex");
+    const std::string b = dir.file("b.txt");
+    CliFixture cli;
+    ASSERT_EQ(cli.run({"words", "--chip", "adf4113", "--format", "hex", "--out", a}).status, 0);
+    EXPECT_EQ(readAll(a), "0x5FF893  # initialization latch\n0x000320  # reference latch\n"
+                          "0x23A921  # N counter latch\n");
+
+    const CliRun sent = cli.run({"send", "--chip", "adf4113", "--from", a, "--pause-ms", "0"});
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378), bitsOfAll({0x5FF893, 0x000320, 0x23A921}, 24));
+
+    // A vendor tool's list with the MUXOUT changed to the R divider.
+    std::ofstream(b) << "R3\t0x5FF8C3\nR0\t0x000320\nR1\t0x23A921\n";
+    const CliRun compared = cli.run({"diff", a, b, "--chip", "adf4113"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    EXPECT_NE(compared.out.find("Initialization latch: Muxout control 1 (digital lock detect) -> "
+                                "4 (R divider output)\n1 difference."),
+              std::string::npos)
+        << compared.out;
+
+    CliFixture untouched;
+    std::ofstream(b) << "0x5FF893\n0x000320\nnot a word\n";
+    const CliRun refused = untouched.run({"custom", "--from", b});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(b + ":3: 'not a word' is no register word"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(untouched.port.events().empty());
+}
+
 TEST(SettingsFile, AnOptionBesideItWinsAlsoOverTheOtherWayOfThePlan)
 {
     TempDir dir;
