@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/LineLink.h"
+#include "links/LinkTable.h"
 
 #include <cstdint>
 #include <memory>
@@ -70,3 +71,6 @@ private:
     std::unique_ptr<FtdiDevice> opened_;
     std::string title_;
 };
+
+// The row of the FTDI link: ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N.
+const LinkKind& ftdiLinkKind();

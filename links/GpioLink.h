@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/LineLink.h"
+#include "links/LinkTable.h"
 
 #include <memory>
 #include <optional>
@@ -60,3 +61,6 @@ private:
     LineMapping mapping_;
     std::unique_ptr<GpioChip> opened_;
 };
+
+// The row of the GPIO link: gpio:CHIP:strobe=N,d0=N,d5=N.
+const LinkKind& gpioLinkKind();

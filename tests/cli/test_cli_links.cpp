@@ -31,7 +31,7 @@ void addHardware(CliFixture& cli)
 // The levels the link put on the three lines (strobe, d0, d5) after each write.
 std::vector<std::vector<int>> lineLevels(const CliFixture& cli, const LinkChoice& spec)
 {
-    if (spec.kind == LinkChoice::Kind::Gpio)
+    if (spec.kind == "gpio")
         return cli.gpio->chips.front().sets;
     std::vector<std::vector<int>> levels;
     const std::vector<std::uint8_t>& bytes = cli.ftdi->devices.front().bytes;
