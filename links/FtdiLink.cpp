@@ -36,6 +36,28 @@ const char* const permissionAdvice =
 
 } // namespace
 
+FtdiSystem::OpenError ftdiOpenError(int result, bool deviceWritable)
+{
+    switch (result) {
+    case 0:
+        return FtdiSystem::OpenError::None;
+    case -4: // unable to open device
+        return deviceWritable ? FtdiSystem::OpenError::Other : FtdiSystem::OpenError::Permission;
+    case -3: // unable to config device
+    case -5: // unable to claim device
+        return FtdiSystem::OpenError::Busy;
+    default:
+        return FtdiSystem::OpenError::Other;
+    }
+}
+
+std::string librarySentence(const std::string& text)
+{
+    if (!text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?'))
+        return text;
+    return text + ".";
+}
+
 FtdiLineDevice::FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkChoice& spec)
     : system_(std::move(system)), spec_(spec)
 {
@@ -126,13 +148,13 @@ void FtdiLineDevice::open(const LineLevels& levels)
                             "unload the driver with \"sudo modprobe -r ftdi_sio\", then try "
                             "again.");
         default:
-            throw PortError("Can't open the FTDI device " + title + ": " + text + ".");
+            throw PortError("Can't open the FTDI device " + title + ": " + librarySentence(text));
         }
     }
     const std::uint8_t mask = byteFor(spec_.lines, {true, true, true});
     if (device->setBitbang(mask) < 0)
         throw PortError("Can't switch the FTDI device " + title +
-                        " to bit-bang mode: " + device->errorText() + ".");
+                        " to bit-bang mode: " + librarySentence(device->errorText()));
     opened_ = std::move(device);
     title_ = title;
     try {
@@ -147,8 +169,8 @@ void FtdiLineDevice::set(const LineLevels& levels)
 {
     if (opened_->write(byteFor(spec_.lines, levels)) < 0)
         throw PortError("Writing to the FTDI device " + title_ +
-                        " failed: " + opened_->errorText() +
-                        ". The send has stopped: check that the adapter is still plugged in, "
+                        " failed: " + librarySentence(opened_->errorText()) +
+                        " The send has stopped: check that the adapter is still plugged in, "
                         "then send again.");
 }
 

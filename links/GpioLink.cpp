@@ -64,6 +64,11 @@ std::vector<int> values(const LineLevels& levels)
 
 } // namespace
 
+int gpioFailure(int errnoValue)
+{
+    return errnoValue != 0 ? -errnoValue : -EIO;
+}
+
 GpioLineDevice::GpioLineDevice(std::shared_ptr<GpioSystem> system, std::string chip,
                                LineMapping mapping)
     : system_(std::move(system)), chip_(std::move(chip)), mapping_(mapping)

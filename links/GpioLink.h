@@ -40,6 +40,10 @@ public:
     virtual std::string ownerGroup(const std::string& path) = 0;
 };
 
+// The result of a libgpiod call that failed, from the errno it left: -errno, and -EIO where it
+// left errno at 0, so that no failure reads as success.
+int gpioFailure(int errnoValue);
+
 // The consumer name under which the lines are requested.
 inline constexpr const char* gpioConsumer = "demoboard";
 

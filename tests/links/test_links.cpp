@@ -611,7 +611,75 @@ INSTANTIATE_TEST_SUITE_P(
                       "from it by itself, but couldn't here, or another program holds it "
                       "(unable to claim usb device. Make sure the default FTDI driver is not in "
                       "use). End the program that uses it (a terminal on /dev/ttyUSB*), or "
-                      "unload the driver with \"sudo modprobe -r ftdi_sio\", then try again."}),
+                      "unload the driver with \"sudo modprobe -r ftdi_sio\", then try again."},
+        // The library's own words end in a question mark: the message gets no full stop after.
+        FtdiErrorCase{"NoBitBangMode", "ftdi:strobe=0,d0=1,d5=2",
+                      [](FakeFtdiSystem& system) {
+                          system.addDevice({0x0403, 0x6001}, "A50285BI").bitbangError =
+                              "unable to configure bitbang mode. Perhaps not a BM/2232C type "
+                              "chip?";
+                      },
+                      "Can't switch the FTDI device 0403:6001 \"FT232R USB UART\" serial "
+                      "A50285BI (USB bus 1, device 4) to bit-bang mode: unable to configure "
+                      "bitbang mode. Perhaps not a BM/2232C type chip?"},
+        FtdiErrorCase{"OpenFailsInTheLibrarysWords", "ftdi:strobe=0,d0=1,d5=2",
+                      [](FakeFtdiSystem& system) {
+                          FakeFtdiState& device = system.addDevice({0x0403, 0x6001}, "A50285BI");
+                          device.openError = FtdiSystem::OpenError::Other;
+                          device.openText = "inappropriate permissions on device!";
+                      },
+                      "Can't open the FTDI device 0403:6001 \"FT232R USB UART\" serial A50285BI "
+                      "(USB bus 1, device 4): inappropriate permissions on device!"},
+        FtdiErrorCase{"OpenFailsInPlainWords", "ftdi:strobe=0,d0=1,d5=2",
+                      [](FakeFtdiSystem& system) {
+                          FakeFtdiState& device = system.addDevice({0x0403, 0x6001}, "A50285BI");
+                          device.openError = FtdiSystem::OpenError::Other;
+                          device.openText = "ftdi_usb_reset failed";
+                      },
+                      "Can't open the FTDI device 0403:6001 \"FT232R USB UART\" serial A50285BI "
+                      "(USB bus 1, device 4): ftdi_usb_reset failed."}),
     caseName);
+
+// The library's results by the codes ftdi_usb_open_dev documents: -8 is an invalid context, no
+// permission failure; a device libusb can't open (-4) is one of permission only when its device
+// file can't be written; -3 (the configuration can't be set) and -5 (the interface can't be
+// claimed) mean another driver holds it.
+struct OpenResultCase {
+    const char* name;
+    int result;
+    bool writable;
+    FtdiSystem::OpenError error;
+};
+
+class FtdiOpenResults : public testing::TestWithParam<OpenResultCase> {};
+
+TEST_P(FtdiOpenResults, AreReadByTheLibrarysDocumentedCodes)
+{
+    const OpenResultCase& c = GetParam();
+    EXPECT_EQ(ftdiOpenError(c.result, c.writable), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FtdiOpenResults,
+    testing::Values(
+        OpenResultCase{"Opened", 0, true, FtdiSystem::OpenError::None},
+        OpenResultCase{"CantConfigure", -3, true, FtdiSystem::OpenError::Busy},
+        OpenResultCase{"CantOpenUnwritable", -4, false, FtdiSystem::OpenError::Permission},
+        OpenResultCase{"CantOpenWritable", -4, true, FtdiSystem::OpenError::Other},
+        OpenResultCase{"CantClaim", -5, true, FtdiSystem::OpenError::Busy},
+        OpenResultCase{"ResetFailed", -6, true, FtdiSystem::OpenError::Other},
+        OpenResultCase{"ContextInvalid", -8, true, FtdiSystem::OpenError::Other},
+        OpenResultCase{"ContextInvalidUnwritable", -8, false, FtdiSystem::OpenError::Other},
+        OpenResultCase{"NoDeviceList", -12, true, FtdiSystem::OpenError::Other}),
+    caseName);
+
+// A libgpiod call that failed leaves its reason in errno, which a call may leave at 0: the
+// result is a failure even then.
+TEST(GpioFailure, IsNegativeAlsoWithoutAnErrno)
+{
+    EXPECT_EQ(gpioFailure(EBUSY), -EBUSY);
+    EXPECT_LT(gpioFailure(0), 0);
+    EXPECT_EQ(gpioFailure(0), -EIO);
+}
 
 } // namespace
