@@ -16,11 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         choice = parseLinkChoice(text);
     } catch (const LinkChoiceError& error) {
+        // The message is a C string: a text with a NUL in it (a settings file may hold one) is
+        // quoted up to the NUL.
         const std::string message = error.what();
-        fuzz::check(message.rfind("'" + text + "' is not a link: ", 0) == 0,
+        const std::string quoted = "'" + text + "' is not a link: ";
+        const bool whole = text.find('\0') == std::string::npos;
+        fuzz::check(message.rfind(quoted.substr(0, quoted.find('\0')), 0) == 0,
                     "a refusal quotes the text", message);
-        fuzz::check(message.find("for example") != std::string::npos &&
-                        message.find("Write ") != std::string::npos,
+        fuzz::check(!whole || (message.find("for example") != std::string::npos &&
+                               message.find("Write ") != std::string::npos),
                     "a refusal shows how to write a link", message);
         return 0;
     }
