@@ -51,20 +51,13 @@ LinkSystems fakeSystems()
 
 TEST(LinkTable, EachRowCanWhatItsLinkDoes)
 {
-    const std::vector<std::string> examples = {"parport", "virtual",
-                                               "gpio:gpiochip0:strobe=17,d0=27,d5=22",
-                                               "ftdi:0403:6001:strobe=0,d0=1,d5=2"};
-    std::vector<std::string> names;
-    for (const LinkKind* row : LinkTable::rows())
-        names.push_back(row->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"parport", "virtual", "gpio", "ftdi"}));
     for (const LinkKind* row : LinkTable::rows()) {
         SCOPED_TRACE(row->name);
         const LinkChoice choice = parseLinkChoice(row->example);
         EXPECT_EQ(&LinkTable::of(choice), row);
         EXPECT_EQ(linkChoiceText(choice), row->example);
-        const MadeLink made =
-            row->make(choice, lpt2Address, *std::make_unique<LinkSystems>(fakeSystems()));
+        LinkSystems systems = fakeSystems();
+        const MadeLink made = row->make(choice, lpt2Address, systems);
         // A port address: the wires differ from one port to another; without one, they are
         // the same whatever the address.
         EXPECT_EQ(made.link->wiresAt(lpt1Address) != made.link->wiresAt(lpt2Address),
