@@ -46,7 +46,7 @@ constexpr int designPanelWidth = 568;
 // Has a chip family's driver, bound to the port address, send the words given, in order,
 // skipping the empty ones; the driver echoes each in the log after it is sent.
 template <typename Driver>
-void sendThrough(PortLink& link, std::int32_t address, LogSink log, int pauseMilliseconds,
+void sendThrough(BoardLink& link, std::int32_t address, LogSink log, int pauseMilliseconds,
                  const Latches& latches)
 {
     Driver driver(link, address, std::move(log), pauseMilliseconds);
@@ -115,11 +115,11 @@ void setTextIfChanged(QLineEdit* field, const std::string& text)
 struct TfrmMainForm::FamilyRow {
     Family family;
     void (TfrmMainForm::*setup)();
-    void (*send)(PortLink&, std::int32_t, LogSink, int pauseMilliseconds, const Latches&);
+    void (*send)(BoardLink&, std::int32_t, LogSink, int pauseMilliseconds, const Latches&);
     bool synthesizer;
 };
 
-TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
+TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMainForm>()), link_(link)
 {
     initDemoboardResources();

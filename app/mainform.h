@@ -20,7 +20,7 @@
 
 class CustomRow;
 class CustomRowBlock;
-class PortLink;
+class BoardLink;
 class QAbstractButton;
 class QLineEdit;
 class QPushButton;
@@ -32,12 +32,12 @@ class TfrmMainForm;
 
 // The program's one window: the chip list, the "Program Chip", "Program Chip - Division",
 // "Custom" and "Multi-Frequency" pages, the status-bar buttons and the menus. Every event
-// handler runs through ErrorReport::guard. The port link is passed in: the program gives the
-// real port, the tests a recording one.
+// handler runs through ErrorReport::guard. The link to the board is passed in: the program gives
+// the link the command line names, the tests a recording one.
 class TfrmMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMainForm(PortLink& link, QWidget* parent = nullptr);
+    explicit TfrmMainForm(BoardLink& link, QWidget* parent = nullptr);
     ~TfrmMainForm() override;
 
     // The output log keeps its last this many lines; older ones are dropped, never the newest.
@@ -192,7 +192,7 @@ private:
     void sendCustomLatches();
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
-    PortLink& link_;
+    BoardLink& link_;
     std::int32_t portAddress_ = lpt1Address;
     int pauseMs_ = ShiftDriver::defaultPauseMilliseconds;
     std::optional<Settings::Resolved> pendingSettings_;

@@ -2,6 +2,8 @@
 
 #include "app/qtoptions.h"
 #include "dialogs/versioninfo.h"
+#include "links/LinkTable.h"
+#include "links/PortAddressLink.h"
 
 #include <optional>
 #include <utility>
@@ -32,6 +34,40 @@ std::optional<std::string> valueOf(const std::vector<std::string>& arguments, st
     return std::string();
 }
 
+// The column where an option's help begins, and the width of the help there.
+constexpr std::size_t helpColumn = 22;
+constexpr std::size_t helpWidth = 60;
+
+// The text broken between words into lines of at most helpWidth characters, each after the
+// first indented to helpColumn, the last ending in a newline.
+std::string helpLines(const std::string& text)
+{
+    std::string lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > helpWidth) {
+            lines += line + "\n" + std::string(helpColumn, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return lines + line + "\n";
+}
+
+// --link's help from the link table; virtual by its name alone, which --virtual-board above
+// explains.
+std::string linkHelp()
+{
+    return helpLines("the link to the board: " +
+                     LinkTable::help(virtualLinkKind().name, "--link "));
+}
+
 } // namespace
 
 std::string usageText()
@@ -46,11 +82,8 @@ std::string usageText()
            "                      as --link virtual)\n"
            "  --capture FILE.vcd  record the clock, data and latch-enable lines as a waveform\n"
            "                      (Value Change Dump) in FILE.vcd\n"
-           "  --link LINK         the link to the board: parport (the parallel port, the\n"
-           "                      default), virtual, gpio:CHIP:strobe=N,d0=N,d5=N (Linux GPIO\n"
-           "                      lines) or ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N (an\n"
-           "                      FTDI chip's bit-bang pins 0-7); '!' before N inverts a line,\n"
-           "                      for example --link gpio:gpiochip0:strobe=17,d0=27,d5=22\n"
+           "  --link LINK         " +
+           linkHelp() +
            "  --settings FILE     start with the chip, fields, link, port and pause of a\n"
            "                      settings file (as demoboard-cli --save writes it); --link\n"
            "                      and --virtual-board win over the file's link\n"
@@ -91,8 +124,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
         if (const std::optional<std::string> link = valueOf(arguments, i, "--link")) {
             const std::string& text = *link;
             if (text.empty())
-                return usageError("--link needs a link, for example "
-                                  "--link gpio:gpiochip0:strobe=17,d0=27,d5=22");
+                return usageError("--link needs a link, for example --link " +
+                                  LinkTable::example());
             if (linkGiven)
                 return usageError("--link is given more than once");
             linkGiven = true;
@@ -132,7 +165,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
         result.options.*option->target = value;
     }
     if (result.options.virtualBoard && linkGiven &&
-        result.options.link.kind != LinkChoice::Kind::Virtual)
+        result.options.link.kind != virtualLinkKind().name)
         return usageError("--virtual-board and --link " + linkChoiceText(result.options.link) +
                           " name two different links: give one of them");
     result.run = true;
@@ -144,6 +177,6 @@ LinkChoice linkOf(const Options& options)
     if (!options.virtualBoard)
         return options.link;
     LinkChoice board;
-    board.kind = LinkChoice::Kind::Virtual;
+    board.kind = virtualLinkKind().name;
     return board;
 }

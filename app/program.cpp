@@ -78,20 +78,11 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
     systems.ftdi = std::move(parts.ftdi);
     // The window starts on the settings' port (LPT1 without a settings file): the virtual
     // board sits there.
-    BoardLink made = makeBoardLink(spec, settings.port, std::move(systems));
-    link_ = std::move(made.link);
-    board_ = made.virtualBoard;
-    PortLink* link = link_.get();
-    if (!options.capturePath.empty()) {
-        capture_ = std::make_unique<VcdCapture>(*link, settings.port, options.capturePath);
-        link = capture_.get();
-    }
+    link_ = openBoardLink(spec, settings.port, options.capturePath, std::move(systems));
+    board_ = link_.made.virtualBoard;
 
-    mainWindow_ = std::make_unique<TfrmMainForm>(*link);
-    // GPIO lines and FTDI pins are one port whatever its address.
-    mainWindow_->showLink(QString::fromStdString(describeLink(spec)),
-                          spec.kind == LinkChoice::Kind::Parport ||
-                              spec.kind == LinkChoice::Kind::Virtual);
+    mainWindow_ = std::make_unique<TfrmMainForm>(*link_.link);
+    mainWindow_->showLink(QString::fromStdString(describeLink(spec)), link_.kind->hasPortAddress);
     mainWindow_->setClockPause(settings.pauseMs);
     if (!options.settingsPath.empty())
         mainWindow_->startWithSettings(settings);
@@ -106,11 +97,11 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
         boardWindow_->setWindowIcon(mainWindow_->windowIcon());
         mainWindow_->addVirtualBoardEntry(boardWindow_);
     }
-    if (capture_) {
+    if (VcdCapture* capture = link_.capture.get()) {
         // Told in the middle of a send: the report waits for the send to end, so that no
         // word is held half sent while the box is open.
         QPointer<TfrmMainForm> window = mainWindow_.get();
-        capture_->setFailureListener([window](const std::string& message) {
+        capture->setFailureListener([window](const std::string& message) {
             QTimer::singleShot(0, window, [window, message] {
                 ErrorReport::show(window, QString::fromStdString(message) +
                                               QStringLiteral(" The capture has stopped; the "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "links/LinkFactory.h"
 #include "sim/VirtualBoard.h"
 
 #include <QPointer>
@@ -18,9 +19,9 @@ class TfrmMainForm;
 class VcdCapture;
 class VirtualBoardWindow;
 
-// The program as its command line sets it up: the port link (the system's parallel ports, a
-// virtual demo board, GPIO lines or an FTDI chip), the waveform capture around it when asked
-// for, the main window on that link, and with the virtual board the board's window beside the
+// The program as its command line sets it up: the link to the board (the system's parallel
+// ports, a virtual demo board, GPIO lines, an FTDI chip: any row of the link table) and the
+// waveform capture around it when asked for (openBoardLink, as in demoboard-cli), the main window on that link, and with the virtual board the board's window beside the
 // main window.
 class DemoBoardProgram {
 public:
@@ -54,12 +55,11 @@ public:
     VirtualBoard* virtualBoard() { return board_; }
     VirtualBoardWindow* boardWindow() const;
     // Null without --capture.
-    VcdCapture* capture() { return capture_.get(); }
+    VcdCapture* capture() { return link_.capture.get(); }
 
 private:
-    std::unique_ptr<PortLink> link_;
-    VirtualBoard* board_ = nullptr; // link_ itself with the virtual board
-    std::unique_ptr<VcdCapture> capture_;
+    OpenedLink link_;               // the link and the capture around it
+    VirtualBoard* board_ = nullptr; // the board behind link_ with the virtual board
     std::unique_ptr<TfrmMainForm> mainWindow_;
     QPointer<VirtualBoardWindow> boardWindow_; // a window of the main window's, deleted with it
 };

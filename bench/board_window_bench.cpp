@@ -12,6 +12,7 @@
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
 #include "chips/ChipDrivers.h"
+#include "links/PortAddressLink.h"
 #include "sim/VirtualBoard.h"
 
 #include <QApplication>
@@ -59,7 +60,8 @@ struct HopRun {
 HopRun hop(bool withBoardWindow, int hops)
 {
     VirtualBoard board;
-    TfrmMainForm form(board);
+    PortAddressLink onTheBoard(board);
+    TfrmMainForm form(onTheBoard);
     std::unique_ptr<VirtualBoardWindow> boardWindow;
     if (withBoardWindow) {
         boardWindow = std::make_unique<VirtualBoardWindow>(board);

@@ -9,6 +9,7 @@
 #include "board/PortLink.h"
 #include "cli/Cli.h"
 #include "cli/Runner.h"
+#include "links/PortAddressLink.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -82,7 +83,8 @@ int main()
     setup.set(Settings::Key::pauseMs, {"0", "--pause-ms"});
     const Settings::Resolved base = Settings::resolve(setup);
     const std::vector<std::string> frequencies = Runner::sweepFrequencies("750", "1249.95", "50");
-    CountingLink alone;
+    CountingLink counted;
+    PortAddressLink alone(counted);
     Runner::Target target{alone, base.port, 0, Runner::realTiming(), nullptr, {}, {}};
     const auto sweepStart = Clock::now();
     const Runner::Outcome outcome = Runner::sweep(target, base, frequencies, 0);

@@ -5,6 +5,7 @@
 
 #include "app/mainform.h"
 #include "board/PortLink.h"
+#include "links/PortAddressLink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,7 +30,8 @@ public:
 // The median of several showings, in milliseconds.
 double showAgainMs(int rows)
 {
-    NoPort link;
+    NoPort port;
+    PortAddressLink link(port);
     TfrmMainForm form(link);
     form.show();
     form.FormActivate();

@@ -7,6 +7,7 @@
 #include "app/mainform.h"
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
+#include "links/PortAddressLink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,7 +71,8 @@ T* control(const TfrmMainForm& form, const char* name)
 // Hops until `hopCount` N latches have been sent; returns whether the period met the target.
 bool measure(int hopSpace)
 {
-    SilentTimedLink link;
+    SilentTimedLink port;
+    PortAddressLink link(port);
     TfrmMainForm form(link);
     form.FormActivate();
     control<QComboBox>(form, "cboChipSelect")->setCurrentIndex(0);
@@ -83,7 +85,7 @@ bool measure(int hopSpace)
     QEventLoop loop;
     // Connected after the window's own handler, so this runs once a hop has been sent.
     QObject::connect(timer, &QTimer::timeout, &loop, [&] {
-        if (link.words.size() >= hopCount) {
+        if (port.words.size() >= hopCount) {
             form.btnMultiEndClick();
             loop.quit();
         }
@@ -92,7 +94,7 @@ bool measure(int hopSpace)
     form.btnMultiStartClick();
     loop.exec();
 
-    const auto& words = link.words;
+    const auto& words = port.words;
     double sendTotal = 0;
     for (const auto& word : words)
         sendTotal += milliseconds(word.end - word.start);

@@ -10,6 +10,7 @@
 #include "convert/PortAddress.h"
 #include "links/LineLink.h"
 #include "links/LinkChoice.h"
+#include "links/PortAddressLink.h"
 #include "support/fakelinks.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ double cpuSeconds()
 }
 
 // Sends the three words several times, each through a new link; true when the targets are met.
-bool measure(const char* name, const std::function<std::unique_ptr<PortLink>()>& makeLink)
+bool measure(const char* name, const std::function<std::unique_ptr<BoardLink>()>& makeLink)
 {
     // Initialization, reference and N counter latches of a typical setting.
     const std::string initLatch = "000000001000000010010011";
@@ -56,7 +57,7 @@ bool measure(const char* name, const std::function<std::unique_ptr<PortLink>()>&
     double worstCpuShare = 0;
     bool allLogged = true;
     for (int i = 0; i < sends; ++i) {
-        const std::unique_ptr<PortLink> link = makeLink();
+        const std::unique_ptr<BoardLink> link = makeLink();
         std::size_t logged = 0;
         TADF4110 driver(*link, lpt1Address, [&](const std::string&) { ++logged; });
 
@@ -91,7 +92,9 @@ bool measure(const char* name, const std::function<std::unique_ptr<PortLink>()>&
 
 int main()
 {
-    const bool portMet = measure("port link", [] { return std::make_unique<NullPortLink>(); });
+    const bool portMet = measure("port link", [] {
+        return std::make_unique<PortAddressLink>(std::make_unique<NullPortLink>());
+    });
 
     const LinkChoice spec = parseLinkChoice("gpio:gpiochip0:strobe=17,d0=27,d5=22");
     auto gpio = std::make_shared<FakeGpioSystem>();

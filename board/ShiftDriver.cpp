@@ -1,7 +1,8 @@
 #include "board/ShiftDriver.h"
 
 #include "board/PortLink.h"
-#include "board/WireMap.h"
+#include "board/PortWires.h"
+#include "board/Wires.h"
 
 #include <utility>
 
@@ -12,26 +13,44 @@ bool isBit(char c)
     return c == '0' || c == '1';
 }
 
+// A link with neither wires nor a whole-word side is a fault of the link, not of the user.
+const char* const noWiresMessage = "This link has no wires to clock: it sends whole words at once.";
+
 } // namespace
 
-ShiftDriver::ShiftDriver(PortLink& link, std::int32_t baseAddress, int pause)
-    : dataPort(baseAddress),
-      // Wraps instead of overflowing; such an address names no port and fails on first use.
-      controlPort(static_cast<std::int32_t>(static_cast<std::uint32_t>(baseAddress) +
-                                            static_cast<std::uint32_t>(WireMap::controlOffset))),
-      pauseMilliseconds(pause > 0 ? pause : 0),
-      link_(link)
+ShiftDriver::ShiftDriver(BoardLink& link, std::int32_t baseAddress, int pause)
+    : pauseMilliseconds(pause > 0 ? pause : 0),
+      wires_(link.wiresAt(baseAddress)),
+      words_(link.wordLink())
 {
 }
 
+ShiftDriver::ShiftDriver(PortLink& link, std::int32_t baseAddress, int pause)
+    : pauseMilliseconds(pause > 0 ? pause : 0),
+      portWires_(std::make_unique<PortWires>(link, baseAddress)),
+      wires_(portWires_.get())
+{
+}
+
+ShiftDriver::~ShiftDriver() = default;
+
 void ShiftDriver::shiftLatch(const std::string& word)
 {
-    using WireMap::controlValue;
-    using WireMap::dataValue;
-    // The data bit's current level, so that raising the framing bit doesn't move it.
-    const bool currentData = (link_.readByte(dataPort) & WireMap::dataMask) != 0;
-    link_.writeByte(controlPort, controlValue(false));
-    link_.writeByte(dataPort, dataValue(currentData, true));
+    if (words_) {
+        std::string bits;
+        for (char c : word)
+            if (isBit(c))
+                bits += c;
+        words_->sendWord(bits);
+        return;
+    }
+    if (!wires_)
+        throw PortError(noWiresMessage);
+    Wires& wires = *wires_;
+    // The data wire's current level, so that raising the framing doesn't move it.
+    const bool currentData = wires.readData();
+    wires.setClock(false);
+    wires.setDataAndFraming(currentData, true);
     bool lastBit = false;
     for (char c : word) {
         // Only '0' and '1' are bits, as in binToInt: any other character is skipped and
@@ -39,22 +58,29 @@ void ShiftDriver::shiftLatch(const std::string& word)
         if (!isBit(c))
             continue;
         lastBit = c == '1';
-        link_.writeByte(dataPort, dataValue(lastBit, true));
+        wires.setDataAndFraming(lastBit, true);
         pulseClock();
     }
-    link_.writeByte(dataPort, dataValue(lastBit, false));
-    link_.writeByte(controlPort, controlValue(true));
+    wires.setDataAndFraming(lastBit, false);
+    wires.setClock(true);
 }
 
 void ShiftDriver::pulseClock()
 {
+    if (!wires_)
+        throw PortError(noWiresMessage);
     // A pause of 0 asks the link for nothing, so that a fast board costs no calls.
     if (pauseMilliseconds > 0)
-        link_.pause(pauseMilliseconds);
-    link_.writeByte(controlPort, WireMap::controlValue(true));
-    link_.writeByte(controlPort, WireMap::controlValue(false));
+        wires_->pause(pauseMilliseconds);
+    wires_->setClock(true);
+    wires_->setClock(false);
     if (pauseMilliseconds > 0)
-        link_.pause(pauseMilliseconds);
+        wires_->pause(pauseMilliseconds);
+}
+
+LatchDriver::LatchDriver(BoardLink& link, std::int32_t baseAddress, LogSink log, int pause)
+    : ShiftDriver(link, baseAddress, pause), log_(std::move(log))
+{
 }
 
 LatchDriver::LatchDriver(PortLink& link, std::int32_t baseAddress, LogSink log, int pause)

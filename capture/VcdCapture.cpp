@@ -1,5 +1,7 @@
 #include "capture/VcdCapture.h"
 
+#include "board/ShiftDriver.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,13 +26,65 @@ std::string change(bool level, char id)
 
 } // namespace
 
-VcdCapture::VcdCapture(PortLink& inner, std::int32_t baseAddress, const std::string& path,
-                       Clock clock)
-    : inner_(inner),
-      base_(baseAddress),
-      path_(path),
-      clock_(std::move(clock)),
-      file_(nullptr, &std::fclose)
+// The inner wires, each setting recorded after they have taken it.
+class VcdCapture::Recorded : public Wires {
+public:
+    Recorded(VcdCapture& capture, Wires& inner) : capture_(capture), inner_(inner) {}
+
+    bool readData() override { return inner_.readData(); }
+    void setClock(bool high) override
+    {
+        inner_.setClock(high);
+        capture_.record(high, capture_.data_, capture_.le_);
+    }
+    void setDataAndFraming(bool data, bool framing) override
+    {
+        inner_.setDataAndFraming(data, framing);
+        capture_.record(capture_.clk_, data, framing);
+    }
+    void pause(int milliseconds) override { inner_.pause(milliseconds); }
+
+private:
+    VcdCapture& capture_;
+    Wires& inner_;
+};
+
+// Wires that only record: what the shift procedure would clock for a word, without pauses.
+class VcdCapture::WordWires : public Wires, public BoardLink {
+public:
+    explicit WordWires(VcdCapture& capture) : capture_(capture) {}
+
+    bool readData() override { return capture_.data_; }
+    void setClock(bool high) override { capture_.record(high, capture_.data_, capture_.le_); }
+    void setDataAndFraming(bool data, bool framing) override
+    {
+        capture_.record(capture_.clk_, data, framing);
+    }
+    void pause(int) override {}
+    Wires* wiresAt(std::int32_t) override { return this; }
+
+private:
+    VcdCapture& capture_;
+};
+
+// The inner link's whole words, each recorded as the wires that carry it once it is sent.
+class VcdCapture::RecordedWords : public WordLink {
+public:
+    RecordedWords(VcdCapture& capture, WordLink& inner) : wires_(capture), inner_(inner) {}
+
+    void sendWord(const std::string& bits) override
+    {
+        inner_.sendWord(bits);
+        ShiftDriver(static_cast<BoardLink&>(wires_), 0, 0).shiftLatch(bits);
+    }
+
+private:
+    WordWires wires_;
+    WordLink& inner_;
+};
+
+VcdCapture::VcdCapture(BoardLink& inner, const std::string& path, Clock clock)
+    : inner_(inner), path_(path), clock_(std::move(clock)), file_(nullptr, &std::fclose)
 {
     if (!clock_)
         clock_ = steadyMicroseconds;
@@ -58,31 +112,41 @@ VcdCapture::VcdCapture(PortLink& inner, std::int32_t baseAddress, const std::str
 
 VcdCapture::~VcdCapture() = default;
 
-std::uint8_t VcdCapture::readByte(std::int32_t address)
+Wires* VcdCapture::wiresAt(std::int32_t baseAddress)
 {
-    const std::uint8_t value = inner_.readByte(address);
-    // Every word begins with a read of the data register, so the capture follows the port
-    // the user has chosen, also after a change of the base address.
-    base_ = address;
-    return value;
+    Wires* inner = inner_.wiresAt(baseAddress);
+    if (!inner)
+        return nullptr;
+    std::unique_ptr<Recorded>& recorded = recorded_[inner];
+    if (!recorded)
+        recorded = std::make_unique<Recorded>(*this, *inner);
+    return recorded.get();
 }
 
-void VcdCapture::writeByte(std::int32_t address, std::uint8_t value)
+WordLink* VcdCapture::wordLink()
 {
-    inner_.writeByte(address, value);
-    const std::optional<WireMap::Register> reg = WireMap::registerAt(base_, address);
-    if (failure_ || !reg)
-        return;
+    WordLink* inner = inner_.wordLink();
+    if (!inner)
+        return nullptr;
+    if (!words_)
+        words_ = std::make_unique<RecordedWords>(*this, *inner);
+    return words_.get();
+}
 
-    const WireMap::WireLevels next = WireMap::afterWrite(levels_, *reg, value);
+void VcdCapture::record(bool clock, bool data, bool framing)
+{
+    if (failure_)
+        return;
     std::string changes;
-    if (next.clock != levels_.clock)
-        changes += change(next.clock, clkId);
-    if (next.data != levels_.data)
-        changes += change(next.data, dataId);
-    if (next.framing != levels_.framing)
-        changes += change(next.framing, leId);
-    levels_ = next;
+    if (clock != clk_)
+        changes += change(clock, clkId);
+    if (data != data_)
+        changes += change(data, dataId);
+    if (framing != le_)
+        changes += change(framing, leId);
+    clk_ = clock;
+    data_ = data;
+    le_ = framing;
     if (changes.empty())
         return;
 
@@ -91,11 +155,6 @@ void VcdCapture::writeByte(std::int32_t address, std::uint8_t value)
         time = lastTime_ + 1;
     lastTime_ = time;
     put("#" + std::to_string(time) + "\n" + changes);
-}
-
-void VcdCapture::pause(int milliseconds)
-{
-    inner_.pause(milliseconds);
 }
 
 void VcdCapture::put(const std::string& text)

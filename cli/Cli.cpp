@@ -9,6 +9,7 @@
 #include "convert/PortIO.h"
 #include "dialogs/versioninfo.h"
 #include "links/LinkFactory.h"
+#include "links/PortAddressLink.h"
 #include "settings/RegisterFile.h"
 #include "settings/SettingsFile.h"
 
@@ -128,7 +129,7 @@ std::optional<Settings::Value> givenLink(const SettingOptions& options)
         } catch (const LinkChoiceError& error) {
             throw SettingError(SettingError::Kind::Usage, "--link: " + std::string(error.what()));
         }
-        if (virtualGiven && spec.kind != LinkChoice::Kind::Virtual)
+        if (virtualGiven && spec.kind != virtualLinkKind().name)
             throw SettingError(SettingError::Kind::Usage,
                                "--virtual and --link " + text +
                                    " name two different links: give one of them");
@@ -145,8 +146,7 @@ void checkPortApplies(const SettingOptions& options, const Settings::Resolved& r
 {
     const auto port = options.byKey.find(Settings::Key::port);
     if (port == options.byKey.end() || port->second->count() == 0 ||
-        resolved.link.kind == LinkChoice::Kind::Parport ||
-        resolved.link.kind == LinkChoice::Kind::Virtual)
+        LinkTable::of(resolved.link).hasPortAddress)
         return;
     throw SettingError(SettingError::Kind::Usage,
                        "--port " + port->second->results().back() +
@@ -233,32 +233,18 @@ void writeTextFile(const std::string& path, const std::string& text)
 
 // ---- the link ----------------------------------------------------------------------------
 
-struct OpenedLink {
-    BoardLink made; // the link the settings name; its virtual board, if it is one
-    std::unique_ptr<VcdCapture> capture;
-    PortLink* link = nullptr;
-};
-
-// The link the settings name, built by the window's factory: the system's parallel ports
-// (ppdev, then direct I/O), a virtual board at the port's address, GPIO lines or an FTDI chip;
-// with the capture around it. Raises PortError when this build can't serve the link; the
-// hardware itself is taken at the first send.
+// The link the settings name, built as the window builds it (openBoardLink): the system's
+// parallel ports (ppdev, then direct I/O), a virtual board at the port's address, GPIO lines or
+// an FTDI chip; with the capture around it. Raises PortError when this build can't serve the
+// link; the hardware itself is taken at the first send.
 OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& setting, Parts& parts)
 {
-    const std::int32_t port = setting.port;
-    OpenedLink result;
     LinkSystems systems;
     systems.parport = parts.systemLink;
     systems.gpio = parts.gpio;
     systems.ftdi = parts.ftdi;
     systems.boardSleeper = parts.boardSleeper;
-    result.made = makeBoardLink(setting.link, port, std::move(systems));
-    result.link = result.made.link.get();
-    if (!options.capturePath.empty()) {
-        result.capture = std::make_unique<VcdCapture>(*result.link, port, options.capturePath);
-        result.link = result.capture.get();
-    }
-    return result;
+    return openBoardLink(setting.link, setting.port, options.capturePath, std::move(systems));
 }
 
 // ---- running ------------------------------------------------------------------------------

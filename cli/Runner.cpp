@@ -1,6 +1,6 @@
 #include "cli/Runner.h"
 
-#include "board/PortLink.h"
+#include "board/Wires.h"
 #include "chips/ChipDrivers.h"
 #include "chips/ChipTable.h"
 #include "chips/CustomSynth.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-class PortLink;
+class BoardLink;
 class Progress;
 
-// The board commands of the command line, on any port link: a full programming or the N word
+// The board commands of the command line, on any link to the board: a full programming or the N word
 // alone, custom words, a sweep and a hop. The words come from the window's builders and plan
 // (ChipFamily) and go out through its chip drivers, with the pause of the settings.
 namespace Runner {
@@ -39,7 +39,7 @@ public:
 
 // Where a run sends, and what it tells as it goes.
 struct Target {
-    PortLink& link;
+    BoardLink& link;
     std::int32_t port;
     int pauseMs;
     Timing timing;

@@ -1,10 +1,13 @@
-// The wire decoder and the waveform capture (board/WireDecoder, board/VcdCapture) fed the same
-// stream of reads and writes at any base address: neither fails, the capture is a well-formed
+// The wire decoder and the waveform capture (board/WireDecoder, capture/VcdCapture) fed the same
+// stream of reads and writes at any base address, the capture through the wires of the port
+// (board/PortWires) where a write reaches the port's data or control register: neither fails,
+// the capture is a well-formed
 // Value Change Dump (times rising, only real changes, each wire once per time), its last levels
 // are those of the last bytes the decoder saw, and the words clocked in along its wires are
 // the words the decoder latched.
 
 #include "board/PortLink.h"
+#include "board/PortWires.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
 #include "capture/VcdCapture.h"
@@ -23,6 +26,16 @@ public:
     void writeByte(std::int32_t, std::uint8_t) override {}
     void pause(int) override {}
     std::uint8_t nextRead = 0;
+};
+
+// The link the capture records: the port's wires at the base.
+class QuietBoard : public BoardLink {
+public:
+    QuietBoard(QuietLink& port, std::int32_t base) : wires_(port, base) {}
+    Wires* wiresAt(std::int32_t) override { return &wires_; }
+
+private:
+    PortWires wires_;
 };
 
 // Addresses from the base: the three registers, then addresses beside the port (below it
@@ -46,7 +59,7 @@ std::vector<std::string> linesOf(const std::string& path)
     return lines;
 }
 
-struct Wires {
+struct Levels {
     bool clk = false;
     bool data = false;
     bool le = false;
@@ -54,7 +67,7 @@ struct Wires {
 
 // Checks the file line by line and gives the words clocked in along its wires (bits shifted on
 // a rising clk while le is high, latched when le falls), and the last levels.
-std::vector<std::string> readCapture(const std::vector<std::string>& lines, Wires& wires)
+std::vector<std::string> readCapture(const std::vector<std::string>& lines, Levels& wires)
 {
     const std::vector<std::string> head = {"$version demoboard serial link capture $end",
                                            "$timescale 1 us $end",
@@ -85,7 +98,7 @@ std::vector<std::string> readCapture(const std::vector<std::string>& lines, Wire
         const long long time = std::stoll(stamp.substr(1));
         fuzz::check(time > lastTime, "times rise", stamp);
         lastTime = time;
-        const Wires before = wires;
+        const Levels before = wires;
         bool seen[3] = {false, false, false};
         std::size_t changes = 0;
         for (; i < lines.size() && lines[i][0] != '#'; ++i, ++changes) {
@@ -118,10 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t base = input.i32();
     WireDecoder decoder(base);
     QuietLink link;
+    QuietBoard board(link, base);
     std::int64_t now = 0;
     std::vector<std::string> latched;
     {
-        VcdCapture capture(link, base, capturePath(), [&now] { return now; });
+        VcdCapture capture(board, capturePath(), [&now] { return now; });
+        Wires& wires = *capture.wiresAt(base);
         while (!input.empty()) {
             // One step: the address (the port's data, status or control register, or one
             // beside the port), a read or a write, the byte, and how far the clock moves on.
@@ -132,12 +147,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto address =
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + offset);
             if ((op & 8u) != 0 && offset == 0) {
-                // A word's opening read of the data register; the capture stays on the port.
+                // A word's opening read of the data register.
                 link.nextRead = value;
-                fuzz::check(capture.readByte(address) == value, "a read passes the byte on");
+                fuzz::check(wires.readData() == ((value & WireMap::dataMask) != 0),
+                            "a read passes the data level on");
                 continue;
             }
-            capture.writeByte(address, value);
+            // The wires of the write: the data register's data and framing, the control
+            // register's clock; a write elsewhere moves no wire.
+            const std::optional<WireMap::Register> reg = WireMap::registerAt(base, address);
+            if (reg == WireMap::Register::Data)
+                wires.setDataAndFraming((value & WireMap::dataMask) != 0,
+                                        (value & WireMap::framingMask) != 0);
+            else if (reg == WireMap::Register::Control)
+                wires.setClock((value & WireMap::clockMask) != 0);
             if (std::optional<std::string> word = decoder.write(address, value))
                 latched.push_back(std::move(*word));
         }
@@ -148,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(word.find_first_not_of("01") == std::string::npos,
                     "a latched word is binary digits", word);
 
-    Wires wires;
+    Levels wires;
     const std::vector<std::string> words = readCapture(linesOf(capturePath()), wires);
     fuzz::check(words == latched, "the capture's wires clock in the words the decoder latched");
     fuzz::check(wires.clk == ((decoder.controlRegister() & WireMap::clockMask) != 0) &&

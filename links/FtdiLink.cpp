@@ -1,5 +1,7 @@
 #include "links/FtdiLink.h"
 
+#include "links/LinkText.h"
+
 #include <utility>
 
 namespace {
@@ -33,6 +35,28 @@ const char* const permissionAdvice =
     "README), then log out and in again and plug the adapter in anew.";
 
 } // namespace
+
+FtdiSystem::OpenError ftdiOpenError(int result, bool deviceWritable)
+{
+    switch (result) {
+    case 0:
+        return FtdiSystem::OpenError::None;
+    case -4: // unable to open device
+        return deviceWritable ? FtdiSystem::OpenError::Other : FtdiSystem::OpenError::Permission;
+    case -3: // unable to config device
+    case -5: // unable to claim device
+        return FtdiSystem::OpenError::Busy;
+    default:
+        return FtdiSystem::OpenError::Other;
+    }
+}
+
+std::string librarySentence(const std::string& text)
+{
+    if (!text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?'))
+        return text;
+    return text + ".";
+}
 
 FtdiLineDevice::FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkChoice& spec)
     : system_(std::move(system)), spec_(spec)
@@ -124,13 +148,13 @@ void FtdiLineDevice::open(const LineLevels& levels)
                             "unload the driver with \"sudo modprobe -r ftdi_sio\", then try "
                             "again.");
         default:
-            throw PortError("Can't open the FTDI device " + title + ": " + text + ".");
+            throw PortError("Can't open the FTDI device " + title + ": " + librarySentence(text));
         }
     }
     const std::uint8_t mask = byteFor(spec_.lines, {true, true, true});
     if (device->setBitbang(mask) < 0)
         throw PortError("Can't switch the FTDI device " + title +
-                        " to bit-bang mode: " + device->errorText() + ".");
+                        " to bit-bang mode: " + librarySentence(device->errorText()));
     opened_ = std::move(device);
     title_ = title;
     try {
@@ -145,12 +169,115 @@ void FtdiLineDevice::set(const LineLevels& levels)
 {
     if (opened_->write(byteFor(spec_.lines, levels)) < 0)
         throw PortError("Writing to the FTDI device " + title_ +
-                        " failed: " + opened_->errorText() +
-                        ". The send has stopped: check that the adapter is still plugged in, "
+                        " failed: " + librarySentence(opened_->errorText()) +
+                        " The send has stopped: check that the adapter is still plugged in, "
                         "then send again.");
 }
 
 void FtdiLineDevice::close()
 {
     opened_.reset();
+}
+
+namespace {
+
+const char* const ftdiForm = "ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N";
+const char* const ftdiExample = "ftdi:0403:6001:strobe=0,d0=1,d5=2";
+// The highest FTDI bit-bang pin: ADBUS7.
+constexpr unsigned lastFtdiPin = 7;
+
+std::optional<std::uint16_t> readHexId(std::string text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text = text.substr(2);
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+LinkChoice parseFtdi(const std::string& text)
+{
+    const std::string how =
+        LinkText::writeItAs(ftdiForm, ftdiExample) + " or ftdi:strobe=0,d0=1,d5=2.";
+    const std::vector<std::string> parts = LinkText::split(text, ':');
+    LinkChoice spec;
+    spec.kind = "ftdi";
+    if (parts.size() < 2 || parts.size() > 5)
+        LinkText::refuse(text, parts.size() < 2 ? "the lines are missing" : "it has too many parts",
+                         how);
+    const std::size_t middle = parts.size() - 2; // between "ftdi" and the lines
+    if (middle >= 2) {
+        const auto vendor = readHexId(parts[1]);
+        const auto product = readHexId(parts[2]);
+        if (!vendor || !product)
+            LinkText::refuse(text,
+                             "'" + parts[1] + ":" + parts[2] +
+                                 "' is not a VID:PID: each is up to four hexadecimal digits",
+                             how);
+        spec.usbId = UsbId{*vendor, *product};
+    }
+    if (middle == 1 || middle == 3) {
+        spec.serial = parts[middle];
+        if (spec.serial.empty())
+            LinkText::refuse(text, "the serial number is empty", how);
+    }
+    spec.lines = LinkText::readLines(text, parts.back(), lastFtdiPin, how);
+    return spec;
+}
+
+} // namespace
+
+const LinkKind& ftdiLinkKind()
+{
+    static const LinkKind row{
+        .name = "ftdi",
+        .form = ftdiForm,
+        .example = ftdiExample,
+        .what = "an FTDI chip's bit-bang pins 0-7",
+        .hasPortAddress = false,
+        .readsBack = false,
+        .sendsWholeWords = false,
+        .parse = parseFtdi,
+        .text =
+            [](const LinkChoice& spec) {
+                std::string text = "ftdi:";
+                if (spec.usbId)
+                    text += usbIdText(*spec.usbId) + ":";
+                if (!spec.serial.empty())
+                    text += spec.serial + ":";
+                return text + LinkText::linesText(spec.lines, "=", ",");
+            },
+        .describe =
+            [](const LinkChoice& spec) {
+                std::string text = "FTDI";
+                if (spec.usbId)
+                    text += " " + usbIdText(*spec.usbId);
+                if (!spec.serial.empty())
+                    text += " serial " + spec.serial;
+                return text + " (" + LinkText::linesText(spec.lines, " ", ", ") + ")";
+            },
+        .make =
+            [](const LinkChoice& spec, std::int32_t, LinkSystems& systems) {
+                if (!systems.ftdi)
+                    throw PortError("This program was built without FTDI support.");
+                MadeLink made;
+                made.link = std::make_unique<LineLink>(
+                    std::make_unique<FtdiLineDevice>(systems.ftdi, spec), spec.lines);
+                return made;
+            },
+    };
+    return row;
 }

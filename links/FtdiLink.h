@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/LineLink.h"
+#include "links/LinkTable.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,17 @@ public:
                                              std::string& text) = 0;
 };
 
+// How a device failed to open, from the result of libftdi's ftdi_usb_open_dev by the codes it
+// documents: -4 (libusb can't open the device) is a want of permission when the device file
+// can't be written (deviceWritable false); -3 (the configuration can't be set) and -5 (the
+// interface can't be claimed) mean another driver or program holds it; every other failure,
+// -8 (an invalid context) among them, is Other. 0 is None.
+FtdiSystem::OpenError ftdiOpenError(int result, bool deviceWritable);
+
+// The library's words as the end of a sentence: with a full stop, unless they end in one of
+// their own ('.', '!' or '?').
+std::string librarySentence(const std::string& text);
+
 // Three bit-bang pins (ADBUS0..7) of an FTDI chip: the first device with the link's ids (or
 // FTDI's usual ones in turn: FT232R, FT232H, FT2232) and, when one is given, serial number.
 // Each set is one byte written to the chip, complete when set returns.
@@ -70,3 +82,6 @@ private:
     std::unique_ptr<FtdiDevice> opened_;
     std::string title_;
 };
+
+// The row of the FTDI link: ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N.
+const LinkKind& ftdiLinkKind();

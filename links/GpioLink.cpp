@@ -1,5 +1,7 @@
 #include "links/GpioLink.h"
 
+#include "links/LinkText.h"
+
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -61,6 +63,11 @@ std::vector<int> values(const LineLevels& levels)
 }
 
 } // namespace
+
+int gpioFailure(int errnoValue)
+{
+    return errnoValue != 0 ? -errnoValue : -EIO;
+}
 
 GpioLineDevice::GpioLineDevice(std::shared_ptr<GpioSystem> system, std::string chip,
                                LineMapping mapping)
@@ -177,4 +184,65 @@ void GpioLineDevice::set(const LineLevels& levels)
 void GpioLineDevice::close()
 {
     opened_.reset();
+}
+
+namespace {
+
+const char* const gpioForm = "gpio:CHIP:strobe=N,d0=N,d5=N";
+const char* const gpioExample = "gpio:gpiochip0:strobe=17,d0=27,d5=22";
+// GPIO line offsets are checked against the chip when it is opened; this only keeps the
+// number in range.
+constexpr unsigned lastGpioOffset = 65535;
+
+LinkChoice parseGpio(const std::string& text)
+{
+    const std::string how = LinkText::writeItAs(gpioForm, gpioExample) + ".";
+    const std::vector<std::string> parts = LinkText::split(text, ':');
+    LinkChoice spec;
+    spec.kind = "gpio";
+    if (parts.size() < 3)
+        LinkText::refuse(text, "it needs the chip and the lines", how);
+    // A chip's label may hold a ':' of its own; the lines come last.
+    for (std::size_t i = 1; i + 1 < parts.size(); ++i)
+        spec.chip += (i > 1 ? ":" : "") + parts[i];
+    if (spec.chip.empty())
+        LinkText::refuse(text, "the chip is missing", how);
+    spec.lines = LinkText::readLines(text, parts.back(), lastGpioOffset, how);
+    return spec;
+}
+
+} // namespace
+
+const LinkKind& gpioLinkKind()
+{
+    static const LinkKind row{
+        .name = "gpio",
+        .form = gpioForm,
+        .example = gpioExample,
+        .what = "Linux GPIO lines",
+        .hasPortAddress = false,
+        .readsBack = false,
+        .sendsWholeWords = false,
+        .parse = parseGpio,
+        .text =
+            [](const LinkChoice& spec) {
+                return "gpio:" + spec.chip + ":" + LinkText::linesText(spec.lines, "=", ",");
+            },
+        .describe =
+            [](const LinkChoice& spec) {
+                return "GPIO " + spec.chip + " (" + LinkText::linesText(spec.lines, " ", ", ") +
+                       ")";
+            },
+        .make =
+            [](const LinkChoice& spec, std::int32_t, LinkSystems& systems) {
+                if (!systems.gpio)
+                    throw PortError("This program was built without GPIO support.");
+                MadeLink made;
+                made.link = std::make_unique<LineLink>(
+                    std::make_unique<GpioLineDevice>(systems.gpio, spec.chip, spec.lines),
+                    spec.lines);
+                return made;
+            },
+    };
+    return row;
 }

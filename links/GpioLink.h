@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/LineLink.h"
+#include "links/LinkTable.h"
 
 #include <memory>
 #include <optional>
@@ -39,6 +40,10 @@ public:
     virtual std::string ownerGroup(const std::string& path) = 0;
 };
 
+// The result of a libgpiod call that failed, from the errno it left: -errno, and -EIO where it
+// left errno at 0, so that no failure reads as success.
+int gpioFailure(int errnoValue);
+
 // The consumer name under which the lines are requested.
 inline constexpr const char* gpioConsumer = "demoboard";
 
@@ -60,3 +65,6 @@ private:
     LineMapping mapping_;
     std::unique_ptr<GpioChip> opened_;
 };
+
+// The row of the GPIO link: gpio:CHIP:strobe=N,d0=N,d5=N.
+const LinkKind& gpioLinkKind();

@@ -1,7 +1,5 @@
 #include "links/LineLink.h"
 
-#include "convert/PortAddress.h"
-
 #include <utility>
 
 namespace {
@@ -19,48 +17,51 @@ LineLink::LineLink(std::unique_ptr<LineDevice> device, LineMapping mapping, Dead
 {
 }
 
-LineLevels LineLink::levels() const
+Wires* LineLink::wiresAt(std::int32_t)
 {
-    return applyMapping(connectorPins(wires_), mapping_);
+    return this;
 }
 
 void LineLink::ensureOpen()
 {
     if (open_)
         return;
-    data_ = 0;
-    wires_ = {};
-    device_->open(levels());
+    clock_ = data_ = framing_ = false;
+    device_->open(applyMapping(connectorPins(false, false, false), mapping_));
     open_ = true;
 }
 
-std::uint8_t LineLink::readByte(std::int32_t address)
+void LineLink::put(bool clock, bool data, bool framing)
 {
-    ensureOpen();
-    base_ = address;
-    return data_;
-}
-
-void LineLink::writeByte(std::int32_t address, std::uint8_t value)
-{
-    ensureOpen();
-    const auto reg = WireMap::registerAt(base_, address);
-    if (!reg)
-        throw PortError("The board's link has no register at address " + formatAddress(address) +
-                        ": its port is at " + formatAddress(base_) + ".");
-    if (*reg == WireMap::Register::Status)
-        return;
-    const WireMap::WireLevels next = WireMap::afterWrite(wires_, *reg, value);
     try {
-        device_->set(applyMapping(connectorPins(next), mapping_));
+        device_->set(applyMapping(connectorPins(clock, data, framing), mapping_));
     } catch (const PortError&) {
         open_ = false;
         device_->close();
         throw;
     }
-    wires_ = next;
-    if (*reg == WireMap::Register::Data)
-        data_ = value;
+    clock_ = clock;
+    data_ = data;
+    framing_ = framing;
+}
+
+bool LineLink::readData()
+{
+    ensureOpen();
+    return data_;
+}
+
+// Each setting takes the lines first, so that after a fault it starts from the first levels.
+void LineLink::setClock(bool high)
+{
+    ensureOpen();
+    put(high, data_, framing_);
+}
+
+void LineLink::setDataAndFraming(bool data, bool framing)
+{
+    ensureOpen();
+    put(clock_, data, framing);
 }
 
 void LineLink::pause(int milliseconds)

@@ -2,8 +2,7 @@
 
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
-#include "board/WireMap.h"
-#include "convert/PortAddress.h"
+#include "board/Wires.h"
 #include "links/LinkChoice.h"
 
 #include <cstdint>
@@ -18,12 +17,12 @@ struct LineLevels {
     bool operator==(const LineLevels&) const = default;
 };
 
-// The levels the board connector's pins carry for these register bits: pin 1 is nStrobe, the
-// clock bit inverted by the port hardware (bit 1 drives the pin low); pins 2 and 7 are data
-// bits 0 and 5 as they are.
-constexpr LineLevels connectorPins(WireMap::WireLevels wires)
+// The levels the board connector's pins carry for these wires: pin 1 is nStrobe, the clock
+// inverted by the port hardware (a clock bit of 1 drives the pin low); pins 2 and 7 are the
+// data and the framing as they are.
+constexpr LineLevels connectorPins(bool clock, bool data, bool framing)
 {
-    return {!wires.clock, wires.data, wires.framing};
+    return {!clock, data, framing};
 }
 
 // The hardware behind a line link: three output lines that are set together.
@@ -40,40 +39,39 @@ public:
     virtual void close() = 0;
 };
 
-// A port link that drives the board's three wires on output lines of some other hardware (GPIO
-// lines, an FTDI chip's bit-bang pins) instead of a parallel port. Each write of the data or
-// control register puts on the lines the levels the board connector's pins would carry after
-// it, each line inverted where the mapping says so; the pauses are real ones (DeadlinePacer).
+// A link that drives the board's three wires on output lines of some other hardware (GPIO
+// lines, an FTDI chip's bit-bang pins) instead of a parallel port. Each setting of the wires
+// puts on the lines the levels the board connector's pins carry for them, each line inverted
+// where the mapping says so; the pauses are real ones (DeadlinePacer). It has no port address:
+// its wires are the same whatever the address of a send. The data level read back is the one
+// last set (the board has no input on these lines).
 //
-// There is one port, whatever its address: every word begins with a read of the data register,
-// and that read names the port's base address until the next read. A read gives the last byte
-// written to the data register (the board has no input on these lines); writes to the status
-// register change nothing, and writes to any other address than the port's three registers
-// raise PortError.
-//
-// The lines are taken at the first access, at the levels of a port whose registers hold 0
-// (strobe high, d0 and d5 low), and kept until the link is destroyed. When setting them fails,
-// the PortError propagates and the lines are let go; the next access takes them again, at
-// those first levels.
-class LineLink : public PortLink {
+// The lines are taken at the first use, at the levels of wires that are all low (strobe high,
+// d0 and d5 low), and kept until the link is destroyed. When setting them fails, the PortError
+// propagates and the lines are let go; the next use takes them again, at those first levels.
+class LineLink : public BoardLink, private Wires {
 public:
     LineLink(std::unique_ptr<LineDevice> device, LineMapping mapping,
              DeadlinePacer pacer = DeadlinePacer());
 
-    std::uint8_t readByte(std::int32_t address) override;
-    void writeByte(std::int32_t address, std::uint8_t value) override;
-    void pause(int milliseconds) override;
+    Wires* wiresAt(std::int32_t baseAddress) override;
+    // The wires themselves.
+    Wires& wires() { return *this; }
 
 private:
-    // The levels on the lines, as last set (inversions applied).
-    LineLevels levels() const;
+    bool readData() override;
+    void setClock(bool high) override;
+    void setDataAndFraming(bool data, bool framing) override;
+    void pause(int milliseconds) override;
+
     void ensureOpen();
+    void put(bool clock, bool data, bool framing);
 
     std::unique_ptr<LineDevice> device_;
     LineMapping mapping_;
     DeadlinePacer pacer_;
     bool open_ = false;
-    std::int32_t base_ = lpt1Address; // until the first read names the port
-    std::uint8_t data_ = 0;
-    WireMap::WireLevels wires_;
+    bool clock_ = false;
+    bool data_ = false;
+    bool framing_ = false;
 };

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-// Which link carries the three wires to the demo board, as the user names it:
+// Which link carries the three wires to the demo board, as the user names it. Each kind of link
+// is a row of the link table (links/LinkTable), which reads and writes its text; the built-in
+// ones:
 //   parport                                       the PC's parallel ports (the default)
 //   virtual                                       the virtual demo board
 //   gpio:CHIP:strobe=N,d0=N,d5=N                  Linux GPIO lines (CHIP: name, path or label)
@@ -43,19 +45,19 @@ struct UsbId {
 };
 
 struct LinkChoice {
-    enum class Kind { Parport, Virtual, Gpio, Ftdi };
-    Kind kind = Kind::Parport;
-    std::string chip;           // Gpio: the gpiochip's name, path or label
-    std::optional<UsbId> usbId; // Ftdi: the device's ids; none: FTDI's usual ones in turn
-    std::string serial;         // Ftdi: the device's serial number; empty: any
-    LineMapping lines;          // Gpio, Ftdi
+    std::string kind = "parport"; // the name of the kind's row in the link table
+    std::string chip;             // gpio: the gpiochip's name, path or label
+    std::optional<UsbId> usbId;   // ftdi: the device's ids; none: FTDI's usual ones in turn
+    std::string serial;           // ftdi: the device's serial number; empty: any
+    LineMapping lines;            // gpio, ftdi
+    std::string device;           // another kind's device (a path, an address); empty: none
     bool operator==(const LinkChoice&) const = default;
 };
 
 // The ids an FTDI link tries in turn when none is given: FT232R, FT232H, FT2232.
 const std::vector<UsbId>& defaultFtdiIds();
 
-// Reads a link's text. Raises LinkChoiceError.
+// Reads a link's text by the row its first part names. Raises LinkChoiceError.
 LinkChoice parseLinkChoice(const std::string& text);
 
 // The text that reads back as the same link.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-fuzz/ (or the folder given as BUILD_DIR) and runs each
-# for a bounded time, 20 s unless told otherwise:
+# for a bounded time, 20 s unless told otherwise, as many side by side as there are processors
+# (FUZZ_JOBS=N for another number):
 #   scripts/fuzz.sh [SECONDS [TARGET...]]      for example: scripts/fuzz.sh 600 wire_capture
 # Each target starts from its seeds in fuzz/corpus/<target>/ and from what earlier runs found
 # (build-fuzz/corpus/<target>/, where new inputs go). An input that breaks a property or trips
@@ -31,23 +32,51 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 mkdir -p "$build_dir/crashes" "$build_dir/logs"
-failed=()
 for target in "${targets[@]}"; do
-    program="$build_dir/fuzz/fuzz_$target"
-    if [ ! -x "$program" ] || [ ! -d "fuzz/corpus/$target" ]; then
+    if [ ! -x "$build_dir/fuzz/fuzz_$target" ] || [ ! -d "fuzz/corpus/$target" ]; then
         echo "scripts/fuzz.sh: no fuzz target '$target' (targets: $(ls fuzz/corpus | tr '\n' ' '))" >&2
         exit 2
     fi
+done
+
+# One target for its time; its summary and status go beside its log.
+fuzz_one() {
+    local target="$1"
+    local program="$build_dir/fuzz/fuzz_$target"
+    local log="$build_dir/logs/$target.log"
     mkdir -p "$build_dir/corpus/$target"
-    log="$build_dir/logs/$target.log"
     if "$program" "$build_dir/corpus/$target" "fuzz/corpus/$target" \
         -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
         -artifact_prefix="$build_dir/crashes/$target-" >"$log" 2>&1; then
+        local runs
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-        echo "fuzz_$target: ${runs:-?} inputs in ${seconds} s, corpus $(ls "$build_dir/corpus/$target" | wc -l) files: no fault"
+        echo "fuzz_$target: ${runs:-?} inputs in ${seconds} s, corpus $(ls "$build_dir/corpus/$target" | wc -l) files: no fault" >"$log.summary"
+        echo 0 >"$log.status"
     else
-        echo "fuzz_$target: FAULT; the last lines of $log:"
-        tail -n 40 "$log"
+        { echo "fuzz_$target: FAULT; the last lines of $log:"; tail -n 40 "$log"; } >"$log.summary"
+        echo 1 >"$log.status"
+    fi
+}
+
+# The targets run side by side, as many at a time as there are processors (FUZZ_JOBS says
+# otherwise), so that a new target doesn't lengthen the run by its time; each libFuzzer run
+# takes one processor.
+jobs="${FUZZ_JOBS:-$(nproc)}"
+running=0
+for target in "${targets[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    fuzz_one "$target" &
+    running=$((running + 1))
+done
+wait
+failed=()
+for target in "${targets[@]}"; do
+    log="$build_dir/logs/$target.log"
+    cat "$log.summary"
+    if [ "$(cat "$log.status")" != 0 ]; then
         failed+=("$target")
     fi
 done

@@ -4,6 +4,7 @@
 #include "chips/FrequencyPlan.h"
 #include "convert/PortAddress.h"
 #include "convert/PortIO.h"
+#include "links/LinkTable.h"
 #include "sim/RegisterDecode.h"
 
 #include <algorithm>
@@ -195,6 +196,8 @@ std::string_view chipHelp()
 
 const std::vector<KeyInfo>& keys()
 {
+    // The link's forms, from the link table.
+    static const std::string linkHelp = "the link to the board: " + LinkTable::help();
     static const std::vector<KeyInfo> all{
         {Key::chip, "CHIP", chipHelp()},
         {Key::ref, "MHz", "reference frequency (\"Reference Frequency [MHz]\")"},
@@ -210,11 +213,7 @@ const std::vector<KeyInfo>& keys()
         {Key::r, "R", "reference counter R; with r, b or a the plan runs from the dividers"},
         {Key::b, "B", "B counter"},
         {Key::a, "A", "A counter"},
-        {Key::link, "LINK",
-         "the link to the board: parport (the parallel port, the default), virtual (a virtual "
-         "demo board), gpio:CHIP:strobe=N,d0=N,d5=N (Linux GPIO lines) or "
-         "ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N (an FTDI chip's bit-bang pins 0-7); '!' "
-         "before N inverts a line, for example gpio:gpiochip0:strobe=17,d0=27,d5=22"},
+        {Key::link, "LINK", linkHelp},
         {Key::port, "PORT",
          "the parallel port: LPT1 (0x378), LPT2 (0x278) or a hexadecimal "
          "base address such as 0x3BC; the virtual board sits there too (a GPIO or FTDI link "

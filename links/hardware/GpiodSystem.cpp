@@ -37,17 +37,20 @@ public:
     {
         std::vector<unsigned> wanted = offsets;
         gpiod_line_bulk_init(&bulk_);
+        errno = 0;
         if (gpiod_chip_get_lines(chip_, wanted.data(), static_cast<unsigned>(wanted.size()),
                                  &bulk_) < 0)
-            return -errno;
+            return gpioFailure(errno);
+        errno = 0;
         if (gpiod_line_request_bulk_output(&bulk_, consumer.c_str(), levels.data()) < 0)
-            return -errno;
+            return gpioFailure(errno);
         return 0;
     }
 
     int setValues(const std::vector<int>& levels) override
     {
-        return gpiod_line_set_value_bulk(&bulk_, levels.data()) < 0 ? -errno : 0;
+        errno = 0;
+        return gpiod_line_set_value_bulk(&bulk_, levels.data()) < 0 ? gpioFailure(errno) : 0;
     }
 
 private:

@@ -68,8 +68,8 @@ public:
         if (count < 0) {
             ftdi_list_free(&list);
             throw PortError(std::string("Can't look for FTDI devices: ") +
-                            ftdi_get_error_string(context.get()) +
-                            ". Check that the computer's USB works (\"lsusb\" lists what it "
+                            librarySentence(ftdi_get_error_string(context.get())) +
+                            " Check that the computer's USB works (\"lsusb\" lists what it "
                             "sees), then try again.");
         }
         for (ftdi_device_list* entry = list; entry; entry = entry->next) {
@@ -107,19 +107,34 @@ public:
             text = "libftdi can't start";
             return nullptr;
         }
-        // Interface A: the ADBUS pins of the two-channel chips.
-        ftdi_set_interface(context.get(), INTERFACE_A);
-        const int result = ftdi_usb_open_bus_addr(context.get(), static_cast<uint8_t>(device.bus),
-                                                  static_cast<uint8_t>(device.address));
-        if (result == 0)
+        // Interface A: the ADBUS pins of the two-channel chips. 0, or -1 (unknown interface),
+        // -2 (no context) or -3 (a device already open): none of them the user's to mend.
+        if (ftdi_set_interface(context.get(), INTERFACE_A) < 0) {
+            error = OpenError::Other;
+            text = ftdi_get_error_string(context.get());
+            return nullptr;
+        }
+        // The device found by its bus and address, opened by ftdi_usb_open_dev, whose results
+        // are documented (those of ftdi_usb_open_bus_addr mean other things for the same codes).
+        libusb_device* found = nullptr;
+        ftdi_device_list* list = nullptr;
+        if (ftdi_usb_find_all(context.get(), &list, device.id.vendor, device.id.product) >= 0)
+            for (ftdi_device_list* entry = list; entry && !found; entry = entry->next)
+                if (libusb_get_bus_number(entry->dev) == device.bus &&
+                    libusb_get_device_address(entry->dev) == device.address)
+                    found = libusb_ref_device(entry->dev);
+        ftdi_list_free(&list);
+        if (!found) {
+            error = OpenError::Other;
+            text = "it is no longer connected";
+            return nullptr;
+        }
+        const int result = ftdi_usb_open_dev(context.get(), found);
+        libusb_unref_device(found);
+        error = ftdiOpenError(result, writable(device.bus, device.address));
+        if (error == OpenError::None)
             return std::make_unique<LibFtdiDevice>(std::move(context));
         text = ftdi_get_error_string(context.get());
-        if (result == -8 || (result == -4 && !writable(device.bus, device.address)))
-            error = OpenError::Permission;
-        else if (result == -5 || text.find("configuration") != std::string::npos)
-            error = OpenError::Busy;
-        else
-            error = OpenError::Other;
         return nullptr;
     }
 };

@@ -8,6 +8,7 @@
 #include "app/waveformview.h"
 #include "chips/ChipDrivers.h"
 #include "convert/PortIO.h"
+#include "links/PortAddressLink.h"
 #include "sim/VirtualBoard.h"
 #include "support/modal.h"
 
@@ -109,7 +110,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(boardWindow));
         QCOMPARE(program.boardWindow(), boardWindow);
 
-        TfrmMainForm withoutBoardWindow(*program.virtualBoard());
+        PortAddressLink onTheBoard(*program.virtualBoard());
+        TfrmMainForm withoutBoardWindow(onTheBoard);
         QVERIFY(!withoutBoardWindow.findChild<QAction*>("mnuVirtualBoard"));
     }
 
@@ -164,7 +166,8 @@ private slots:
     {
         VirtualBoard board(VirtualBoard::defaultBaseAddress, [](int) {});
         FaultyLink link(board);
-        TfrmMainForm form(link);
+        PortAddressLink faulty(link);
+        TfrmMainForm form(faulty);
         VirtualBoardWindow window(board);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -1,6 +1,7 @@
 // The window's texts fit their controls when Tahoma is missing and a wider face stands in.
 
 #include "app/mainform.h"
+#include "links/PortAddressLink.h"
 #include "support/RecordingLink.h"
 
 #include <QAbstractButton>
@@ -21,7 +22,8 @@ private slots:
         // Deliberately not registering the window's faces; DejaVu Sans is wider than Tahoma.
         QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
         RecordingLink link;
-        TfrmMainForm form(link);
+        PortAddressLink board(link);
+        TfrmMainForm form(board);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         auto* pages = form.findChild<QTabWidget*>(QStringLiteral("pclPageInterface"));

@@ -5,6 +5,7 @@
 // note every message box that opens.
 
 #include "app/mainform.h"
+#include "links/PortAddressLink.h"
 #include "support/RecordingLink.h"
 
 #include <QAbstractItemView>
@@ -83,7 +84,8 @@ private:
 
 struct WindowFixture {
     ProbeLink link;
-    TfrmMainForm form{link};
+    PortAddressLink board{link};
+    TfrmMainForm form{board};
     MessageBoxes boxes;
 
     // Shows the window and waits for its first activation.

@@ -1,3 +1,4 @@
+#include "board/PortWires.h"
 #include "chips/ChipDrivers.h"
 #include "support/CaseName.h"
 #include "support/DecodeWords.h"
@@ -145,15 +146,16 @@ TEST(ShiftLatch, TwentyFourBitWordCountsAndValues)
     EXPECT_EQ(notation({events.end() - 2, events.end()}), "D01 C01");
 }
 
-TEST(ShiftDriver, AddressesFromTheBase)
+TEST(PortWires, AddressesFromTheBase)
 {
     RecordingLink link;
-    const ShiftDriver lpt2(link, 0x278);
+    const PortWires lpt2(link, 0x278);
     EXPECT_EQ(lpt2.dataPort, 0x278);
     EXPECT_EQ(lpt2.controlPort, 0x27A);
-    EXPECT_TRUE(link.events().empty()); // creating a driver touches no port
+    const ShiftDriver driver(link, 0x278);
+    EXPECT_TRUE(link.events().empty()); // creating wires or a driver touches no port
     // The highest address wraps instead of overflowing.
-    const ShiftDriver top(link, INT32_MAX);
+    const PortWires top(link, INT32_MAX);
     EXPECT_EQ(top.controlPort, INT32_MIN + 1);
 }
 

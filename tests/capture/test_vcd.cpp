@@ -4,6 +4,7 @@
 #include "capture/VcdCapture.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/ChipDrivers.h"
+#include "links/PortAddressLink.h"
 #include "support/CaseName.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"
@@ -134,6 +135,7 @@ protected:
                        testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                        std::to_string(::getpid()) + ".vcd";
     RecordingLink port;
+    PortAddressLink board{port};
     // Time runs with the pauses the drivers ask for, as it would on a real port.
     VcdCapture::Clock clock = [this] {
         long long us = 0;
@@ -152,7 +154,7 @@ TEST_F(VcdCaptureTest, OneAdfSendReadsBackAsItsThreeWords)
     ADF4110_1_2_3::calcFromFrequency(fields);
     const Latches latches = ADF4110_1_2_3::buildADF4110Latches(fields);
     {
-        VcdCapture capture(port, base, path, clock);
+        VcdCapture capture(board, path, clock);
         TADF4110(capture, base, [](const std::string&) {
         }).sendLatches(latches.initLatch, latches.referenceLatch, latches.nLatch);
     }
@@ -201,7 +203,7 @@ TEST_F(VcdCaptureTest, PassesEveryCallThrough)
     direct.readValue = port.readValue = 0xA5;
     ShiftDriver(direct, base).shiftLatch("1011");
     {
-        VcdCapture capture(port, base, path, clock);
+        VcdCapture capture(board, path, clock);
         ShiftDriver(capture, base).shiftLatch("1011");
     }
     EXPECT_EQ(port.events(), direct.events());
@@ -211,7 +213,7 @@ TEST_F(VcdCaptureTest, FollowsTheUsersChangeOfPort)
 {
     constexpr std::int32_t lpt2 = 0x278;
     {
-        VcdCapture capture(port, base, path, clock);
+        VcdCapture capture(board, path, clock);
         ShiftDriver(capture, base).shiftLatch("101");
         ShiftDriver(capture, lpt2).shiftLatch("0110");
     }
@@ -222,7 +224,7 @@ TEST_F(VcdCaptureTest, FollowsTheUsersChangeOfPort)
 TEST_F(VcdCaptureTest, BackToBackEdgesStayApart)
 {
     {
-        VcdCapture capture(port, base, path, [] { return 5LL; }); // a clock that stands still
+        VcdCapture capture(board, path, [] { return 5LL; }); // a clock that stands still
         ShiftDriver(capture, base).shiftLatch("1");
     }
     const Waveform wave = readVcd(path);
@@ -234,10 +236,11 @@ TEST_F(VcdCaptureTest, AWriteThePortRefusesIsNotRecorded)
 {
     port.failOnWrite(2, "The port is busy.");
     {
-        VcdCapture capture(port, base, path, clock);
-        capture.writeByte(base + 2, 0x01);
-        capture.writeByte(base, 0x21);
-        EXPECT_THROW(capture.writeByte(base, 0x00), PortError);
+        VcdCapture capture(board, path, clock);
+        Wires& wires = *capture.wiresAt(base);
+        wires.setClock(true);
+        wires.setDataAndFraming(true, true);
+        EXPECT_THROW(wires.setDataAndFraming(false, false), PortError);
     }
     const Waveform wave = readVcd(path);
     ASSERT_EQ(wave.changes.size(), 3u); // clk up, then data and le up; le never falls
@@ -245,22 +248,37 @@ TEST_F(VcdCaptureTest, AWriteThePortRefusesIsNotRecorded)
     EXPECT_EQ(wave.changes.back().value, '1');
 }
 
-// On a port at the top of the 32-bit range base + 2 wraps to an address outside the port:
-// the write goes through to the link, but no wire moves, and nothing overflows.
-TEST_F(VcdCaptureTest, AtTheHighestBaseRecordsOnlyThePortsOwnRegisters)
-{
-    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+// A link that sends whole words: it keeps them, and has no wires of its own.
+class WordsOnly : public BoardLink, public WordLink {
+public:
+    Wires* wiresAt(std::int32_t) override { return nullptr; }
+    WordLink* wordLink() override { return this; }
+    void sendWord(const std::string& bits) override
     {
-        VcdCapture capture(port, highest, path, clock);
-        capture.writeByte(highest, 0x21);
-        capture.writeByte(static_cast<std::int32_t>(static_cast<std::uint32_t>(highest) + 2u),
-                          0x01);
+        if (refuse)
+            throw PortError("The word didn't go.");
+        words.push_back(bits);
     }
-    EXPECT_EQ(port.events().size(), 2u);
+    std::vector<std::string> words;
+    bool refuse = false;
+};
+
+// The capture of a link that sends whole words draws the wires that would carry them, so that
+// the file reads back as the words sent; a word the link refuses isn't drawn.
+TEST_F(VcdCaptureTest, DrawsTheWordsOfALinkThatSendsWholeWords)
+{
+    WordsOnly words;
+    {
+        VcdCapture capture(words, path, clock);
+        EXPECT_EQ(capture.wiresAt(base), nullptr);
+        TCUSYNTH(capture, base).sendCustomRegisters({"1011", "01x1"});
+        words.refuse = true;
+        EXPECT_THROW(ShiftDriver(capture, base).shiftLatch("111"), PortError);
+    }
+    EXPECT_EQ(words.words, (std::vector<std::string>{"1011", "011"}));
     const Waveform wave = readVcd(path);
-    ASSERT_EQ(wave.changes.size(), 2u); // data and le up; clk stays low
-    EXPECT_EQ(wave.changes[0].wire, "data");
-    EXPECT_EQ(wave.changes[1].wire, "le");
+    EXPECT_TRUE(wave.timesIncrease);
+    EXPECT_EQ(decodeWords(portWrites(wave), base), (std::vector<std::string>{"1011", "011"}));
 }
 
 struct UnwritableCase {
@@ -274,8 +292,9 @@ class UnwritableFile : public testing::TestWithParam<UnwritableCase> {};
 TEST_P(UnwritableFile, IsAClearErrorNamingTheFileAndTheReason)
 {
     RecordingLink port;
+    PortAddressLink board(port);
     try {
-        VcdCapture capture(port, base, GetParam().path);
+        VcdCapture capture(board, GetParam().path);
         FAIL() << "no CaptureError";
     } catch (const CaptureError& e) {
         const std::string message = e.what();

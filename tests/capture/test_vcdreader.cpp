@@ -4,6 +4,7 @@
 #include "capture/VcdCapture.h"
 #include "capture/VcdReader.h"
 #include "chips/ChipDrivers.h"
+#include "links/PortAddressLink.h"
 #include "support/RecordingLink.h"
 
 #include "support/CaseName.h"
@@ -35,9 +36,10 @@ TEST_F(VcdReaderTest, GivesTheWordsTheCaptureRecorded)
     const std::vector<std::string> words{"010111111111100010010011", "1", "",
                                          "100001110101001100001"};
     {
-        RecordingLink link;
+        RecordingLink port;
+        PortAddressLink link(port);
         std::int64_t now = 0;
-        VcdCapture capture(link, 0x378, file, [&now] { return now += 5; });
+        VcdCapture capture(link, file, [&now] { return now += 5; });
         TCUSYNTH(capture, 0x378, 0).sendCustomRegisters(words);
     }
     const auto captured = readCapture(file);

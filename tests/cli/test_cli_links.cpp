@@ -5,6 +5,8 @@
 
 #include "cli/clifixture.h"
 
+#include "links/LinkTable.h"
+
 #include "support/CaseName.h"
 
 #include <nlohmann/json.hpp>
@@ -31,7 +33,7 @@ void addHardware(CliFixture& cli)
 // The levels the link put on the three lines (strobe, d0, d5) after each write.
 std::vector<std::vector<int>> lineLevels(const CliFixture& cli, const LinkChoice& spec)
 {
-    if (spec.kind == LinkChoice::Kind::Gpio)
+    if (spec.kind == "gpio")
         return cli.gpio->chips.front().sets;
     std::vector<std::vector<int>> levels;
     const std::vector<std::uint8_t>& bytes = cli.ftdi->devices.front().bytes;
@@ -318,6 +320,64 @@ TEST_F(LinkSettingsFile, ALinkThatIsNoneIsReportedAtItsLineAndKey)
               std::string::npos)
         << run.err;
     EXPECT_FALSE(cli.systemLinkMade);
+}
+
+// A kind of link of the test's own, a row added for the test alone: a link that takes whole
+// words. demoboard-cli reads it from --link, builds it through the shared factory, sends the
+// chip's words through it, and asks its row whether --port applies.
+class TakesWholeWords : public BoardLink, public WordLink {
+public:
+    explicit TakesWholeWords(std::vector<std::string>& words) : words_(words) {}
+    Wires* wiresAt(std::int32_t) override { return nullptr; }
+    WordLink* wordLink() override { return this; }
+    void sendWord(const std::string& bits) override { words_.push_back(bits); }
+
+private:
+    std::vector<std::string>& words_;
+};
+
+TEST(OwnLinkKind, DemoboardCliSendsAChipsWordsThroughIt)
+{
+    std::vector<std::string> received;
+    LinkKind row;
+    row.name = "wordlink";
+    row.form = "wordlink:DEVICE";
+    row.example = "wordlink:bench0";
+    row.what = "whole words";
+    row.sendsWholeWords = true;
+    row.parse = [](const std::string& text) {
+        LinkChoice choice;
+        choice.kind = "wordlink";
+        choice.device = text.substr(text.find(':') + 1);
+        return choice;
+    };
+    row.text = [](const LinkChoice& choice) { return "wordlink:" + choice.device; };
+    row.describe = [](const LinkChoice& choice) { return "word link " + choice.device; };
+    row.make = [&received](const LinkChoice&, std::int32_t, LinkSystems&) {
+        return MadeLink{std::make_unique<TakesWholeWords>(received), nullptr};
+    };
+    const LinkTable::Registration here(row);
+
+    CliFixture cli;
+    const CliRun run = cli.run({"send", "--chip", "lmx2326", "--output", "761.25", "--link",
+                                "wordlink:bench0", "--pause-ms", "0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CliRun words = cli.run({"words", "--chip", "lmx2326", "--output", "761.25", "--json"});
+    ASSERT_EQ(words.status, 0) << words.err;
+    const nlohmann::json parsed = nlohmann::json::parse(words.out);
+    std::vector<std::string> expected;
+    for (const auto& word : parsed["words"])
+        expected.push_back(word["binary"].get<std::string>());
+    EXPECT_EQ(received, expected);
+    EXPECT_FALSE(cli.systemLinkMade);
+
+    const CliRun withPort =
+        cli.run({"send", "--chip", "lmx2326", "--link", "wordlink:bench0", "--port", "LPT2"});
+    EXPECT_EQ(withPort.status, 2);
+    EXPECT_NE(withPort.err.find("--port LPT2: the port address doesn't apply to the link word "
+                                "link bench0"),
+              std::string::npos)
+        << withPort.err;
 }
 
 } // namespace

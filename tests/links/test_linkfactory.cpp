@@ -25,14 +25,16 @@ TEST(LinkFactory, BuildsEachKindOnTheSystemsItIsGiven)
 
     EXPECT_NE(makeBoardLink(LinkChoice{}, lpt1Address, systems).link, nullptr);
     EXPECT_EQ(parports, 1);
-    const BoardLink board = makeBoardLink(parseLinkChoice("virtual"), lpt2Address, systems);
-    EXPECT_EQ(board.virtualBoard, board.link.get());
+    const MadeLink board = makeBoardLink(parseLinkChoice("virtual"), lpt2Address, systems);
+    ASSERT_NE(board.virtualBoard, nullptr);
     EXPECT_EQ(board.virtualBoard->baseAddress(), lpt2Address) << "the board sits on the port";
-    const BoardLink lines =
+    board.link->wiresAt(lpt2Address)->setDataAndFraming(true, true);
+    EXPECT_EQ(board.virtualBoard->lastWordReads(), 0);
+    const MadeLink lines =
         makeBoardLink(parseLinkChoice("gpio:0:strobe=1,d0=2,d5=3"), lpt1Address, systems);
     EXPECT_EQ(lines.virtualBoard, nullptr);
     EXPECT_EQ(chip.opens, 0) << "nothing is taken before the first access";
-    lines.link->readByte(0x378);
+    lines.link->wiresAt(lpt1Address)->readData();
     EXPECT_EQ(chip.opens, 1);
 
     try {

@@ -35,7 +35,7 @@ struct SpecCase {
 LinkChoice gpio(const std::string& chip, LineMapping mapping)
 {
     LinkChoice spec;
-    spec.kind = LinkChoice::Kind::Gpio;
+    spec.kind = "gpio";
     spec.chip = chip;
     spec.lines = mapping;
     return spec;
@@ -44,7 +44,7 @@ LinkChoice gpio(const std::string& chip, LineMapping mapping)
 LinkChoice ftdi(std::optional<UsbId> id, const std::string& serial, LineMapping mapping)
 {
     LinkChoice spec;
-    spec.kind = LinkChoice::Kind::Ftdi;
+    spec.kind = "ftdi";
     spec.usbId = id;
     spec.serial = serial;
     spec.lines = mapping;
@@ -64,7 +64,7 @@ TEST_P(ReadsLinkChoice, AndWritesItBack)
 LinkChoice virtualSpec()
 {
     LinkChoice spec;
-    spec.kind = LinkChoice::Kind::Virtual;
+    spec.kind = "virtual";
     return spec;
 }
 
@@ -156,7 +156,9 @@ const std::vector<std::string>& adf4110Words()
     return words;
 }
 
-void sendAdf4110(PortLink& link, std::vector<std::string>* log = nullptr)
+// On a port link or on any link to the board.
+template <typename Link>
+void sendAdf4110(Link& link, std::vector<std::string>* log = nullptr)
 {
     TADF4110 driver(link, 0x378, [log](const std::string& word) {
         if (log)
@@ -265,25 +267,26 @@ TEST(GpioLink, TheBoardDecodesTheSameWordsAsOnTheParallelPort)
     EXPECT_EQ(decodeLineLevels(chip.sets, spec.lines), onPort);
 }
 
-TEST(LineLink, FollowsThePortOfEachWordAndReadsBackTheData)
+TEST(LineLink, HasTheSameWiresAtEveryAddressAndReadsBackTheData)
 {
     auto system = std::make_shared<FakeGpioSystem>();
     FakeGpioChipState& chip = system->addChip("gpio-mockup-A", 8);
     auto link = gpioLink(system, parseLinkChoice("gpio:gpiochip0:strobe=0,d0=1,d5=2"));
 
-    EXPECT_EQ(link->readByte(0x278), 0x00); // a word for LPT2 begins
-    link->writeByte(0x278, 0x21);
-    link->writeByte(0x27A, 0x01);
-    EXPECT_EQ(link->readByte(0x278), 0x21);
-    link->writeByte(0x279, 0xFF); // the status register moves nothing
+    Wires* wires = link->wiresAt(0x278);
+    EXPECT_EQ(wires, link->wiresAt(0x378)) << "no port address: the same wires everywhere";
+    EXPECT_EQ(chip.opens, 0) << "nothing is taken before the first use";
+    EXPECT_FALSE(wires->readData());
+    wires->setDataAndFraming(true, true);
+    wires->setClock(true);
+    EXPECT_TRUE(wires->readData());
     EXPECT_EQ(chip.sets, (std::vector<std::vector<int>>{{1, 1, 1}, {0, 1, 1}}));
-    EXPECT_THROW(link->writeByte(0x378, 0x00), PortError);
     EXPECT_EQ(chip.opens, 1);
 }
 
 // ---- The FTDI chip's bytes ----
 
-TEST(FtdiLink, WritesOneByteForEveryPortWrite)
+TEST(FtdiLink, WritesOneByteForEverySettingOfTheWires)
 {
     const LinkChoice spec = parseLinkChoice("ftdi:strobe=0,d0=1,d5=!4");
     auto system = std::make_shared<FakeFtdiSystem>();
@@ -292,30 +295,30 @@ TEST(FtdiLink, WritesOneByteForEveryPortWrite)
 
     // The opening of a word, one bit '1', its closing: strobe on bit 0, d0 on bit 1, d5 on
     // bit 4 inverted.
-    link.readByte(0x378);
-    for (auto [address, value] : std::vector<std::pair<int, int>>{{0x37A, 0x00},
-                                                                  {0x378, 0x20},
-                                                                  {0x378, 0x21},
-                                                                  {0x37A, 0x01},
-                                                                  {0x37A, 0x00},
-                                                                  {0x378, 0x01},
-                                                                  {0x37A, 0x01}})
-        link.writeByte(address, static_cast<std::uint8_t>(value));
+    Wires& wires = link.wires();
+    wires.readData();
+    wires.setClock(false);
+    wires.setDataAndFraming(false, true);
+    wires.setDataAndFraming(true, true);
+    wires.setClock(true);
+    wires.setClock(false);
+    wires.setDataAndFraming(true, false);
+    wires.setClock(true);
 
     EXPECT_EQ(device.bitbangMask, 0x13);
     EXPECT_EQ(device.bytes, (std::vector<std::uint8_t>{
                                 0x11, // idle: strobe high, d0 low, d5 low (inverted: high)
-                                0x11, // control 0x00: strobe stays high
-                                0x01, // data 0x20: d5 high (pin low)
-                                0x03, // data 0x21: d0 high
-                                0x02, // control 0x01: strobe low
-                                0x03, // control 0x00: strobe high
-                                0x13, // data 0x01: d5 low, d0 high
-                                0x12, // control 0x01
+                                0x11, // clock low: strobe stays high
+                                0x01, // framing high: d5 high (pin low)
+                                0x03, // data high: d0 high
+                                0x02, // clock high: strobe low
+                                0x03, // clock low: strobe high
+                                0x13, // framing low: d5 low, d0 high
+                                0x12, // clock high
                             }));
 }
 
-TEST(FtdiLink, AFullSendIsOneByteForEachWriteAfterTheIdleOne)
+TEST(FtdiLink, AFullSendIsOneByteForEachSettingAfterTheIdleOne)
 {
     const LinkChoice spec = parseLinkChoice("ftdi:0403:6014:strobe=7,d0=6,d5=5");
     auto system = std::make_shared<FakeFtdiSystem>();
@@ -342,9 +345,9 @@ TEST(FtdiLink, TakesTheUsualIdsInTurnAndTheGivenSerial)
     system->addDevice({0x0403, 0x6014}, "FTH2", "C232HM");
 
     const LinkChoice first = parseLinkChoice("ftdi:strobe=0,d0=1,d5=2");
-    LineLink(std::make_unique<FtdiLineDevice>(system, first), first.lines).readByte(0x378);
+    LineLink(std::make_unique<FtdiLineDevice>(system, first), first.lines).wires().readData();
     const LinkChoice bySerial = parseLinkChoice("ftdi:FTH2:strobe=0,d0=1,d5=2");
-    LineLink(std::make_unique<FtdiLineDevice>(system, bySerial), bySerial.lines).readByte(0x378);
+    LineLink(std::make_unique<FtdiLineDevice>(system, bySerial), bySerial.lines).wires().readData();
 
     EXPECT_EQ(system->devices[0].opens, 0); // 6010 comes after 6014
     EXPECT_EQ(system->devices[1].opens, 1);
@@ -409,10 +412,10 @@ TEST(GpioLink, TriesAgainAtTheNextAccessAfterTheLinesCouldNotBeTaken)
     FakeGpioChipState& chip = system->addChip("pinctrl-bcm2711", 58);
     chip.openError = EACCES;
     auto link = gpioLink(system, parseLinkChoice("gpio:gpiochip0:strobe=17,d0=27,d5=22"));
-    EXPECT_THROW(link->readByte(0x378), PortError);
+    EXPECT_THROW(link->wires().readData(), PortError);
 
     chip.openError = 0; // the user has joined the group
-    EXPECT_EQ(link->readByte(0x378), 0x00);
+    EXPECT_FALSE(link->wires().readData());
     EXPECT_TRUE(chip.held);
     EXPECT_EQ(chip.opens, 1);
 }
@@ -435,7 +438,7 @@ TEST_P(GpioErrors, SayWhatWentWrongAndWhatToDo)
     c.setUp(*system);
     auto link = gpioLink(system, parseLinkChoice(c.text));
     try {
-        link->readByte(0x378);
+        link->wires().readData();
         FAIL() << "the lines were taken";
     } catch (const PortError& error) {
         EXPECT_EQ(std::string(error.what()), c.message);
@@ -545,7 +548,7 @@ TEST_P(FtdiErrors, SayWhatWentWrongAndWhatToDo)
     const LinkChoice spec = parseLinkChoice(c.text);
     LineLink link(std::make_unique<FtdiLineDevice>(system, spec), spec.lines, countingPacer());
     try {
-        link.readByte(0x378);
+        link.wires().readData();
         FAIL() << "the device was opened";
     } catch (const PortError& error) {
         EXPECT_EQ(std::string(error.what()), c.message);
@@ -608,7 +611,75 @@ INSTANTIATE_TEST_SUITE_P(
                       "from it by itself, but couldn't here, or another program holds it "
                       "(unable to claim usb device. Make sure the default FTDI driver is not in "
                       "use). End the program that uses it (a terminal on /dev/ttyUSB*), or "
-                      "unload the driver with \"sudo modprobe -r ftdi_sio\", then try again."}),
+                      "unload the driver with \"sudo modprobe -r ftdi_sio\", then try again."},
+        // The library's own words end in a question mark: the message gets no full stop after.
+        FtdiErrorCase{"NoBitBangMode", "ftdi:strobe=0,d0=1,d5=2",
+                      [](FakeFtdiSystem& system) {
+                          system.addDevice({0x0403, 0x6001}, "A50285BI").bitbangError =
+                              "unable to configure bitbang mode. Perhaps not a BM/2232C type "
+                              "chip?";
+                      },
+                      "Can't switch the FTDI device 0403:6001 \"FT232R USB UART\" serial "
+                      "A50285BI (USB bus 1, device 4) to bit-bang mode: unable to configure "
+                      "bitbang mode. Perhaps not a BM/2232C type chip?"},
+        FtdiErrorCase{"OpenFailsInTheLibrarysWords", "ftdi:strobe=0,d0=1,d5=2",
+                      [](FakeFtdiSystem& system) {
+                          FakeFtdiState& device = system.addDevice({0x0403, 0x6001}, "A50285BI");
+                          device.openError = FtdiSystem::OpenError::Other;
+                          device.openText = "inappropriate permissions on device!";
+                      },
+                      "Can't open the FTDI device 0403:6001 \"FT232R USB UART\" serial A50285BI "
+                      "(USB bus 1, device 4): inappropriate permissions on device!"},
+        FtdiErrorCase{"OpenFailsInPlainWords", "ftdi:strobe=0,d0=1,d5=2",
+                      [](FakeFtdiSystem& system) {
+                          FakeFtdiState& device = system.addDevice({0x0403, 0x6001}, "A50285BI");
+                          device.openError = FtdiSystem::OpenError::Other;
+                          device.openText = "ftdi_usb_reset failed";
+                      },
+                      "Can't open the FTDI device 0403:6001 \"FT232R USB UART\" serial A50285BI "
+                      "(USB bus 1, device 4): ftdi_usb_reset failed."}),
     caseName);
+
+// The library's results by the codes ftdi_usb_open_dev documents: -8 is an invalid context, no
+// permission failure; a device libusb can't open (-4) is one of permission only when its device
+// file can't be written; -3 (the configuration can't be set) and -5 (the interface can't be
+// claimed) mean another driver holds it.
+struct OpenResultCase {
+    const char* name;
+    int result;
+    bool writable;
+    FtdiSystem::OpenError error;
+};
+
+class FtdiOpenResults : public testing::TestWithParam<OpenResultCase> {};
+
+TEST_P(FtdiOpenResults, AreReadByTheLibrarysDocumentedCodes)
+{
+    const OpenResultCase& c = GetParam();
+    EXPECT_EQ(ftdiOpenError(c.result, c.writable), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FtdiOpenResults,
+    testing::Values(
+        OpenResultCase{"Opened", 0, true, FtdiSystem::OpenError::None},
+        OpenResultCase{"CantConfigure", -3, true, FtdiSystem::OpenError::Busy},
+        OpenResultCase{"CantOpenUnwritable", -4, false, FtdiSystem::OpenError::Permission},
+        OpenResultCase{"CantOpenWritable", -4, true, FtdiSystem::OpenError::Other},
+        OpenResultCase{"CantClaim", -5, true, FtdiSystem::OpenError::Busy},
+        OpenResultCase{"ResetFailed", -6, true, FtdiSystem::OpenError::Other},
+        OpenResultCase{"ContextInvalid", -8, true, FtdiSystem::OpenError::Other},
+        OpenResultCase{"ContextInvalidUnwritable", -8, false, FtdiSystem::OpenError::Other},
+        OpenResultCase{"NoDeviceList", -12, true, FtdiSystem::OpenError::Other}),
+    caseName);
+
+// A libgpiod call that failed leaves its reason in errno, which a call may leave at 0: the
+// result is a failure even then.
+TEST(GpioFailure, IsNegativeAlsoWithoutAnErrno)
+{
+    EXPECT_EQ(gpioFailure(EBUSY), -EBUSY);
+    EXPECT_LT(gpioFailure(0), 0);
+    EXPECT_EQ(gpioFailure(0), -EIO);
+}
 
 } // namespace
