@@ -10,10 +10,13 @@
 #include "dialogs/versioninfo.h"
 #include "links/LinkFactory.h"
 #include "settings/SettingsFile.h"
+#include "sim/RegisterDecode.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <ostream>
@@ -538,32 +541,79 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                        "--ref: " + std::string(error.what()));
                 }
             }();
-            const auto captured = VcdReader::readCapture(capturePath);
-            std::vector<std::string> bits;
-            bits.reserve(captured.size());
-            for (const auto& word : captured)
-                bits.push_back(word.bits);
+            // A file is read twice: once for what its words add up to (their number, the
+            // registers a chip that took them holds), once to print them one at a time, so
+            // that nothing of a capture of any size piles up. What can't be read again (a
+            // pipe) keeps its words in between.
+            std::error_code noFile;
+            const bool readAgain = std::filesystem::is_regular_file(capturePath, noFile);
+            std::vector<VcdReader::CapturedWord> kept;
+            RegisterDecode::ChipRegisters registers;
+            const VcdReader::CaptureEnd end =
+                VcdReader::readCapture(capturePath, [&](const VcdReader::CapturedWord& word) {
+                    registers.apply(RegisterDecode::decodeRegister(word.bits));
+                    if (!readAgain)
+                        kept.push_back(word);
+                });
+            const auto eachWord =
+                [&](const std::function<void(const VcdReader::CapturedWord&)>& print) {
+                    if (readAgain)
+                        VcdReader::readCapture(capturePath, print);
+                    else
+                        std::for_each(kept.begin(), kept.end(), print);
+                };
+            // The words of the registers held: they add up to what all the words do.
+            std::vector<std::string> held;
+            for (const auto* reg : {&registers.function, &registers.reference, &registers.nCounter})
+                if (*reg)
+                    held.push_back((*reg)->word);
+            // Texts from the file (its name, a quoted token) may be any bytes: JSON shows what
+            // isn't UTF-8 as U+FFFD.
+            const auto jsonText = [](const nlohmann::json& value) {
+                return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+            };
             if (context.json) {
-                nlohmann::json list = nlohmann::json::array();
-                for (const auto& word : captured) {
+                // The document as one object with the words last, written a word at a time.
+                nlohmann::json result = Report::receivedJson(held, reference, false);
+                result["word_count"] = end.words;
+                result["file"] = capturePath;
+                if (end.cut)
+                    result["cut"] = *end.cut;
+                std::string head = jsonText(result);
+                head.resize(head.size() - 2); // the closing "\n}"
+                out << head << ",\n  \"words\": [";
+                std::size_t count = 0;
+                eachWord([&](const VcdReader::CapturedWord& word) {
                     nlohmann::json entry = Report::wordJson(word.bits);
                     entry["latched_at_us"] = word.latchedAtUs;
-                    list.push_back(entry);
-                }
-                nlohmann::json result = Report::receivedJson(bits, reference, false);
-                result["file"] = capturePath;
-                result["words"] = list;
-                out << result.dump(2) << std::endl;
+                    std::string text = jsonText(entry);
+                    for (std::size_t at = text.find('\n'); at != std::string::npos;
+                         at = text.find('\n', at + 1))
+                        text.insert(at + 1, "    ");
+                    out << (count++ ? ",\n    " : "\n    ") << text;
+                });
+                out << (count ? "\n  ]" : "]") << "\n}" << std::endl;
             } else {
-                out << "The capture '" << capturePath << "' holds " << captured.size()
-                    << (captured.size() == 1 ? " word" : " words") << ".\n";
-                for (std::size_t i = 0; i < captured.size(); ++i) {
+                out << "The capture '" << capturePath << "' holds " << end.words
+                    << (end.words == 1 ? " word" : " words") << ".\n";
+                std::size_t count = 0;
+                eachWord([&](const VcdReader::CapturedWord& word) {
                     char time[64];
-                    std::snprintf(time, sizeof time, "%.3f", captured[i].latchedAtUs / 1000.0);
-                    out << "\nWord " << i + 1 << ", latched at " << time
-                        << " ms: " << Report::wordText(captured[i].bits);
-                }
-                out << "\n" << Report::receivedText("Taken together:", bits, reference, false);
+                    std::snprintf(time, sizeof time, "%.3f", word.latchedAtUs / 1000.0);
+                    out << "\nWord " << ++count << ", latched at " << time
+                        << " ms: " << Report::wordText(word.bits);
+                });
+                out << "\n" << Report::receivedText("Taken together:", held, reference, false);
+            }
+            if (end.cut) {
+                // The whole words before the cut are printed, and the status says the file
+                // isn't whole.
+                err << programName << ": " << *end.cut << ": the capture is cut off there; the "
+                    << end.words
+                    << (end.words == 1 ? " whole word before it is printed."
+                                       : " whole words before it are printed.")
+                    << std::endl;
+                return exitPortOrFile;
             }
             return exitDone;
         }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -441,6 +442,41 @@ TEST(Decode, ACaptureOfASendGivesItsWords)
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("holds 3 words"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("N counter latch         10EA61"), std::string::npos) << text.out;
+}
+
+// Cut off in the middle of its value changes (here inside a $comment), a capture gives its
+// whole words, as text and as JSON, and the status says the file isn't whole.
+TEST(Decode, ACutOffCaptureGivesItsWholeWordsAndSaysWhereItWasCut)
+{
+    TempDir dir;
+    const std::string file = dir.file("cut.vcd");
+    CliFixture cli;
+    ASSERT_EQ(
+        cli.run({"send", "--chip", "adf4110", "--virtual", "--pause-ms", "0", "--capture", file})
+            .status,
+        0);
+    const std::string whole = readAll(file);
+    const std::string where =
+        file + ":" + std::to_string(1 + std::count(whole.begin(), whole.end(), '\n'));
+    std::ofstream(file, std::ios::app) << "$comment the program was kil";
+
+    const CliRun text = cli.run({"decode", file});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("holds 3 words"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Word 3, latched at"), std::string::npos) << text.out;
+    EXPECT_EQ(text.err, "demoboard-cli: " + where +
+                            ": the file ends inside a $comment (no $end): the capture is cut off "
+                            "there; the 3 whole words before it are printed.\n");
+
+    const CliRun json = cli.run({"decode", file, "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, text.err);
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    // Written a word at a time, laid out as the whole document would be.
+    EXPECT_EQ(json.out, parsed.dump(2) + "\n");
+    EXPECT_EQ(parsed["words"].size(), 3u);
+    EXPECT_EQ(parsed["word_count"], 3);
+    EXPECT_EQ(parsed["cut"], where + ": the file ends inside a $comment (no $end)");
 }
 
 TEST(Decode, AFileThatIsNoCaptureNamesTheLineWhereReadingStopped)
