@@ -356,12 +356,13 @@ private:
     nlohmann::json sent_ = nlohmann::json::array();
 };
 
-// Ctrl+C ended a send between two words.
+// Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words.
 int interrupted(std::ostream& err, std::size_t sent, std::size_t total)
 {
-    err << programName << ": stopped by Ctrl+C after word " << sent << " of " << total << "."
-        << std::endl;
-    return exitInterrupted;
+    const int signal = Interrupt::signalNumber();
+    err << programName << ": stopped by " << Interrupt::causeName(signal) << " after word " << sent
+        << " of " << total << "." << std::endl;
+    return Interrupt::exitStatus(signal, exitInterrupted);
 }
 
 double secondsOf(const std::vector<std::string>& words, int pauseMs)
@@ -663,9 +664,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                         Runner::sweep(run.target(), setting, frequencies, dwellMs);
                     if (!outcome.interrupted)
                         return exitDone;
-                    err << programName << ": stopped by Ctrl+C after step " << outcome.steps
-                        << " of " << frequencies.size() << "." << std::endl;
-                    return exitInterrupted;
+                    const int signal = Interrupt::signalNumber();
+                    err << programName << ": stopped by " << Interrupt::causeName(signal)
+                        << " after step " << outcome.steps << " of " << frequencies.size() << "."
+                        << std::endl;
+                    return Interrupt::exitStatus(signal, exitInterrupted);
                 },
                 false);
         }
@@ -706,9 +709,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                         Runner::hop(run.target(), setting, f1, f2, spaceMs, count);
                     if (!outcome.interrupted)
                         return exitDone;
-                    err << programName << ": stopped by Ctrl+C after " << outcome.steps
-                        << (outcome.steps == 1 ? " hop." : " hops.") << std::endl;
-                    return count ? exitInterrupted : exitDone;
+                    const int signal = Interrupt::signalNumber();
+                    err << programName << ": stopped by " << Interrupt::causeName(signal)
+                        << " after " << outcome.steps << (outcome.steps == 1 ? " hop." : " hops.")
+                        << std::endl;
+                    // Ctrl+C is how a hop without a count ends; SIGTERM and SIGHUP are not.
+                    return Interrupt::exitStatus(signal, count ? exitInterrupted : exitDone);
                 },
                 false);
         }
