@@ -231,6 +231,10 @@ private:
         if (declared_.size() == maxDeclarations)
             fail("the capture declares more than " + std::to_string(maxDeclarations) +
                  " variables: a capture of the serial link has three");
+        // A value change of the wire is one token: its value and the identifier.
+        if (id.size() >= maxTokenLength)
+            fail("the identifier " + quote(id, true) + " is longer than " +
+                 std::to_string(maxTokenLength - 1) + " characters");
         declared_.emplace(id, name);
         if (!wire || hasWire(*wire))
             return; // another signal, or a second wire of the name: the first one counts
@@ -298,6 +302,9 @@ private:
             data = static_cast<std::uint8_t>(high ? data | mask : data & ~mask);
             word = decoder_.write(base, data);
         }
+        if (decoder_.pendingBits().size() > maxWordBits)
+            fail("le stays high for more than " + std::to_string(maxWordBits) +
+                 " clock pulses: that is no word a chip takes");
         if (word) {
             ++words_;
             onWord_({std::move(*word), static_cast<double>(time) * microsecondsPerTick_});

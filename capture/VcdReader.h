@@ -13,16 +13,19 @@
 // so, in any scope). The words are those the board's chip would latch: a data bit shifted in
 // at each rising clock edge while le is high, the word latched when le falls.
 //
-// The reader keeps only what it needs, whatever the size of the file: the wires' identifiers,
-// the word being shifted in, and at most maxTokenLength characters of any one token (a
-// $comment's words are skipped, not kept). A message quotes at most quoteLength characters of
-// what it found, with the file's line.
+// The reader keeps only what it needs, whatever the size of the file: the declared
+// identifiers, the word being shifted in (up to maxWordBits), and at most maxTokenLength
+// characters of any one token (a $comment's words are skipped, not kept). A message quotes at
+// most quoteLength characters of what it found, with the file's line.
 namespace VcdReader {
 
 inline constexpr std::size_t maxTokenLength = 1024;
 inline constexpr std::size_t quoteLength = 40;
 // The most variables a capture may declare: a capture of the serial link has three.
 inline constexpr std::size_t maxDeclarations = 100'000;
+// The longest word a capture may shift in: a chip takes 21 or 24 bits, a custom word a few
+// more; a frame of millions of clocks is no word.
+inline constexpr std::size_t maxWordBits = 1 << 20;
 
 // A file that can't be read, or isn't such a capture. The message names the file and the line
 // where reading stopped.

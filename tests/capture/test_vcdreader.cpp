@@ -128,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HugeValueChangeIsQuotedByItsBeginning",
                 header + "#0\n" + std::string(100'000, '?') + "\n#1\n",
                 ":7: '" + std::string(40, '?') + "...' is not a value change."},
+        // A value change is one token of at most 1024 characters: its value and the identifier.
+        BadCase{"IdentifierTooLongForItsValueChanges",
+                "$var wire 1 " + std::string(1024, 'i') + " clk $end\n",
+                ":1: the identifier '" + std::string(40, 'i') +
+                    "...' is longer than 1023 characters."},
+        // A frame of more clock pulses than any word has is kept no further.
+        BadCase{"FrameOfMillionsOfClockPulses",
+                [] {
+                    std::string text = header + "#0\n1#\n";
+                    for (std::size_t i = 0; i <= VcdReader::maxWordBits; ++i)
+                        text += "1!\n0!\n";
+                    return text;
+                }(),
+                ":" + std::to_string(8 + 2 * VcdReader::maxWordBits) +
+                    ": le stays high for more than 1048576 clock pulses: that is no word a chip "
+                    "takes."},
         BadCase{"UnclosedCommentBeforeTheChanges", "$comment " + std::string(100'000, 'c') + " x",
                 ":1: the file ends inside $comment (no $end)."}),
     caseName);
