@@ -10,6 +10,7 @@
 #include "capture/VcdReader.h"
 #include "convert/PortIO.h"
 #include "support/DecodeWords.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingLink.h"
 #include "support/fakelinks.h"
 
@@ -48,29 +49,6 @@ protected:
             ++count;
         return false;
     }
-};
-
-// Limits the size of the files this process writes, for as long as it lives: writing past
-// the limit fails with "File too large" instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = SIG_DFL;
 };
 
 // Chooses the ADF4110 family and sends its latches with the mouse.
