@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -477,6 +480,38 @@ TEST(Decode, ACutOffCaptureGivesItsWholeWordsAndSaysWhereItWasCut)
     EXPECT_EQ(parsed["words"].size(), 3u);
     EXPECT_EQ(parsed["word_count"], 3);
     EXPECT_EQ(parsed["cut"], where + ": the file ends inside a $comment (no $end)");
+}
+
+// A pipe can't be read twice as a file is: its words are kept between counting and printing,
+// and the report is the same as the file's.
+TEST(Decode, ACaptureFromAPipeGivesTheSameReportAsTheFile)
+{
+    TempDir dir;
+    const std::string file = dir.file("send.vcd");
+    const std::string pipe = dir.file("pipe.vcd");
+    CliFixture cli;
+    ASSERT_EQ(
+        cli.run({"send", "--chip", "lmx2326", "--virtual", "--pause-ms", "0", "--capture", file})
+            .status,
+        0);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "JSON" : "text");
+        std::thread writer([&] { std::ofstream(pipe) << readAll(file); });
+        std::vector<std::string> arguments{"decode", pipe};
+        if (json)
+            arguments.push_back("--json");
+        const CliRun fromPipe = cli.run(arguments);
+        writer.join();
+        arguments[1] = file;
+        CliRun fromFile = cli.run(arguments);
+        EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+        // The same but for the name of the file.
+        for (std::size_t at = fromFile.out.find(file); at != std::string::npos;
+             at = fromFile.out.find(file, at + 1))
+            fromFile.out.replace(at, file.size(), pipe);
+        EXPECT_EQ(fromPipe.out, fromFile.out);
+    }
 }
 
 TEST(Decode, AFileThatIsNoCaptureNamesTheLineWhereReadingStopped)
