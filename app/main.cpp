@@ -3,6 +3,7 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "app/qtoptions.h"
+#include "app/signalclose.h"
 #include "dialogs/errorreport.h"
 #include "links/hardware/HardwareLinks.h"
 
@@ -42,5 +43,8 @@ int main(int argc, char* argv[])
     if (!program)
         return exitStatus;
     application.setWindowIcon(program->mainWindow().windowIcon());
+    // SIGTERM and SIGINT end the event loop between two events, with 128 + the signal; the
+    // program then closes its link and its capture as after its last window.
+    const SignalClose closeOnSignal;
     return application.exec();
 }

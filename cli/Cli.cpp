@@ -12,12 +12,15 @@
 #include "links/PortAddressLink.h"
 #include "settings/RegisterFile.h"
 #include "settings/SettingsFile.h"
+#include "sim/RegisterDecode.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -378,12 +381,13 @@ private:
     nlohmann::json sent_ = nlohmann::json::array();
 };
 
-// Ctrl+C ended a send between two words.
+// Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words.
 int interrupted(std::ostream& err, std::size_t sent, std::size_t total)
 {
-    err << programName << ": stopped by Ctrl+C after word " << sent << " of " << total << "."
-        << std::endl;
-    return exitInterrupted;
+    const int signal = Interrupt::signalNumber();
+    err << programName << ": stopped by " << Interrupt::causeName(signal) << " after word " << sent
+        << " of " << total << "." << std::endl;
+    return Interrupt::exitStatus(signal, exitInterrupted);
 }
 
 double secondsOf(const std::vector<std::string>& words, int pauseMs)
@@ -639,40 +643,87 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                        "--chip: '" + decodeChip + "' is not a chip of the list: " +
                                            Chips::synthesizerNameList());
             }
-            const auto captured = VcdReader::readCapture(capturePath);
-            std::vector<std::string> bits;
-            bits.reserve(captured.size());
+            // A file is read twice: once for what its words add up to (their number, the
+            // registers a chip that took them holds), once to print them one at a time, so
+            // that nothing of a capture of any size piles up. What can't be read again (a
+            // pipe) keeps its words in between.
+            std::error_code noFile;
+            const bool readAgain = std::filesystem::is_regular_file(capturePath, noFile);
+            std::vector<VcdReader::CapturedWord> kept;
+            RegisterDecode::ChipRegisters registers;
             bool guessed = false;
-            for (const auto& word : captured) {
-                bits.push_back(word.bits);
-                guessed = guessed || Report::decode(chip, word.bits).guessed;
-            }
+            const VcdReader::CaptureEnd end =
+                VcdReader::readCapture(capturePath, [&](const VcdReader::CapturedWord& word) {
+                    const RegisterDecode::Register reg = Report::decode(chip, word.bits);
+                    guessed = guessed || reg.guessed;
+                    registers.apply(reg);
+                    if (!readAgain)
+                        kept.push_back(word);
+                });
+            const auto eachWord =
+                [&](const std::function<void(const VcdReader::CapturedWord&)>& print) {
+                    if (readAgain)
+                        VcdReader::readCapture(capturePath, print);
+                    else
+                        std::for_each(kept.begin(), kept.end(), print);
+                };
+            // The words of the registers held: they add up to what all the words do.
+            std::vector<std::string> held;
+            for (const auto* reg : {&registers.function, &registers.reference, &registers.nCounter})
+                if (*reg)
+                    held.push_back((*reg)->word);
+            // Texts from the file (its name, a quoted token) may be any bytes: JSON shows what
+            // isn't UTF-8 as U+FFFD.
+            const auto jsonText = [](const nlohmann::json& value) {
+                return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+            };
             if (context.json) {
-                nlohmann::json list = nlohmann::json::array();
-                for (const auto& word : captured) {
-                    nlohmann::json entry = Report::wordJson(chip, word.bits);
-                    entry["latched_at_us"] = word.latchedAtUs;
-                    list.push_back(entry);
-                }
-                nlohmann::json result = Report::receivedJson(chip, bits, reference, false);
+                // The document as one object with the words last, written a word at a time.
+                nlohmann::json result = Report::receivedJson(chip, held, reference, false);
+                result["word_count"] = end.words;
                 result["file"] = capturePath;
                 result["chip_guessed"] = guessed;
-                result["words"] = list;
-                out << result.dump(2) << std::endl;
+                if (end.cut)
+                    result["cut"] = *end.cut;
+                std::string head = jsonText(result);
+                head.resize(head.size() - 2); // the closing "\n}"
+                out << head << ",\n  \"words\": [";
+                std::size_t count = 0;
+                eachWord([&](const VcdReader::CapturedWord& word) {
+                    nlohmann::json entry = Report::wordJson(chip, word.bits);
+                    entry["latched_at_us"] = word.latchedAtUs;
+                    std::string text = jsonText(entry);
+                    for (std::size_t at = text.find('\n'); at != std::string::npos;
+                         at = text.find('\n', at + 1))
+                        text.insert(at + 1, "    ");
+                    out << (count++ ? ",\n    " : "\n    ") << text;
+                });
+                out << (count ? "\n  ]" : "]") << "\n}" << std::endl;
             } else {
-                out << "The capture '" << capturePath << "' holds " << captured.size()
-                    << (captured.size() == 1 ? " word" : " words") << ".\n";
+                out << "The capture '" << capturePath << "' holds " << end.words
+                    << (end.words == 1 ? " word" : " words") << ".\n";
                 if (guessed)
                     out << "No --chip given: each word is read as the chip its length suggests, "
                            "a guess.\n";
-                for (std::size_t i = 0; i < captured.size(); ++i) {
+                std::size_t count = 0;
+                eachWord([&](const VcdReader::CapturedWord& word) {
                     char time[64];
-                    std::snprintf(time, sizeof time, "%.3f", captured[i].latchedAtUs / 1000.0);
-                    out << "\nWord " << i + 1 << ", latched at " << time
-                        << " ms: " << Report::wordText(chip, captured[i].bits);
-                }
+                    std::snprintf(time, sizeof time, "%.3f", word.latchedAtUs / 1000.0);
+                    out << "\nWord " << ++count << ", latched at " << time
+                        << " ms: " << Report::wordText(chip, word.bits);
+                });
                 out << "\n"
-                    << Report::receivedText("Taken together:", chip, bits, reference, false);
+                    << Report::receivedText("Taken together:", chip, held, reference, false);
+            }
+            if (end.cut) {
+                // The whole words before the cut are printed, and the status says the file
+                // isn't whole.
+                err << programName << ": " << *end.cut << ": the capture is cut off there; the "
+                    << end.words
+                    << (end.words == 1 ? " whole word before it is printed."
+                                       : " whole words before it are printed.")
+                    << std::endl;
+                return exitPortOrFile;
             }
             return exitDone;
         }
@@ -736,9 +787,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                         Runner::sweep(run.target(), setting, frequencies, dwellMs);
                     if (!outcome.interrupted)
                         return exitDone;
-                    err << programName << ": stopped by Ctrl+C after step " << outcome.steps
-                        << " of " << frequencies.size() << "." << std::endl;
-                    return exitInterrupted;
+                    const int signal = Interrupt::signalNumber();
+                    err << programName << ": stopped by " << Interrupt::causeName(signal)
+                        << " after step " << outcome.steps << " of " << frequencies.size() << "."
+                        << std::endl;
+                    return Interrupt::exitStatus(signal, exitInterrupted);
                 },
                 false);
         }
@@ -779,9 +832,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                         Runner::hop(run.target(), setting, f1, f2, spaceMs, count);
                     if (!outcome.interrupted)
                         return exitDone;
-                    err << programName << ": stopped by Ctrl+C after " << outcome.steps
-                        << (outcome.steps == 1 ? " hop." : " hops.") << std::endl;
-                    return count ? exitInterrupted : exitDone;
+                    const int signal = Interrupt::signalNumber();
+                    err << programName << ": stopped by " << Interrupt::causeName(signal)
+                        << " after " << outcome.steps << (outcome.steps == 1 ? " hop." : " hops.")
+                        << std::endl;
+                    // Ctrl+C is how a hop without a count ends; SIGTERM and SIGHUP are not.
+                    return Interrupt::exitStatus(signal, count ? exitInterrupted : exitDone);
                 },
                 false);
         }

@@ -38,7 +38,7 @@ struct Parts {
     std::optional<Runner::Timing> timing;
     // Whether standard error is a terminal (the progress display shows only there).
     bool errIsTerminal = false;
-    // Whether Ctrl+C has come; by default the SIGINT flag of Interrupt.
+    // Whether Ctrl+C has come; by default the flag of Interrupt (SIGINT, SIGTERM, SIGHUP).
     std::function<bool()> interrupted;
 };
 

@@ -1,17 +1,21 @@
 #include "cli/Interrupt.h"
 
 #include <csignal>
+#include <iterator>
 
 namespace Interrupt {
 
 namespace {
 
-volatile std::sig_atomic_t flag = 0;
-struct sigaction previous {};
+constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP};
 
-void onInterrupt(int)
+volatile std::sig_atomic_t flag = 0;
+struct sigaction previous[std::size(handled)]{};
+
+void onSignal(int signal)
 {
-    flag = 1;
+    if (flag == 0)
+        flag = signal;
 }
 
 } // namespace
@@ -20,19 +24,43 @@ Guard::Guard()
 {
     flag = 0;
     struct sigaction action {};
-    action.sa_handler = onInterrupt;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous);
+    for (std::size_t i = 0; i < std::size(handled); ++i)
+        sigaction(handled[i], &action, &previous[i]);
 }
 
 Guard::~Guard()
 {
-    sigaction(SIGINT, &previous, nullptr);
+    for (std::size_t i = 0; i < std::size(handled); ++i)
+        sigaction(handled[i], &previous[i], nullptr);
 }
 
 bool requested()
 {
     return flag != 0;
+}
+
+int signalNumber()
+{
+    return flag;
+}
+
+const char* causeName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "Ctrl+C";
+    }
+}
+
+int exitStatus(int signal, int ctrlCStatus)
+{
+    return signal == SIGTERM || signal == SIGHUP ? 128 + signal : ctrlCStatus;
 }
 
 } // namespace Interrupt

@@ -2,7 +2,9 @@
 
 #include "links/LinkText.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <system_error>
 #include <utility>
 
@@ -67,6 +69,38 @@ std::vector<int> values(const LineLevels& levels)
 int gpioFailure(int errnoValue)
 {
     return errnoValue != 0 ? -errnoValue : -EIO;
+}
+
+std::optional<unsigned> gpiochipNumber(std::string_view name)
+{
+    constexpr std::string_view prefix = "gpiochip";
+    if (!name.starts_with(prefix) || name.size() == prefix.size())
+        return std::nullopt;
+    const std::string_view digits = name.substr(prefix.size());
+    // The kernel writes its numbers without leading zeros.
+    if (digits.size() > 1 && digits.front() == '0')
+        return std::nullopt;
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    // from_chars takes no sign and no blank, and tells a number too large without throwing.
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return number;
+}
+
+std::vector<std::string> gpiochipPaths(const std::string& folder,
+                                       const std::vector<std::string>& names)
+{
+    std::vector<std::pair<unsigned, std::string>> found;
+    for (const std::string& name : names)
+        if (const std::optional<unsigned> number = gpiochipNumber(name))
+            found.emplace_back(*number, folder + "/" + name);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    paths.reserve(found.size());
+    for (auto& [number, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
 }
 
 GpioLineDevice::GpioLineDevice(std::shared_ptr<GpioSystem> system, std::string chip,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The few calls of the Linux GPIO character device (libgpiod) that the GPIO link makes, so
@@ -28,6 +29,16 @@ public:
     // Sets the requested lines, in the order they were requested: 0, or -errno.
     virtual int setValues(const std::vector<int>& levels) = 0;
 };
+
+// The number of a gpiochip device file's name ("gpiochip3" gives 3); nothing for a name that
+// is no chip's: another name, no digits after "gpiochip", anything after the digits, a
+// leading zero, or a number beyond what a chip's number can be.
+std::optional<unsigned> gpiochipNumber(std::string_view name);
+
+// The gpiochip device files among the names of a folder's entries (/dev's), as paths in that
+// folder in the order of their numbers; every other name is left out.
+std::vector<std::string> gpiochipPaths(const std::string& folder,
+                                       const std::vector<std::string>& names);
 
 class GpioSystem {
 public:

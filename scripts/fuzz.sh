@@ -18,6 +18,8 @@ fi
 
 bash scripts/deps.sh fuzz
 build_dir="${BUILD_DIR:-build-fuzz}"
+# libFuzzer gets absolute paths: a target may change the current folder while it runs an input.
+case "$build_dir" in /*) absolute_build="$build_dir" ;; *) absolute_build="$PWD/$build_dir" ;; esac
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DDEMOBOARD_FUZZ=ON -DBUILD_TESTING=OFF -DDEMOBOARD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build_dir" --target fuzzers -j "$(nproc)"
@@ -45,9 +47,9 @@ fuzz_one() {
     local program="$build_dir/fuzz/fuzz_$target"
     local log="$build_dir/logs/$target.log"
     mkdir -p "$build_dir/corpus/$target"
-    if "$program" "$build_dir/corpus/$target" "fuzz/corpus/$target" \
+    if "$program" "$absolute_build/corpus/$target" "$PWD/fuzz/corpus/$target" \
         -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
-        -artifact_prefix="$build_dir/crashes/$target-" >"$log" 2>&1; then
+        -artifact_prefix="$absolute_build/crashes/$target-" >"$log" 2>&1; then
         local runs
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "fuzz_$target: ${runs:-?} inputs in ${seconds} s, corpus $(ls "$build_dir/corpus/$target" | wc -l) files: no fault" >"$log.summary"

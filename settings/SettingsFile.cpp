@@ -4,11 +4,17 @@
 
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace Settings {
@@ -145,6 +151,133 @@ void readFields(const toml::node& node, const std::string& path, Setup& setup)
     }
 }
 
+// Where a byte that isn't part of UTF-8 text sits in `text`; nothing when all of it is.
+std::optional<std::size_t> notUtf8At(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t least = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            least = 0x10000;
+        } else {
+            return i;
+        }
+        if (i + length > text.size())
+            return i;
+        std::uint32_t code = lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return i;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        // Overlong forms, the surrogates and what lies beyond U+10FFFF are no UTF-8.
+        if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return i;
+        i += length;
+    }
+    return std::nullopt;
+}
+
+// The file a path names: a symbolic link followed to what it points at (through further
+// links, up to the system's limit), so that saving replaces the target and the link stays.
+std::string linkTarget(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    fs::path at(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(at, error)))
+            return at.string();
+        const fs::path to = fs::read_symlink(at, error);
+        if (error)
+            return at.string(); // the rename below says what is wrong with it
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    errno = ELOOP;
+    throw SettingsFileError("Can't write the settings file '" + path + "': " + reason() + ".");
+}
+
+// Writes the whole text to a descriptor.
+bool writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file at `target` with `text` whole or not at all: the text goes into a new
+// file made for it alone in the same folder (never one that was there, nor one a link
+// points at), which is flushed to the disk and renamed over the target; then the folder is
+// flushed, so that the rename survives a power cut. The new file takes the old one's
+// permissions (a new one those that the umask leaves of rw-rw-rw-). An error names the
+// file that failed, after `failed` ("Can't write the settings file 'lab.toml'").
+void replaceFile(const std::string& target, const std::string& text, const std::string& failed)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
+    std::string temporary =
+        (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+    errno = 0;
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw SettingsFileError(failed + ": " + reason() + ".");
+    const auto fail = [&](const std::string& what) {
+        const std::string because = reason();
+        ::unlink(temporary.c_str());
+        return SettingsFileError(failed + ": " + what + ": " + because + ".");
+    };
+
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    errno = 0;
+    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    if (::close(fd) != 0 || !written) {
+        errno = written ? errno : writeError;
+        throw fail("writing the temporary file '" + temporary + "' beside it failed");
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        throw fail("the temporary file '" + temporary + "' can't be moved over '" + target + "'");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0) {
+        const std::string because = reason();
+        if (dir >= 0)
+            ::close(dir);
+        throw SettingsFileError(failed + ": it was written, but the folder '" + folder.string() +
+                                "' can't be flushed to the disk: " + because + ".");
+    }
+    ::close(dir);
+}
+
 } // namespace
 
 Setup readSettingsFile(const std::string& path)
@@ -217,6 +350,21 @@ void writeSettingsFile(const std::string& path, const Resolved& resolved)
         const Value* value = setup.find(info.key);
         if (!value)
             continue;
+        // TOML holds UTF-8 text only: a text with other bytes would make a file that doesn't
+        // read back. Only an option can carry such a text, since a settings file is UTF-8.
+        if (const std::optional<std::size_t> at = notUtf8At(value->text)) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X",
+                          static_cast<unsigned>(static_cast<unsigned char>(value->text[*at])));
+            throw SettingError(
+                SettingError::Kind::Value,
+                "--" + std::string(info.key) +
+                    ": the text can't be saved in a "
+                    "settings file: its byte " +
+                    byte + " (at " + std::to_string(*at + 1) +
+                    ") is not UTF-8 text, which a settings file holds; give the text "
+                    "in UTF-8");
+        }
         std::string written;
         switch (acceptsOf(info.key)) {
         case Accepts::Boolean:
@@ -239,26 +387,8 @@ void writeSettingsFile(const std::string& path, const Resolved& resolved)
     if (!fields.empty())
         text += "\n[" + std::string(fieldsTable) + "]\n" + fields;
 
-    const std::string temporary = path + ".new";
-    const auto failure = [&path](const std::string& why) {
-        return SettingsFileError("Can't write the settings file '" + path + "': " + why + ".");
-    };
-    errno = 0;
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file)
-        throw failure(reason());
-    const bool written = std::fputs(text.c_str(), file) >= 0 && std::fflush(file) == 0;
-    const std::string why = written ? std::string() : reason();
-    if (std::fclose(file) != 0 || !written) {
-        const std::string because = why.empty() ? reason() : why;
-        std::remove(temporary.c_str());
-        throw failure(because);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string because = reason();
-        std::remove(temporary.c_str());
-        throw failure(because);
-    }
+    const std::string target = linkTarget(path);
+    replaceFile(target, text, "Can't write the settings file '" + path + "'");
 }
 
 } // namespace Settings

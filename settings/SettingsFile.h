@@ -27,8 +27,13 @@ Setup readSettingsFile(const std::string& path);
 Resolved load(const std::string& settingsPath, const Setup& given);
 
 // Writes every setting of the resolved set-up (settingsOf) to the file, replacing it whole:
-// the file is written beside and moved into place, so an old file is never left half
-// overwritten. Raises SettingsFileError.
+// the text goes into a temporary file made for it alone in the same folder, flushed to the
+// disk and renamed over the file, and the folder is flushed, so an old file is never left half
+// overwritten and no file already there (nor one a link points at) is ever written. A
+// symbolic link at the path is followed: its target is replaced and the link stays. Raises
+// SettingsFileError naming the file that failed (the temporary one, when it was), and
+// SettingError (Kind::Value), naming the option, for a text that isn't UTF-8, which a
+// settings file can't hold.
 void writeSettingsFile(const std::string& path, const Resolved& resolved);
 
 } // namespace Settings

@@ -5,7 +5,6 @@
 #include <grp.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -62,22 +61,11 @@ class GpiodSystem : public GpioSystem {
 public:
     std::vector<std::string> chipPaths() override
     {
-        std::vector<std::pair<unsigned long, std::string>> found;
+        std::vector<std::string> names;
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
-            const std::string name = entry.path().filename().string();
-            const std::string prefix = "gpiochip";
-            if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||
-                name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
-                continue;
-            found.emplace_back(std::stoul(name.substr(prefix.size())), entry.path().string());
-        }
-        std::sort(found.begin(), found.end());
-        std::vector<std::string> paths;
-        paths.reserve(found.size());
-        for (const auto& [number, path] : found)
-            paths.push_back(path);
-        return paths;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev", error))
+            names.push_back(entry.path().filename().string());
+        return gpiochipPaths("/dev", names);
     }
 
     std::unique_ptr<GpioChip> open(const std::string& path, int& error) override

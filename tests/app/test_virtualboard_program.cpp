@@ -3,12 +3,15 @@
 
 #include "app/mainform.h"
 #include "app/program.h"
+#include "app/signalclose.h"
 #include "app/virtualboardwindow.h"
 #include "app/windowfixture.h"
 #include "capture/VcdCapture.h"
+#include "capture/VcdReader.h"
 #include "chips/LMX2326.h"
 #include "convert/PortIO.h"
 #include "support/DecodeWords.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingLink.h"
 #include "support/fakelinks.h"
 
@@ -23,6 +26,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -47,29 +51,6 @@ protected:
             ++count;
         return false;
     }
-};
-
-// Limits the size of the files this process writes, for as long as it lives: writing past
-// the limit fails with "File too large" instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = SIG_DFL;
 };
 
 // Chooses the ADF4110 family and sends its latches with the mouse.
@@ -317,6 +298,53 @@ private slots:
         const QList<QByteArray> lines = vcd.readAll().split('\n');
         QCOMPARE(lines.count("1#"), 3);     // le rises once for each word
         QCOMPARE(lines.count("0#"), 1 + 3); // its initial value, and each word's latch
+    }
+
+    // SIGTERM or SIGINT in the middle of a word of a send: the send finishes, then the event
+    // loop ends with 128 + the signal, and the program closes with the lines idle and its
+    // capture whole.
+    void aSignalClosesTheProgramAfterTheSendOnTheWires_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void aSignalClosesTheProgramAfterTheSendOnTheWires()
+    {
+        QFETCH(int, signal);
+        const QString file = path("signal.vcd");
+        std::size_t pauses = 0;
+        parts.boardSleeper = [&](int) {
+            if (++pauses == 60) // in the second word
+                std::raise(signal);
+        };
+        struct sigaction before {};
+        sigaction(signal, nullptr, &before); // Qt Test's own handler
+        int ended = -1;
+        std::vector<std::string> received;
+        {
+            auto program = start({"--virtual-board", "--capture", file});
+            QVERIFY(program);
+            program->mainWindow().activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&program->mainWindow()));
+            const SignalClose closeOnSignal;
+            QTimer::singleShot(0, [&] { QVERIFY(sendADF4110Defaults(program->mainWindow())); });
+            QTimer::singleShot(10'000, [] { QCoreApplication::exit(-1); }); // should it hang
+            ended = QCoreApplication::exec();
+            received = program->virtualBoard()->words();
+        }
+        QCOMPARE(ended, 128 + signal);
+        QCOMPARE(received.size(), std::size_t{3});
+        // The capture is whole, with the three words and the framing line low at its end.
+        std::vector<std::string> captured;
+        for (const auto& word : VcdReader::readCapture(file.toStdString()))
+            captured.push_back(word.bits);
+        QCOMPARE(captured, received);
+        // The handlers went with it.
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        QVERIFY(now.sa_handler == before.sa_handler);
     }
 
     void aCaptureThatFailsLaterIsReportedOnceAfterTheSend()

@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -523,6 +527,73 @@ TEST(Decode, ACaptureOfASendGivesItsWords)
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("holds 3 words"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("N counter latch         10EA61"), std::string::npos) << text.out;
+}
+
+// Cut off in the middle of its value changes (here inside a $comment), a capture gives its
+// whole words, as text and as JSON, and the status says the file isn't whole.
+TEST(Decode, ACutOffCaptureGivesItsWholeWordsAndSaysWhereItWasCut)
+{
+    TempDir dir;
+    const std::string file = dir.file("cut.vcd");
+    CliFixture cli;
+    ASSERT_EQ(
+        cli.run({"send", "--chip", "adf4110", "--virtual", "--pause-ms", "0", "--capture", file})
+            .status,
+        0);
+    const std::string whole = readAll(file);
+    const std::string where =
+        file + ":" + std::to_string(1 + std::count(whole.begin(), whole.end(), '\n'));
+    std::ofstream(file, std::ios::app) << "$comment the program was kil";
+
+    const CliRun text = cli.run({"decode", file});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("holds 3 words"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Word 3, latched at"), std::string::npos) << text.out;
+    EXPECT_EQ(text.err, "demoboard-cli: " + where +
+                            ": the file ends inside a $comment (no $end): the capture is cut off "
+                            "there; the 3 whole words before it are printed.\n");
+
+    const CliRun json = cli.run({"decode", file, "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, text.err);
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    // Written a word at a time, laid out as the whole document would be.
+    EXPECT_EQ(json.out, parsed.dump(2) + "\n");
+    EXPECT_EQ(parsed["words"].size(), 3u);
+    EXPECT_EQ(parsed["word_count"], 3);
+    EXPECT_EQ(parsed["cut"], where + ": the file ends inside a $comment (no $end)");
+}
+
+// A pipe can't be read twice as a file is: its words are kept between counting and printing,
+// and the report is the same as the file's.
+TEST(Decode, ACaptureFromAPipeGivesTheSameReportAsTheFile)
+{
+    TempDir dir;
+    const std::string file = dir.file("send.vcd");
+    const std::string pipe = dir.file("pipe.vcd");
+    CliFixture cli;
+    ASSERT_EQ(
+        cli.run({"send", "--chip", "lmx2326", "--virtual", "--pause-ms", "0", "--capture", file})
+            .status,
+        0);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "JSON" : "text");
+        std::thread writer([&] { std::ofstream(pipe) << readAll(file); });
+        std::vector<std::string> arguments{"decode", pipe};
+        if (json)
+            arguments.push_back("--json");
+        const CliRun fromPipe = cli.run(arguments);
+        writer.join();
+        arguments[1] = file;
+        CliRun fromFile = cli.run(arguments);
+        EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+        // The same but for the name of the file.
+        for (std::size_t at = fromFile.out.find(file); at != std::string::npos;
+             at = fromFile.out.find(file, at + 1))
+            fromFile.out.replace(at, file.size(), pipe);
+        EXPECT_EQ(fromPipe.out, fromFile.out);
+    }
 }
 
 TEST(Decode, AFileThatIsNoCaptureNamesTheLineWhereReadingStopped)

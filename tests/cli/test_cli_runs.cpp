@@ -4,6 +4,7 @@
 
 #include "cli/clifixture.h"
 
+#include "capture/VcdReader.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "support/DecodeWords.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -204,6 +206,82 @@ TEST(Interrupt, CtrlCDuringASendEndsItAfterTheWordOnTheWires)
     EXPECT_EQ(decodeWords(cli.port.events(), 0x378), (std::vector<std::string>{full[0], full[1]}));
     EXPECT_NE(run.err.find("stopped by Ctrl+C after word 2 of 3."), std::string::npos) << run.err;
 }
+
+// SIGTERM and SIGHUP end a run as Ctrl+C does: the word on the wires is finished, the frame is
+// closed, the capture is whole; the message names the signal, the status is 128 + the signal.
+struct SignalCase {
+    const char* name;
+    int signal;
+    std::vector<std::string> arguments;
+    std::size_t raiseAtPause; // in the middle of a word
+    std::vector<std::string> words;
+    std::string message;
+    int status;
+};
+
+class Signals : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(Signals, EndTheRunAfterTheWordOnTheWiresWithTheSignalsStatus)
+{
+    const SignalCase& c = GetParam();
+    char pattern[] = "/tmp/demoboard-signal-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string capture = folder + "/run.vcd";
+    CliFixture cli;
+    cli.port.atPause = [&c](std::size_t pause) {
+        if (pause == c.raiseAtPause)
+            std::raise(c.signal);
+    };
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--pause-ms", "1", "--capture", capture});
+    const CliRun run = cli.run(arguments);
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(decodeWords(cli.port.events(), 0x378), c.words);
+    // Every line idle: the frame closed, the clock at rest.
+    ASSERT_FALSE(cli.port.events().empty());
+    EXPECT_EQ(cli.port.events().back(), (Event{Event::Kind::Write, 0x37A, 0x01, 0}));
+    // The capture is whole: it reads back with no cut, and holds the same words.
+    std::vector<std::string> captured;
+    EXPECT_NO_THROW(for (const auto& word
+                         : VcdReader::readCapture(capture)) captured.push_back(word.bits));
+    EXPECT_EQ(captured, c.words);
+    // The handlers went with the run.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Signals,
+    testing::Values(
+        SignalCase{"SigtermDuringASend",
+                   SIGTERM,
+                   {"send", "--chip", "adf4110"},
+                   60,
+                   {adfFullProgramming("750")[0], adfFullProgramming("750")[1]},
+                   "demoboard-cli: stopped by SIGTERM after word 2 of 3.\n",
+                   128 + SIGTERM},
+        SignalCase{"SighupDuringASweep",
+                   SIGHUP,
+                   {"sweep", "--chip", "adf4110", "--from", "750", "--to", "751", "--step", "50"},
+                   150,
+                   concat(adfFullProgramming("750"), {adfNWord("750.050")}),
+                   "demoboard-cli: stopped by SIGHUP after step 2 of 21.\n",
+                   128 + SIGHUP},
+        // Ctrl+C is how a hop without a count ends (status 0); SIGTERM is not.
+        SignalCase{"SigtermEndsAHopWithoutACount",
+                   SIGTERM,
+                   {"hop", "--chip", "adf4110", "--f1", "750", "--f2", "760", "--space", "0"},
+                   200,
+                   concat(adfFullProgramming("750"), {adfNWord("760"), adfNWord("750")}),
+                   "demoboard-cli: stopped by SIGTERM after 3 hops.\n",
+                   128 + SIGTERM}),
+    caseName);
 
 // ---- failures --------------------------------------------------------------------------------
 

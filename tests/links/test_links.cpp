@@ -5,6 +5,7 @@
 #include "board/WireDecoder.h"
 #include "chips/ChipDrivers.h"
 #include "convert/PortIO.h"
+#include "links/GpioLink.h"
 #include "links/LineLink.h"
 #include "support/CaseName.h"
 #include "support/DecodeWords.h"
@@ -251,6 +252,33 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"StrobeInverted", "gpio:gpiochip0:strobe=!17,d0=27,d5=22", {0, 0, 0}},
         MappingCase{"AllInverted", "gpio:pinctrl-bcm2711:!strobe=4,!d0=5,!d5=6", {0, 1, 1}}),
     caseName);
+
+// The gpiochip device files among /dev's entries: only the kernel's names of chips count, in
+// the order of their numbers; any other name is left out, never read as a number that
+// doesn't fit (20 digits once ended the program with std::out_of_range).
+TEST(GpioLink, ChipDeviceFilesAreTheEntriesNamedAsTheKernelNamesChips)
+{
+    const std::vector<std::string> names = {"gpiochip10",
+                                            "gpiochip" + std::string(20, '9'),
+                                            "gpiochip2",
+                                            "gpiochip",
+                                            "gpiochip4294967296",
+                                            "gpiochip4294967295",
+                                            "gpiochip0",
+                                            "gpiochip01",
+                                            "gpiochip-1",
+                                            "gpiochip+1",
+                                            "gpiochip 1",
+                                            "gpiochip1a",
+                                            "xgpiochip3",
+                                            "ttyS0",
+                                            std::string("gpiochip1\0", 10)};
+    EXPECT_EQ(gpiochipPaths("/dev", names),
+              (std::vector<std::string>{"/dev/gpiochip0", "/dev/gpiochip2", "/dev/gpiochip10",
+                                        "/dev/gpiochip4294967295"}));
+    EXPECT_EQ(gpiochipNumber("gpiochip" + std::string(20, '1')), std::nullopt);
+    EXPECT_EQ(gpiochipNumber("gpiochip37"), 37u);
+}
 
 TEST(GpioLink, TheBoardDecodesTheSameWordsAsOnTheParallelPort)
 {

@@ -6,12 +6,16 @@
 #include "settings/SettingsFile.h"
 
 #include "support/CaseName.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -140,6 +144,17 @@ protected:
     void write(const std::string& text) { std::ofstream(path) << text; }
 };
 
+// The files of the settings file's folder, by name.
+std::vector<std::string> filesBeside(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(SettingsFileTest, ValuesOfTheirTypesBecomeTheWindowsTexts)
 {
     write("chip = \"lmx2326\"\nref = 12.8\nchannel = 25\noutput = \"760.5\"\n"
@@ -173,7 +188,7 @@ TEST_F(SettingsFileTest, WriteThenReadIsTheSameSetting)
     EXPECT_EQ(back.row->build(back.fields).referenceLatch,
               resolved.row->build(resolved.fields).referenceLatch);
     EXPECT_EQ(back.row->build(back.fields).nLatch, resolved.row->build(resolved.fields).nLatch);
-    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_EQ(filesBeside(path), std::vector<std::string>{"setup.toml"});
 }
 
 TEST_F(SettingsFileTest, EachLinkReadsBackAsTheSameLinkWithOrWithoutAChip)
@@ -200,11 +215,120 @@ TEST_F(SettingsFileTest, EachLinkReadsBackAsTheSameLinkWithOrWithoutAChip)
 TEST_F(SettingsFileTest, AFileThatCantBeWrittenLeavesTheOldOneWhole)
 {
     write("chip = \"adf4110\"\n");
-    std::filesystem::create_directory(path + ".new"); // the file beside can't be made
     Settings::Setup setup;
     setup.set(Key::chip, given("lmx2326"));
-    EXPECT_THROW(writeSettingsFile(path, resolve(setup)), SettingsFileError);
+    try {
+        const FileSizeLimit full(16); // the new file can't be written whole
+        writeSettingsFile(path, resolve(setup));
+        FAIL() << "written";
+    } catch (const SettingsFileError& error) {
+        // The message names the file that failed: the temporary one beside.
+        const std::string message = error.what();
+        EXPECT_TRUE(message.starts_with(
+            "Can't write the settings file '" + path + "': writing the temporary file '" +
+            std::filesystem::path(path).parent_path().string() + "/.setup.toml."))
+            << message;
+        EXPECT_TRUE(message.ends_with("' beside it failed: File too large.")) << message;
+    }
     EXPECT_EQ(readSettingsFile(path).find(Key::chip)->text, "adf4110");
+    EXPECT_EQ(filesBeside(path), std::vector<std::string>{"setup.toml"}) << "nothing left behind";
+}
+
+// Saving never writes a file that was there before it: a stale FILE.new stays as it was, and
+// a link there leads nowhere; the new file is one made for it alone.
+TEST_F(SettingsFileTest, SavingWritesNoFileThatWasThereBefore)
+{
+    const std::string stale = path + ".new";
+    const std::string victim = path + ".victim";
+    const std::string linkBeside = path + ".new2";
+    std::ofstream(stale) << "stale\n";
+    std::ofstream(victim) << "not a settings file\n";
+    std::filesystem::create_symlink(victim, linkBeside);
+    Settings::Setup setup;
+    setup.set(Key::chip, given("lmx2326"));
+    for (const std::string& temporary : {stale, linkBeside}) {
+        SCOPED_TRACE(temporary);
+        writeSettingsFile(path, resolve(setup));
+        EXPECT_EQ(readSettingsFile(path).find(Key::chip)->text, "lmx2326");
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+    }
+    std::ifstream staleIn(stale), victimIn(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(staleIn), {}), "stale\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victimIn), {}), "not a settings file\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(linkBeside));
+    EXPECT_EQ(filesBeside(path),
+              (std::vector<std::string>{"setup.toml", "setup.toml.new", "setup.toml.new2",
+                                        "setup.toml.victim"}));
+}
+
+// A symbolic link at the path is followed, through a relative link and a second link: the
+// file it points at is replaced, keeps its permissions, and the links stay links.
+TEST_F(SettingsFileTest, SavingThroughALinkReplacesItsTarget)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::filesystem::create_directory(folder / "real");
+    const std::string target = (folder / "real" / "lab.toml").string();
+    std::ofstream(target) << "chip = \"adf4110\"\n";
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read);
+    std::filesystem::create_symlink("real/lab.toml", folder / "middle.toml");
+    std::filesystem::create_symlink(folder / "middle.toml", path);
+
+    Settings::Setup setup;
+    setup.set(Key::chip, given("lmx2326"));
+    writeSettingsFile(path, resolve(setup));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "middle.toml"));
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(readSettingsFile(target).find(Key::chip)->text, "lmx2326");
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    EXPECT_EQ(std::vector<std::string>(
+                  {std::filesystem::directory_iterator(folder / "real")->path().filename()}),
+              std::vector<std::string>{"lab.toml"});
+}
+
+// TOML holds UTF-8 only: a text that isn't (a Latin-1 byte in a GPIO chip's name) is refused,
+// naming the option, before anything is written; UTF-8 text is saved and reads back.
+TEST_F(SettingsFileTest, TextThatIsNotUtf8IsRefusedNamingTheOption)
+{
+    struct {
+        const char* link;
+        const char* byte; // the first byte that isn't UTF-8 and where it is; "" for none
+    } const cases[] = {
+        {"gpio:caf\xE9:strobe=1,d0=2,d5=3", "0xE9 (at 9)"},      // Latin-1
+        {"gpio:caf\xC3\xA9:strobe=1,d0=2,d5=3", ""},             // the same name in UTF-8
+        {"gpio:\xC0\xAF:strobe=1,d0=2,d5=3", "0xC0 (at 6)"},     // an overlong '/'
+        {"gpio:\xED\xA0\x80:strobe=1,d0=2,d5=3", "0xED (at 6)"}, // a surrogate
+        {"gpio:\xF0\x9F\x98\x80:strobe=1,d0=2,d5=3", ""},        // beyond the BMP
+        {"gpio:ab\xE2\x82:strobe=1,d0=2,d5=3", "0xE2 (at 8)"},   // cut short
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::remove(path);
+        Settings::Setup setup;
+        setup.set(Key::link, given(c.link, "--link"));
+        const Resolved resolved = resolve(setup);
+        if (std::string(c.byte).empty()) {
+            writeSettingsFile(path, resolved);
+            EXPECT_EQ(linkChoiceText(resolve(readSettingsFile(path)).link), c.link);
+            continue;
+        }
+        try {
+            writeSettingsFile(path, resolved);
+            FAIL() << "written";
+        } catch (const SettingError& error) {
+            EXPECT_EQ(error.kind, SettingError::Kind::Value);
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("--link: the text can't be saved in a settings file: its byte ") +
+                          c.byte +
+                          " is not UTF-8 text, which a settings file holds; give the text in "
+                          "UTF-8");
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 struct FileErrorCase {
