@@ -1,0 +1,254 @@
+#include "cli/CommandLine.h"
+
+#include "chips/FrequencyPlan.h"
+#include "cli/Interrupt.h"
+#include "cli/Report.h"
+#include "convert/PortIO.h"
+#include "links/LinkTable.h"
+#include "links/PortAddressLink.h"
+#include "settings/RegisterFile.h"
+#include "settings/SettingsFile.h"
+#include "sim/RegisterDecode.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace Cli {
+
+using Settings::SettingError;
+
+// ---- the options -------------------------------------------------------------------------
+
+// The settings options named after what they set; `omit` leaves out the keys the command sets
+// itself (a sweep sets the output frequency, so it takes no dividers either).
+void addSettings(CLI::App& command, SettingOptions& options,
+                 const std::vector<std::string_view>& only,
+                 const std::vector<std::string_view>& omit)
+{
+    for (const Settings::KeyInfo& info : Settings::keys()) {
+        const auto listed = [&info](const std::vector<std::string_view>& keys) {
+            return std::find(keys.begin(), keys.end(), info.key) != keys.end();
+        };
+        if ((!only.empty() && !listed(only)) || listed(omit))
+            continue;
+        CLI::Option* option =
+            command.add_option("--" + std::string(info.key))
+                ->description(std::string(info.help))
+                ->type_name(std::string(info.valueName))
+                ->group(info.key == Settings::Key::link || info.key == Settings::Key::port ||
+                                info.key == Settings::Key::pauseMs
+                            ? "The board"
+                            : "The chip's settings (the window's start values by default)");
+        options.byKey.emplace(std::string(info.key), option);
+    }
+    if (only.empty())
+        command
+            .add_option("--field", options.fields,
+                        "set a register field by its datasheet name (case and spaces don't "
+                        "matter) to a number or one of its meanings, for example --field "
+                        "\"Muxout control=digital lock detect\"; repeatable")
+            ->type_name("NAME=VALUE")
+            ->group("The chip's settings (the window's start values by default)");
+    command
+        .add_option("--settings", options.settingsPath,
+                    "read the settings from a settings file; options given beside it override "
+                    "its values")
+        ->type_name("FILE")
+        ->group("Settings files");
+}
+
+void addSave(CLI::App& command, SettingOptions& options)
+{
+    command
+        .add_option("--save", options.savePath,
+                    "write every setting of the command (chip, each field, port, pause) to a "
+                    "settings file")
+        ->type_name("FILE")
+        ->group("Settings files");
+}
+
+void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings)
+{
+    settings.virtualBoard =
+        command.add_flag("--virtual")
+            ->description("send to a virtual demo board at the port's address instead of the "
+                          "parallel port, and print what its chip received (the same as "
+                          "--link virtual)")
+            ->group("The board");
+    command
+        .add_option("--capture", options.capturePath,
+                    "record the clock, data and latch-enable wires as a Value Change Dump")
+        ->type_name("FILE.vcd")
+        ->group("The board");
+}
+
+// ---- settings from the options and the file ----------------------------------------------
+
+namespace {
+
+// The link the options name: --link, or --virtual for --link virtual (both only when they name
+// the same link); nothing when neither is given, so that a settings file's link applies. A
+// --link text that names no link is a usage error, as in the window.
+std::optional<Settings::Value> givenLink(const SettingOptions& options)
+{
+    const auto link = options.byKey.find(Settings::Key::link);
+    const bool virtualGiven = options.virtualBoard && options.virtualBoard->count() > 0;
+    if (link != options.byKey.end() && link->second->count() > 0) {
+        const std::string& text = link->second->results().back();
+        LinkChoice spec;
+        try {
+            spec = parseLinkChoice(text);
+        } catch (const LinkChoiceError& error) {
+            throw SettingError(SettingError::Kind::Usage, "--link: " + std::string(error.what()));
+        }
+        if (virtualGiven && spec.kind != virtualLinkKind().name)
+            throw SettingError(SettingError::Kind::Usage,
+                               "--virtual and --link " + text +
+                                   " name two different links: give one of them");
+        return Settings::Value{text, "--link"};
+    }
+    if (virtualGiven)
+        return Settings::Value{"virtual", "--virtual"};
+    return std::nullopt;
+}
+
+// A port address given beside a link that has none: GPIO lines and FTDI pins are driven
+// whatever the address, so the option would be silently ignored.
+void checkPortApplies(const SettingOptions& options, const Settings::Resolved& resolved)
+{
+    const auto port = options.byKey.find(Settings::Key::port);
+    if (port == options.byKey.end() || port->second->count() == 0 ||
+        LinkTable::of(resolved.link).hasPortAddress)
+        return;
+    throw SettingError(SettingError::Kind::Usage,
+                       "--port " + port->second->results().back() +
+                           ": the port address doesn't apply to the link " +
+                           describeLink(resolved.link) +
+                           ", whose lines are driven whatever the address; leave --port out, "
+                           "or give --link parport (or --virtual) for a port at that address");
+}
+
+} // namespace
+
+// `output`: the output frequency a sweep or a hop starts at, which stands in for the output
+// field (the start value of 750 MHz is never sent by them, so it mustn't be what is checked).
+Settings::Resolved settingsFrom(const SettingOptions& options,
+                                const std::optional<Settings::Value>& output)
+{
+    Settings::Setup given;
+    for (const auto& [key, option] : options.byKey)
+        if (option->count() > 0 && key != Settings::Key::link)
+            given.set(key, Settings::Value{option->results().back(), "--" + key});
+    if (const std::optional<Settings::Value> link = givenLink(options))
+        given.set(Settings::Key::link, *link);
+    for (const std::string& field : options.fields) {
+        const auto equals = field.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw SettingError(SettingError::Kind::Usage,
+                               "--field " + field +
+                                   ": give the field's name, '=' and its value, for example "
+                                   "--field \"Muxout control=digital lock detect\"");
+        given.set(Settings::fieldKey(field.substr(0, equals)),
+                  Settings::Value{field.substr(equals + 1), "--field " + field});
+    }
+    if (output)
+        given.set(Settings::Key::output, *output);
+    Settings::Resolved resolved = Settings::load(options.settingsPath, given);
+    checkPortApplies(options, resolved);
+    if (!options.savePath.empty())
+        Settings::writeSettingsFile(options.savePath, resolved);
+    return resolved;
+}
+
+Settings::Resolved chipSettingsFrom(const SettingOptions& options,
+                                    const std::optional<Settings::Value>& output)
+{
+    Settings::Resolved resolved = settingsFrom(options, output);
+    if (!resolved.chip)
+        throw SettingError(SettingError::Kind::Usage, "no chip is chosen: give --chip (" +
+                                                          Chips::synthesizerNameList() +
+                                                          ") or a --settings file that names one");
+    return resolved;
+}
+
+// A whole number of milliseconds (or a count) by the window's integer conversion, at least
+// `least`.
+int wholeNumber(const std::string& text, const std::string& option, int least)
+{
+    std::int32_t value = 0;
+    try {
+        value = PortIO::strToInt(text);
+    } catch (const PortIO::ConversionError& error) {
+        throw SettingError(SettingError::Kind::Value, option + ": " + error.what());
+    }
+    if (value < least)
+        throw SettingError(SettingError::Kind::Value, option + ": " + text +
+                                                          " is too small: give " +
+                                                          std::to_string(least) + " or more");
+    return value;
+}
+
+double referenceOf(const Settings::Resolved& setting)
+{
+    return setting.chip ? FrequencyPlan::readFrequency(setting.fields.reference)
+                        : RegisterDecode::defaultReferenceMHz;
+}
+
+// Writes a whole text file, or says why it can't.
+void writeTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file)
+        throw RegisterFile::RegisterFileError("Can't write the file '" + path +
+                                              "': " + std::strerror(errno ? errno : EIO) + ".");
+}
+
+// ---- the link ----------------------------------------------------------------------------
+
+// The link the settings name, built as the window builds it (openBoardLink): the system's
+// parallel ports (ppdev, then direct I/O), a virtual board at the port's address, GPIO lines or
+// an FTDI chip; with the capture around it. Raises PortError when this build can't serve the
+// link; the hardware itself is taken at the first send.
+OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& setting, Parts& parts)
+{
+    LinkSystems systems;
+    systems.parport = parts.systemLink;
+    systems.gpio = parts.gpio;
+    systems.ftdi = parts.ftdi;
+    systems.boardSleeper = parts.boardSleeper;
+    return openBoardLink(setting.link, setting.port, options.capturePath, std::move(systems));
+}
+
+// ---- running ------------------------------------------------------------------------------
+
+// Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words.
+int interrupted(std::ostream& err, std::size_t sent, std::size_t total)
+{
+    const int signal = Interrupt::signalNumber();
+    err << programName << ": stopped by " << Interrupt::causeName(signal) << " after word " << sent
+        << " of " << total << "." << std::endl;
+    return Interrupt::exitStatus(signal, exitInterrupted);
+}
+
+double secondsOf(const std::vector<std::string>& words, int pauseMs)
+{
+    double seconds = 0;
+    for (const std::string& word : words)
+        seconds += Runner::wordSeconds(word, pauseMs);
+    return seconds;
+}
+
+std::string footer()
+{
+    return "Exit status: 0 done; 1 the port or a file failed; 2 a usage error (unknown option, "
+           "missing value, no chip); 3 a value that does not convert or a setting out of "
+           "range; 130 Ctrl+C cut a send, a sweep or a counted hop short (between two words).\n"
+           "Settings are texts as the window's fields take them and go through the window's "
+           "conversions and frequency plan, so the same settings give the same words.";
+}
+
+} // namespace Cli

@@ -1,0 +1,214 @@
+#pragma once
+
+// What the commands of demoboard-cli share: their options of the settings and of the link,
+// the settings they give, and a run on the board with its progress and its report.
+
+#include "cli/Cli.h"
+#include "cli/Interrupt.h"
+#include "cli/Progress.h"
+#include "cli/Report.h"
+#include "cli/Runner.h"
+#include "convert/PortIO.h"
+#include "links/LinkFactory.h"
+#include "settings/Settings.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Cli {
+
+inline constexpr const char* programName = "demoboard-cli";
+
+// The options of the settings that a command takes, by key.
+struct SettingOptions {
+    std::map<std::string, CLI::Option*, std::less<>> byKey;
+    std::vector<std::string> fields;     // --field NAME=VALUE, in the order given
+    CLI::Option* virtualBoard = nullptr; // --virtual, the short form of --link virtual
+    std::string settingsPath;
+    std::string savePath;
+};
+
+// The settings options named after what they set, with --field and --settings; `only` takes
+// just these keys, `omit` leaves out the keys the command sets itself (a sweep sets the output
+// frequency, so it takes no dividers either).
+void addSettings(CLI::App& command, SettingOptions& options,
+                 const std::vector<std::string_view>& only = {},
+                 const std::vector<std::string_view>& omit = {});
+// --save FILE.
+void addSave(CLI::App& command, SettingOptions& options);
+
+// The link options beside the settings (the link, the port and the pause are settings):
+// --virtual for --link virtual, and the capture of the wires.
+struct LinkOptions {
+    std::string capturePath;
+};
+
+// --virtual and --capture.
+void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings);
+
+// The settings the options give, over the settings file's; `output` stands in for the output
+// field (the frequency a sweep or a hop starts at). Writes the --save file. Raises
+// Settings::SettingError.
+Settings::Resolved settingsFrom(const SettingOptions& options,
+                                const std::optional<Settings::Value>& output = std::nullopt);
+// The same, and a chip must be chosen (a usage error otherwise).
+Settings::Resolved chipSettingsFrom(const SettingOptions& options,
+                                    const std::optional<Settings::Value>& output = std::nullopt);
+// A whole number of milliseconds (or a count) by the window's integer conversion, at least
+// `least`. Raises SettingError (Kind::Value) naming the option.
+int wholeNumber(const std::string& text, const std::string& option, int least);
+// The setting's reference frequency, MHz; the board's usual one without a chip.
+double referenceOf(const Settings::Resolved& setting);
+// Writes a whole text file, or raises RegisterFile::RegisterFileError saying why it can't.
+void writeTextFile(const std::string& path, const std::string& text);
+
+struct Context {
+    std::ostream& out;
+    std::ostream& err;
+    Parts& parts;
+    bool json = false;
+};
+
+// The link the settings name, built as the window builds it (openBoardLink), with the capture
+// around it.
+OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& setting, Parts& parts);
+
+// A run on the board: the link, the progress, the printing of each word, and the report of
+// what the virtual board received and of a failure.
+class BoardRun {
+public:
+    BoardRun(Context& context, const LinkOptions& linkOptions, const Settings::Resolved& setting,
+             std::optional<std::size_t> totalWords, double expectedSeconds)
+        : context_(context),
+          link_(openLink(linkOptions, setting, context.parts)),
+          progress_(context.err, context.parts.errIsTerminal, totalWords, expectedSeconds),
+          target_{*link_.link,
+                  setting.port,
+                  setting.pauseMs,
+                  context.parts.timing ? *context.parts.timing : Runner::realTiming(),
+                  &progress_,
+                  {},
+                  context.parts.interrupted ? context.parts.interrupted : Interrupt::requested},
+          reference_(referenceOf(setting)),
+          chip_(setting.row)
+    {
+        // The board carries the chip the settings name; custom words name none.
+        if (VirtualBoard* board = link_.made.virtualBoard)
+            board->setChip(chip_);
+        target_.sent = [this](std::size_t step, const std::string& word,
+                              const std::string& frequency) {
+            ++sentWords_;
+            if (context_.json && stepped_) {
+                // A sweep or a hop may run for days: one line per word as it is sent, so
+                // that nothing piles up and a reader sees each word at once.
+                const nlohmann::json entry = {{"step", step + 1},
+                                              {"output_mhz", frequency},
+                                              {"latch", Report::wordJson(chip_, word)["latch"]},
+                                              {"hex", PortIO::binToHex(word)},
+                                              {"binary", word}};
+                progress_.clear();
+                context_.out << entry.dump() << std::endl;
+                return;
+            }
+            if (context_.json) {
+                nlohmann::json entry = Report::wordJson(chip_, word);
+                entry["step"] = step + 1;
+                if (!frequency.empty())
+                    entry["output_mhz"] = frequency;
+                sent_.push_back(entry);
+                return;
+            }
+            progress_.clear();
+            if (stepped_)
+                context_.out << "step " << step + 1 << "  " << frequency << " MHz  ";
+            context_.out << Report::wordLine(chip_, word) << std::endl;
+        };
+    }
+
+    Runner::Target& target() { return target_; }
+    std::size_t sentWords() const { return sentWords_; }
+    void setStepped() { stepped_ = true; }
+
+    // Runs the run's body; prints the report; returns the exit status.
+    int operator()(const std::function<int()>& body, bool listReceived)
+    {
+        int status = exitDone;
+        std::string failure;
+        try {
+            status = body();
+        } catch (const Runner::RunError& error) {
+            failure = error.what();
+            status = exitPortOrFile;
+        } catch (const PortError& error) {
+            failure = error.what();
+            status = exitPortOrFile;
+        } catch (const Settings::SettingError& error) {
+            // A later step's plan failed: the steps before it were sent, and are reported.
+            failure = error.what();
+            status = error.kind == Settings::SettingError::Kind::Usage ? exitUsage : exitValue;
+        }
+        progress_.finish();
+        if (link_.capture && link_.capture->failure() && status == exitDone) {
+            failure = *link_.capture->failure() + " The board was programmed; the capture stopped.";
+            status = exitPortOrFile;
+        }
+        if (context_.json && stepped_) {
+            // The last line: how the run ended, and what the virtual board's chip holds.
+            nlohmann::json result = {{"words_sent", sentWords_},
+                                     {"status", status == exitDone ? "done"
+                                                : failure.empty()  ? "interrupted"
+                                                                   : "failed"}};
+            if (const VirtualBoard* board = link_.made.virtualBoard)
+                result["board"] = Report::receivedJson(chip_, board->words(), reference_, false);
+            if (!failure.empty())
+                result["error"] = failure;
+            context_.out << result.dump() << std::endl;
+        } else if (context_.json) {
+            nlohmann::json result = {{"sent", sent_}};
+            if (const VirtualBoard* board = link_.made.virtualBoard)
+                result["board"] = Report::receivedJson(chip_, board->words(), reference_, true);
+            if (!failure.empty())
+                result["error"] = failure;
+            context_.out << result.dump(2) << std::endl;
+        } else if (const VirtualBoard* board = link_.made.virtualBoard) {
+            const auto& words = board->words();
+            context_.out << "\n"
+                         << Report::receivedText("The virtual board received " +
+                                                     std::to_string(words.size()) +
+                                                     (words.size() == 1 ? " word" : " words"),
+                                                 chip_, words, reference_, listReceived);
+        }
+        if (!failure.empty())
+            context_.err << programName << ": " << failure << std::endl;
+        return status;
+    }
+
+private:
+    Context& context_;
+    OpenedLink link_;
+    Progress progress_;
+    Runner::Target target_;
+    double reference_;
+    const Chips::ChipRow* chip_;
+    bool stepped_ = false;
+    std::size_t sentWords_ = 0;
+    nlohmann::json sent_ = nlohmann::json::array();
+};
+
+// Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words: says so, gives the status.
+int interrupted(std::ostream& err, std::size_t sent, std::size_t total);
+// How long the words take on the wires with this pause, in seconds.
+double secondsOf(const std::vector<std::string>& words, int pauseMs);
+// The footer of every help text: the exit statuses and how settings are read.
+std::string footer();
+
+} // namespace Cli
