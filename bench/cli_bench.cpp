@@ -81,7 +81,7 @@ int main()
     setup.set(Settings::Key::chip, {"adf4110", "--chip"});
     setup.set(Settings::Key::pauseMs, {"0", "--pause-ms"});
     const Settings::Resolved base = Settings::resolve(setup);
-    const std::vector<std::string> frequencies = Runner::sweepFrequencies("750", "1249.95", "50");
+    const Runner::SweepSteps frequencies = Runner::sweepSteps("750", "1249.95", "50");
     CountingLink alone;
     Runner::Target target{alone, base.port, 0, Runner::realTiming(), nullptr, {}, {}};
     const auto sweepStart = Clock::now();

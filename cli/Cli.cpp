@@ -598,23 +598,23 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (sweep->parsed()) {
             const Settings::Resolved setting =
                 chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"});
-            const std::vector<std::string> frequencies = Runner::sweepFrequencies(from, to, step);
+            const Runner::SweepSteps steps = Runner::sweepSteps(from, to, step);
             const int dwellMs = wholeNumber(dwell, "--dwell", 0);
             const std::vector<std::string> first = Runner::wordsOf(setting, false);
             const double seconds = secondsOf(first, setting.pauseMs) +
-                                   static_cast<double>(frequencies.size() - 1) *
+                                   static_cast<double>(steps.count - 1) *
                                        Runner::wordSeconds(first.back(), setting.pauseMs) +
-                                   static_cast<double>(frequencies.size()) * dwellMs / 1000.0;
-            BoardRun run(context, sweepLink, setting, frequencies.size() + 2, seconds);
+                                   static_cast<double>(steps.count) * dwellMs / 1000.0;
+            BoardRun run(context, sweepLink, setting, steps.count + 2, seconds);
             run.setStepped();
             return run(
                 [&] {
                     const Runner::Outcome outcome =
-                        Runner::sweep(run.target(), setting, frequencies, dwellMs);
+                        Runner::sweep(run.target(), setting, steps, dwellMs);
                     if (!outcome.interrupted)
                         return exitDone;
                     err << programName << ": stopped by Ctrl+C after step " << outcome.steps
-                        << " of " << frequencies.size() << "." << std::endl;
+                        << " of " << steps.count << "." << std::endl;
                     return exitInterrupted;
                 },
                 false);
