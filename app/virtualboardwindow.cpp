@@ -72,10 +72,7 @@ constexpr std::size_t captionHexDigits = 32;
 } // namespace
 
 VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      ui(std::make_unique<Ui::VirtualBoardWindow>()),
-      board_(board),
-      warningIcon_(style()->standardIcon(QStyle::SP_MessageBoxWarning))
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::VirtualBoardWindow>()), board_(board)
 {
     ui->setupUi(this);
     // "." is the decimal separator of the program's numbers, whatever the locale.
@@ -275,6 +272,10 @@ void VirtualBoardWindow::showSynthesis()
     warningsShown_ = synthesis.warnings;
     QListWidget* list = ui->lstWarnings;
     list->clear();
+    // The style's icon is looked up at the first warning, not at start: where the desktop has
+    // an icon theme, finding it costs more than building the rest of the window.
+    if (!synthesis.warnings.empty() && warningIcon_.isNull())
+        warningIcon_ = style()->standardIcon(QStyle::SP_MessageBoxWarning);
     for (const std::string& message : synthesis.warnings)
         new QListWidgetItem(warningIcon_, text(message), list);
     if (synthesis.warnings.empty()) {

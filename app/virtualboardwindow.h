@@ -56,7 +56,7 @@ private:
 
     std::unique_ptr<Ui::VirtualBoardWindow> ui;
     VirtualBoard& board_;
-    const QIcon warningIcon_;
+    QIcon warningIcon_; // null until the first warning
     std::size_t wordsReceived_ = 0;
     bool droppedNoted_ = false; // the list's first row says that older words were dropped
     // What the register tree shows, reference, N counter and function latch: the item and the
