@@ -97,6 +97,7 @@ int main(int argc, char* argv[])
     }
     std::atomic<bool> busy{true};
     std::vector<std::thread> loads;
+    loads.reserve(static_cast<std::size_t>(std::max(load, 0)));
     for (int i = 0; i < load; ++i)
         loads.emplace_back([&busy] {
             // A loop that only spins: the atomic load is what keeps it from being optimised out.
