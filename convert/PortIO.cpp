@@ -103,12 +103,12 @@ constexpr int significantDigits = 18;
 // first digit.
 //
 // A value lies exactly halfway between two 18-digit decimals only when its exact expansion
-// has exactly 19 significant digits, the last a 5. A double is M x 2^e with M odd; when it
-// is an integer (e >= 0) it can't be such a half: one ending in 5 is odd, so it would be M
-// itself, and M < 2^53 has fewer than 19 digits. Otherwise it is M x 5^j / 10^j for j = -e,
-// and M x 5^j, odd, is its exact significant digits: when that fits 64 bits it is rounded
-// here directly. Every other value has at least 20 significant digits, so it is no half, and
-// to_chars, correctly rounded to the nearest, rounds it as half away from zero does.
+// has exactly 19 significant digits, the last a 5. A double is M x 2^e with M odd, below
+// 2^53; when it is an integer (e >= 0) it can't be such a half: as m x 10^k, with m those 19
+// digits and odd, it would make M = m x 5^k, at least 10^18. Otherwise it is M x 5^j / 10^j
+// for j = -e, and M x 5^j, odd, is its exact significant digits: when that fits 64 bits it is
+// rounded here directly. Every other value has at least 20 significant digits, so it is no
+// half, and to_chars, correctly rounded to the nearest, rounds it as half away from zero does.
 void roundedDigits(double magnitude, std::string& digits, int& exponent)
 {
     int binaryExponent = 0;
