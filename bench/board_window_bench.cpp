@@ -9,7 +9,8 @@
 //      1 s, and the window no wider than after a 24-bit word.
 // Exits with 1 when a target is missed. Runs on the offscreen platform unless told otherwise.
 // Arguments pick sections: "hops", "growth", "long" and word lengths for it ("long 8192"),
-// and "pairs N" the number of pairs of section 1 (5 unless given).
+// "pairs N" the number of pairs of section 1 (5 unless given), and "load N" to run N busy
+// processes beside section 1, as a machine under load.
 
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
@@ -22,9 +23,14 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -165,8 +171,44 @@ LongWord longWord(int bits)
 
 } // namespace
 
+// Busy processes beside the measurement, ended with the bench: processes, not threads, so
+// that the CPU time measured stays this process's own.
+class Load {
+public:
+    explicit Load(int processes)
+    {
+        for (int i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (;;) {
+                }
+            }
+            if (pid > 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~Load()
+    {
+        for (const pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
 int main(int argc, char* argv[])
 {
+    // The busy processes start before any Qt object exists, so that each is a plain copy.
+    int load = 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "load")
+            load = std::max(0, std::atoi(argv[i + 1]));
+    const Load busy(load);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -179,6 +221,8 @@ int main(int argc, char* argv[])
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("pairs") && i + 1 < arguments.size())
             pairs = std::max(1, arguments[++i].toInt());
+        else if (arguments[i] == QLatin1String("load") && i + 1 < arguments.size())
+            ++i;
         else if (arguments[i].toInt() > 0)
             lengths.push_back(arguments[i].toInt());
     }
@@ -221,11 +265,12 @@ int main(int argc, char* argv[])
         const bool hopsMet = periodRatio <= 1.01 && cpuRatio <= 1.5;
         met = met && hopsMet;
         std::printf(
-            "1. hopping at Hop Space 1 ms, %d pairs of %d hops: without the board window period "
+            "1. hopping at Hop Space 1 ms, %d pairs of %d hops, %d busy processes beside: "
+            "without the board window period "
             "%.2f ms, CPU %.3f ms/hop; with it period %.2f ms, CPU %.3f ms/hop (medians)\n"
             "   period ratio median %.4f, worst %.4f (target <= 1.01); CPU ratio median %.3f, "
             "worst %.3f (target <= 1.5): %s\n",
-            pairs, hops, summary(periodWithout).first, summary(cpuWithout).first,
+            pairs, hops, load, summary(periodWithout).first, summary(cpuWithout).first,
             summary(periodWith).first, summary(cpuWith).first, periodRatio, periodWorst, cpuRatio,
             cpuWorst, hopsMet ? "met" : "MISSED");
         std::fflush(stdout);
