@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -106,9 +107,10 @@ constexpr int significantDigits = 18;
 // has exactly 19 significant digits, the last a 5. A double is M x 2^e with M odd, below
 // 2^53; when it is an integer (e >= 0) it can't be such a half: as m x 10^k, with m those 19
 // digits and odd, it would make M = m x 5^k, at least 10^18. Otherwise it is M x 5^j / 10^j
-// for j = -e, and M x 5^j, odd, is its exact significant digits: when that fits 64 bits it is
-// rounded here directly. Every other value has at least 20 significant digits, so it is no
-// half, and to_chars, correctly rounded to the nearest, rounds it as half away from zero does.
+// for j = -e, and M x 5^j, odd, is its exact significant digits. So the exact digits are
+// rounded here when they fit 64 bits (M x 2^e for an integer, M x 5^j otherwise); every other
+// value is an integer or has at least 20 significant digits, so it is no half, and to_chars,
+// correctly rounded to the nearest, rounds it as half away from zero does.
 void roundedDigits(double magnitude, std::string& digits, int& exponent)
 {
     int binaryExponent = 0;
@@ -121,30 +123,31 @@ void roundedDigits(double magnitude, std::string& digits, int& exponent)
     binaryExponent += trailingZeros;
 
     char buffer[32];
-    if (binaryExponent < 0) {
-        std::uint64_t exact = mantissa;
-        bool fits = true;
-        for (int j = 0; j < -binaryExponent && fits; ++j) {
-            fits = exact <= std::numeric_limits<std::uint64_t>::max() / 5;
-            exact *= 5;
-        }
-        if (fits) {
-            const auto result = std::to_chars(buffer, buffer + sizeof buffer, exact);
-            digits.assign(buffer, result.ptr);
-            exponent = static_cast<int>(digits.size()) - 1 + binaryExponent;
-            if (digits.size() > static_cast<std::size_t>(significantDigits)) {
-                const bool up = digits[significantDigits] >= '5';
-                digits.resize(significantDigits);
-                if (up) {
-                    incrementDigits(digits);
-                    if (digits.size() > static_cast<std::size_t>(significantDigits)) {
-                        digits.resize(significantDigits);
-                        ++exponent;
-                    }
+    // The exact digits, times 2 for every power of two of an integer and times 5 for every
+    // power of ten below the units otherwise.
+    std::uint64_t exact = mantissa;
+    const std::uint64_t factor = binaryExponent < 0 ? 5 : 2;
+    bool fits = true;
+    for (int n = std::abs(binaryExponent); n > 0 && fits; --n) {
+        fits = exact <= std::numeric_limits<std::uint64_t>::max() / factor;
+        exact *= factor;
+    }
+    if (fits) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, exact);
+        digits.assign(buffer, result.ptr);
+        exponent = static_cast<int>(digits.size()) - 1 + std::min(binaryExponent, 0);
+        if (digits.size() > static_cast<std::size_t>(significantDigits)) {
+            const bool up = digits[significantDigits] >= '5';
+            digits.resize(significantDigits);
+            if (up) {
+                incrementDigits(digits);
+                if (digits.size() > static_cast<std::size_t>(significantDigits)) {
+                    digits.resize(significantDigits);
+                    ++exponent;
                 }
             }
-            return;
         }
+        return;
     }
     // d.ddddddddddddddddde±x: the rounding's carry is in the digits and the exponent already.
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
