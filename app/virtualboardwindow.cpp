@@ -8,12 +8,10 @@
 
 #include "ui_virtualboardwindow.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLocale>
 #include <QStyle>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -74,10 +72,7 @@ constexpr std::size_t captionHexDigits = 32;
 } // namespace
 
 VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      ui(std::make_unique<Ui::VirtualBoardWindow>()),
-      board_(board),
-      warningIcon_(style()->standardIcon(QStyle::SP_MessageBoxWarning))
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::VirtualBoardWindow>()), board_(board)
 {
     ui->setupUi(this);
     // "." is the decimal separator of the program's numbers, whatever the locale.
@@ -98,29 +93,15 @@ VirtualBoardWindow::VirtualBoardWindow(VirtualBoard& board, QWidget* parent)
     }
 
     connect(ui->spnBoardRefFreq, &QDoubleSpinBox::valueChanged, this, [this] { showSynthesis(); });
-    // A send holds the event loop until its last word is out: what a word changed is drawn at
-    // once, when the word's waveform is whole (the clock rises again after the latch, two
-    // writes later), so that the window follows the words as they arrive and draws each once.
-    // Should the send fail before that, the event loop draws it.
-    board_.setWordListener([this](const std::string& word) {
-        addWord(word);
-        showRegisters();
-        showSynthesis();
-        lastWordPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            if (std::exchange(lastWordPending_, false))
-                showLastWord();
-        });
-    });
-    board_.setWaveformListener([this] {
-        showLastWord();
-        lastWordPending_ = false;
-        drawChanges();
-    });
-    wordsReceived_ = board_.wordsReceived() - board_.words().size();
-    for (const std::string& word : board_.words())
-        addWord(word);
-    refresh();
+    // Nothing of the window runs inside a send: a word, or its waveform becoming whole (the
+    // clock rises again after the latch), only starts the update, which runs when the send
+    // has returned to the event loop and shows every word that came meanwhile at once.
+    updateTimer_.setSingleShot(true);
+    updateTimer_.setInterval(0);
+    connect(&updateTimer_, &QTimer::timeout, this, [this] { showReceived(); });
+    board_.setWordListener([this](const std::string&) { updateTimer_.start(); });
+    board_.setWaveformListener([this] { updateTimer_.start(); });
+    showReceived();
 }
 
 VirtualBoardWindow::~VirtualBoardWindow()
@@ -141,13 +122,18 @@ void VirtualBoardWindow::refresh()
     showLastWord();
 }
 
-// Draws what the last word changed, and only that, without running the event loop.
-void VirtualBoardWindow::drawChanges()
+void VirtualBoardWindow::showReceived()
 {
-    if (!isVisible())
-        return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    updateTimer_.stop();
+    // Words the board no longer keeps are counted, not listed: the board keeps as many as the
+    // list does.
+    const std::vector<std::string>& kept = board_.words();
+    const std::size_t arrived = board_.wordsReceived() - wordsReceived_;
+    const std::size_t listed = std::min(arrived, kept.size());
+    wordsReceived_ += arrived - listed;
+    for (std::size_t i = kept.size() - listed; i < kept.size(); ++i)
+        addWord(kept[i]);
+    refresh();
 }
 
 // One text at a time, so a new row costs the same however many rows there are.
@@ -178,7 +164,14 @@ void VirtualBoardWindow::addWord(const std::string& word)
         fitColumn(list->horizontalHeader(), column, texts[column]);
     }
 
-    if (wordsReceived_ > listedWords) {
+    // Beyond listedWords words the oldest row goes, and the first row says how many older
+    // words are not listed (some may never have been: the board keeps as many as the list).
+    const int firstWordRow = droppedNoted_ ? 1 : 0;
+    if (static_cast<std::size_t>(list->rowCount() - firstWordRow) > listedWords)
+        list->removeRow(firstWordRow);
+    const std::size_t unlisted =
+        wordsReceived_ - static_cast<std::size_t>(list->rowCount() - firstWordRow);
+    if (unlisted > 0) {
         if (!droppedNoted_) {
             droppedNoted_ = true;
             list->insertRow(0);
@@ -187,10 +180,9 @@ void VirtualBoardWindow::addWord(const std::string& word)
             note->setForeground(palette().color(QPalette::PlaceholderText));
             list->setItem(0, 0, note);
         }
-        list->removeRow(1);
         list->item(0, 0)->setText(QStringLiteral("%1 older words are not listed: the list keeps "
                                                  "the last %2.")
-                                      .arg(wordsReceived_ - listedWords)
+                                      .arg(unlisted)
                                       .arg(listedWords));
     }
     list->scrollToBottom();
@@ -279,6 +271,10 @@ void VirtualBoardWindow::showSynthesis()
     warningsShown_ = synthesis.warnings;
     QListWidget* list = ui->lstWarnings;
     list->clear();
+    // The style's icon is looked up at the first warning, not at start: where the desktop has
+    // an icon theme, finding it costs more than building the rest of the window.
+    if (!synthesis.warnings.empty() && warningIcon_.isNull())
+        warningIcon_ = style()->standardIcon(QStyle::SP_MessageBoxWarning);
     for (const std::string& message : synthesis.warnings)
         new QListWidgetItem(warningIcon_, text(message), list);
     if (synthesis.warnings.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -33,9 +34,11 @@ public:
     explicit VirtualBoardWindow(VirtualBoard& board, QWidget* parent = nullptr);
     ~VirtualBoardWindow() override;
 
-    // Shows the board as it is now. A word arriving does this by itself, once, at the cost of
-    // that word alone: a row is added, only a register that changed is shown anew, and only
-    // what changed is drawn again, at once, since a send holds the event loop.
+    // Shows the board's registers, frequencies and last word as they are now. Words arriving
+    // do this by themselves, together, once the send that brought them has returned to the
+    // event loop, so that a send costs with this window what it costs without: a row is added
+    // for each new word, only a register that changed is shown anew, and Qt draws only what
+    // changed.
     void refresh();
 
     double referenceMHz() const;
@@ -45,14 +48,15 @@ private:
     // Widens a column of a list to a text it must show whole, indented by `indent`; never
     // narrows it.
     static void fitColumn(QHeaderView* header, int column, const QString& shown, int indent = 0);
+    // Lists the words that came since the last time, then refresh().
+    void showReceived();
     void showRegisters();
     void showSynthesis();
     void showLastWord();
-    void drawChanges();
 
     std::unique_ptr<Ui::VirtualBoardWindow> ui;
     VirtualBoard& board_;
-    const QIcon warningIcon_;
+    QIcon warningIcon_; // null until the first warning
     std::size_t wordsReceived_ = 0;
     bool droppedNoted_ = false; // the list's first row says that older words were dropped
     // What the register tree shows, reference, N counter and function latch: the item and the
@@ -61,5 +65,5 @@ private:
     std::array<std::string, 3> registerWords_;
     std::vector<std::string> warningsShown_;
     bool warningsListed_ = false;
-    bool lastWordPending_ = false;
+    QTimer updateTimer_; // the update after the words, started by the board's listeners
 };

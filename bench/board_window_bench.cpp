@@ -1,13 +1,16 @@
 // What the "Virtual Demo Board" window costs. Prints, against the targets:
 //   1. hopping (Hop Space 1 ms, ADF4110 family, real pauses) with the board window and without
-//      it: the hop period with it within 1.02 x of the period without it, and the CPU time per
-//      hop with it at most 2 x that without it;
+//      it, in pairs and in turn: the ratios of each pair, median and worst; targets: the hop
+//      period with it within 1.01 x of the period without it, and the CPU time per hop with it
+//      at most 1.5 x that without it (medians);
 //   2. the cost of one word for the window after 100 words and after 9900 words received (the
 //      list keeps 10 000): it must not grow with the words (target: at most 1.25 x);
 //   3. long custom words (8192 and 32767 bits, pauses not slept): received and shown within
 //      1 s, and the window no wider than after a 24-bit word.
 // Exits with 1 when a target is missed. Runs on the offscreen platform unless told otherwise.
-// Arguments pick sections: "hops", "growth", "long" and word lengths for it ("long 8192").
+// Arguments pick sections: "hops", "growth", "long" and word lengths for it ("long 8192"),
+// "pairs N" the number of pairs of section 1 (5 unless given), and "load N" to run N busy
+// processes beside section 1, as a machine under load.
 
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
@@ -21,12 +24,18 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -164,8 +173,44 @@ LongWord longWord(int bits)
 
 } // namespace
 
+// Busy processes beside the measurement, ended with the bench: processes, not threads, so
+// that the CPU time measured stays this process's own.
+class Load {
+public:
+    explicit Load(int processes)
+    {
+        for (int i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (;;) {
+                }
+            }
+            if (pid > 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~Load()
+    {
+        for (const pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
 int main(int argc, char* argv[])
 {
+    // The busy processes start before any Qt object exists, so that each is a plain copy.
+    int load = 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "load")
+            load = std::max(0, std::atoi(argv[i + 1]));
+    const Load busy(load);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -174,43 +219,62 @@ int main(int argc, char* argv[])
         return arguments.isEmpty() || arguments.contains(QLatin1String(section));
     };
     std::vector<int> lengths;
-    for (const QString& argument : arguments)
-        if (argument.toInt() > 0)
-            lengths.push_back(argument.toInt());
+    int pairs = 5;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("pairs") && i + 1 < arguments.size())
+            pairs = std::max(1, arguments[++i].toInt());
+        else if (arguments[i] == QLatin1String("load") && i + 1 < arguments.size())
+            ++i;
+        else if (arguments[i].toInt() > 0)
+            lengths.push_back(arguments[i].toInt());
+    }
     if (lengths.empty())
         lengths = {8192, 32767};
     bool met = true;
 
     if (wanted("hops")) {
-        // Without and with the window in turn, several times: the medians, so that a busy machine
-        // weighs on both alike.
+        // Without and with the window in turn, several times, so that a busy machine weighs on
+        // both alike; each pair gives a ratio.
         constexpr int hops = 8;
-        constexpr int runs = 3;
-        std::vector<HopRun> without;
-        std::vector<HopRun> with;
-        for (int run = 0; run < runs; ++run) {
-            without.push_back(hop(false, hops));
-            with.push_back(hop(true, hops));
-        }
-        const auto median = [](std::vector<HopRun> measured, double HopRun::*value) {
-            std::sort(measured.begin(), measured.end(),
-                      [value](const HopRun& a, const HopRun& b) { return a.*value < b.*value; });
-            return measured[measured.size() / 2].*value;
+        const auto summary = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            return std::pair{values[values.size() / 2], values.back()};
         };
-        const double periodWithout = median(without, &HopRun::periodMs);
-        const double periodWith = median(with, &HopRun::periodMs);
-        const double cpuWithout = median(without, &HopRun::cpuMsPerHop);
-        const double cpuWith = median(with, &HopRun::cpuMsPerHop);
-        const double periodRatio = periodWith / periodWithout;
-        const double cpuRatio = cpuWith / cpuWithout;
-        const bool hopsMet = periodRatio <= 1.02 && cpuRatio <= 2.0;
+        std::vector<double> periodWithout;
+        std::vector<double> periodWith;
+        std::vector<double> cpuWithout;
+        std::vector<double> cpuWith;
+        std::vector<double> periodRatios;
+        std::vector<double> cpuRatios;
+        for (int pair = 0; pair < pairs; ++pair) {
+            HopRun without{};
+            HopRun with{};
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (pair % 2 == 0))
+                    without = hop(false, hops);
+                else
+                    with = hop(true, hops);
+            }
+            periodWithout.push_back(without.periodMs);
+            periodWith.push_back(with.periodMs);
+            cpuWithout.push_back(without.cpuMsPerHop);
+            cpuWith.push_back(with.cpuMsPerHop);
+            periodRatios.push_back(with.periodMs / without.periodMs);
+            cpuRatios.push_back(with.cpuMsPerHop / without.cpuMsPerHop);
+        }
+        const auto [periodRatio, periodWorst] = summary(periodRatios);
+        const auto [cpuRatio, cpuWorst] = summary(cpuRatios);
+        const bool hopsMet = periodRatio <= 1.01 && cpuRatio <= 1.5;
         met = met && hopsMet;
         std::printf(
-            "1. hopping at Hop Space 1 ms, medians of %d runs of %d hops: without the board "
-            "window period %.2f ms, CPU %.2f ms/hop; with it period %.2f ms, CPU %.2f ms/hop\n"
-            "   period ratio %.4f (target <= 1.02), CPU ratio %.2f (target <= 2): %s\n",
-            runs, hops, periodWithout, cpuWithout, periodWith, cpuWith, periodRatio, cpuRatio,
-            hopsMet ? "met" : "MISSED");
+            "1. hopping at Hop Space 1 ms, %d pairs of %d hops, %d busy processes beside: "
+            "without the board window period "
+            "%.2f ms, CPU %.3f ms/hop; with it period %.2f ms, CPU %.3f ms/hop (medians)\n"
+            "   period ratio median %.4f, worst %.4f (target <= 1.01); CPU ratio median %.3f, "
+            "worst %.3f (target <= 1.5): %s\n",
+            pairs, hops, load, summary(periodWithout).first, summary(cpuWithout).first,
+            summary(periodWith).first, summary(cpuWith).first, periodRatio, periodWorst, cpuRatio,
+            cpuWorst, hopsMet ? "met" : "MISSED");
         std::fflush(stdout);
     }
 

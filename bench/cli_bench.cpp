@@ -1,23 +1,36 @@
 // demoboard-cli's own cost and its pacing, measured through the command line itself:
-//  1. a sweep of 10 000 steps with --pause-ms 0 through a link that only counts its writes:
-//     the program's cost per N word (plan, compose, shift calls), in microseconds, for the
-//     whole command (with its printing) and for the sweep procedure alone;
+//  1. a sweep of 10 000 steps with --pause-ms 0, the whole command with its printing, on three
+//     links: one that only counts its writes (the parallel port's place), and the GPIO and
+//     FTDI links on the fakes of their libraries. Its reference, in the same run and in turn:
+//     the same number of words sent straight to a link of the same kind by the driver, words
+//     made once. The program's cost per N word above the link is the difference over the
+//     10 000 steps; target at most 10 us. Median and worst over repeated pairs, and the ratio
+//     of the command to its reference;
 //  2. a full programming (three 24-bit words, 144 pauses of 10 ms) through the real pause:
 //     wall time / requested pauses, which must stay within 1.002 as for the window.
+// Arguments: the number of pairs of section 1 (5 unless given).
 
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
+#include "chips/ChipDrivers.h"
 #include "cli/Cli.h"
 #include "cli/Runner.h"
+#include "convert/PortAddress.h"
+#include "links/LinkChoice.h"
+#include "links/LinkFactory.h"
 #include "links/PortAddressLink.h"
 #include "settings/Settings.h"
+#include "support/fakelinks.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,46 +71,143 @@ double seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+struct Summary {
+    double median;
+    double worst;
+};
+
+Summary summary(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.back()};
+}
+
+constexpr int steps = 10000;
+
+// One kind of link for section 1: what the command line is given, and the same link built
+// for the reference.
+struct BenchLink {
+    const char* name;
+    std::vector<std::string> linkOptions;  // beside the sweep's options
+    std::function<void(Cli::Parts&)> give; // puts the link's pieces into the command's parts
+    std::function<std::unique_ptr<BoardLink>()> make;
+};
+
+// The whole sweep command: its seconds, or a negative value when it didn't send every word.
+double sweepCommand(const BenchLink& kind, std::ostream& discard)
+{
+    std::vector<std::string> arguments{"sweep",   "--chip", "adf4110", "--from",     "750", "--to",
+                                       "1249.95", "--step", "50",      "--pause-ms", "0"};
+    arguments.insert(arguments.end(), kind.linkOptions.begin(), kind.linkOptions.end());
+    Cli::Parts parts;
+    kind.give(parts);
+    const auto start = Clock::now();
+    const int status = Cli::run(arguments, discard, discard, std::move(parts));
+    const double elapsed = seconds(start);
+    return status == 0 ? elapsed : -1;
+}
+
+// The reference: the sweep's 10 002 words, made once, sent by the driver to the same kind of
+// link.
+double linkAlone(const BenchLink& kind)
+{
+    // The ADF4110 family's latches at 750 MHz, the N counter latch for every further step.
+    const std::string initLatch = "010111111111100010010011";
+    const std::string referenceLatch = "000000000000001100100000";
+    const std::string nLatch = "001000111010100100100001";
+    const std::unique_ptr<BoardLink> link = kind.make();
+    const auto start = Clock::now();
+    TADF4110 driver(*link, lpt1Address, {}, 0);
+    driver.sendLatches(initLatch, referenceLatch, nLatch);
+    for (int step = 1; step < steps; ++step)
+        driver.sendLatches({}, {}, nLatch);
+    return seconds(start);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
-    constexpr int steps = 10000;
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     NullBuffer nothing;
     std::ostream discard(&nothing);
 
-    // 1a. The whole command: from 750 MHz up by one 50 kHz channel at a time.
+    // 1. From 750 MHz up by one 50 kHz channel at a time, 10 000 steps.
     CountingLink counting;
-    Cli::Parts parts;
-    parts.systemLink = [&counting] { return std::make_unique<Forward>(counting); };
-    const auto commandStart = Clock::now();
-    const int status = Cli::run({"sweep", "--chip", "adf4110", "--from", "750", "--to", "1249.95",
-                                 "--step", "50", "--pause-ms", "0"},
-                                discard, discard, std::move(parts));
-    const double commandSeconds = seconds(commandStart);
-    const std::size_t commandWrites = counting.writes;
-
-    // 1b. The sweep procedure alone.
-    Settings::Setup setup;
-    setup.set(Settings::Key::chip, {"adf4110", "--chip"});
-    setup.set(Settings::Key::pauseMs, {"0", "--pause-ms"});
-    const Settings::Resolved base = Settings::resolve(setup);
-    const std::vector<std::string> frequencies = Runner::sweepFrequencies("750", "1249.95", "50");
-    CountingLink counted;
-    PortAddressLink alone(counted);
-    Runner::Target target{alone, base.port, 0, Runner::realTiming(), nullptr, {}, {}};
-    const auto sweepStart = Clock::now();
-    const Runner::Outcome outcome = Runner::sweep(target, base, frequencies, 0);
-    const double sweepSeconds = seconds(sweepStart);
-
-    const bool sweepOk = status == 0 && outcome.steps == static_cast<std::size_t>(steps) &&
-                         commandWrites == (static_cast<std::size_t>(steps) + 2) * 76;
-    std::printf("sweep of %d steps, --pause-ms 0, counting link: %s\n", steps,
-                sweepOk ? "all words sent" : "NOT all words sent");
-    std::printf("  whole command:   %.2f us per N word (%.3f s)\n", commandSeconds / steps * 1e6,
-                commandSeconds);
-    std::printf("  sweep procedure: %.2f us per N word (plan, compose, shift calls)\n",
-                sweepSeconds / steps * 1e6);
+    const std::string gpioText = "gpio:gpiochip0:strobe=17,d0=27,d5=22";
+    const std::string ftdiText = "ftdi:strobe=0,d0=1,d5=2";
+    const auto gpio = [] {
+        auto system = std::make_shared<FakeGpioSystem>();
+        system->addChip("pinctrl-bcm2711", 58);
+        return system;
+    };
+    const auto ftdi = [] {
+        auto system = std::make_shared<FakeFtdiSystem>();
+        system->addDevice({0x0403, 0x6001}, "A50285BI");
+        return system;
+    };
+    const auto lineLink = [](const std::string& text, LinkSystems systems) {
+        return makeBoardLink(parseLinkChoice(text), lpt1Address, std::move(systems)).link;
+    };
+    const std::vector<BenchLink> kinds{
+        {"counting link (the parallel port's place)",
+         {},
+         [&counting](Cli::Parts& parts) {
+             parts.systemLink = [&counting] { return std::make_unique<Forward>(counting); };
+         },
+         [&counting] {
+             return std::make_unique<PortAddressLink>(std::make_unique<Forward>(counting));
+         }},
+        {"GPIO link on the fake gpiochip",
+         {"--link", gpioText},
+         [&gpio](Cli::Parts& parts) { parts.gpio = gpio(); },
+         [&] {
+             LinkSystems systems;
+             systems.gpio = gpio();
+             return lineLink(gpioText, std::move(systems));
+         }},
+        {"FTDI link on the fake FT232R",
+         {"--link", ftdiText},
+         [&ftdi](Cli::Parts& parts) { parts.ftdi = ftdi(); },
+         [&] {
+             LinkSystems systems;
+             systems.ftdi = ftdi();
+             return lineLink(ftdiText, std::move(systems));
+         }},
+    };
+    bool sweepOk = true;
+    bool costMet = true;
+    std::printf("sweep of %d steps at --pause-ms 0, the whole command against the same words "
+                "sent straight to the link, %d pairs:\n",
+                steps, pairs);
+    for (const BenchLink& kind : kinds) {
+        std::vector<double> above;
+        std::vector<double> ratios;
+        for (int pair = 0; pair < pairs; ++pair) {
+            double command = 0;
+            double alone = 0;
+            // In turn, so that a busy moment weighs on both alike.
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (pair % 2 == 0))
+                    command = sweepCommand(kind, discard);
+                else
+                    alone = linkAlone(kind);
+            }
+            sweepOk = sweepOk && command > 0;
+            above.push_back((command - alone) / steps * 1e6);
+            ratios.push_back(command / alone);
+        }
+        const Summary cost = summary(above);
+        const Summary ratio = summary(ratios);
+        const bool met = cost.median <= 10.0;
+        costMet = costMet && met;
+        std::printf("  %s:\n    above the link %.2f us per N word median, %.2f worst (target "
+                    "<= 10 us): %s\n    command / link alone: median %.3f, worst %.3f\n",
+                    kind.name, cost.median, cost.worst, met ? "met" : "MISSED", ratio.median,
+                    ratio.worst);
+        std::fflush(stdout);
+    }
+    std::printf("  all words sent: %s\n", sweepOk ? "yes" : "NO");
 
     // 2. The 10 ms-paced full programming, several times: the median and the worst.
     constexpr double requested = 3 * 24 * 2 * 0.010;
@@ -117,7 +227,7 @@ int main()
     std::printf("full programming with 10 ms pauses (144 pauses, 1.44 s), %zu runs\n",
                 ratios.size());
     std::printf("  wall / requested pauses: median %.6f, worst %.6f\n", median, worst);
-    std::printf("targets (all words sent, worst ratio <= 1.002): %s\n",
-                sweepOk && paced ? "met" : "NOT met");
-    return sweepOk && paced ? 0 : 1;
+    std::printf("targets (all words sent, at most 10 us per N word, worst ratio <= 1.002): %s\n",
+                sweepOk && costMet && paced ? "met" : "NOT met");
+    return sweepOk && costMet && paced ? 0 : 1;
 }

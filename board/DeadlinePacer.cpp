@@ -20,16 +20,19 @@ void DeadlinePacer::pause(int milliseconds)
         return;
     const Clock::duration length = std::chrono::milliseconds(milliseconds);
     Clock::time_point now = now_();
-    Clock::time_point deadline = lastDeadline_ ? *lastDeadline_ + length : now + length;
-    if (deadline - now < length / 2) {
+    Clock::time_point chain = lastDeadline_ ? *lastDeadline_ + length : now + length;
+    Clock::time_point deadline = chain;
+    if (chain - now < length / 2) {
         // Following the chain would leave less than half the pause. After more than half a
         // pause of other work since the last pause (the next send) a new chain starts with a
-        // whole pause. After a late wake-up the chain restarts half a pause from now: the
-        // pause keeps half its length, and the total loses only the lateness beyond that half.
+        // whole pause. After a late wake-up the chain keeps its deadlines and this pause
+        // lasts half its length: the pauses after it catch up with the chain.
         const bool idle = now - lastWake_ > length / 2;
-        deadline = now + (idle ? length : length / 2);
+        if (idle)
+            chain = now + length;
+        deadline = idle ? chain : now + length / 2;
     }
-    lastDeadline_ = deadline;
+    lastDeadline_ = chain;
     // sleep_for may return early (a signal); sleep again for what is left.
     while (now < deadline) {
         sleepFor_(deadline - now);

@@ -11,15 +11,14 @@
 // pauses form a chain: each one sleeps until the previous deadline plus its own length, which
 // cancels the overshoot of the one before. A pause is always a real sleep, never a busy wait.
 //
-// The chain restarts when following it would leave less than half the pause, that is when the
-// previous deadline lies more than half a pause in the past:
+// A pause sleeps to the later of the chain's deadline and now plus half its length, so that
+// every pause lasts at least half its length and the pause between two port operations is
+// never swallowed by a late wake-up:
+// - after a sleep woke late, the chain keeps its deadlines: the pause after it lasts half its
+//   length (or more, when the chain's deadline lies further on), and so do the ones after it
+//   until they are back on the chain, which makes the lateness up, half a pause at a time;
 // - after more than half a pause of other work since the last pause woke (before the first
-//   word of a later send), at now plus the whole length: a new chain;
-// - after a sleep woke late, at now plus half the length: the pause keeps half its length,
-//   and a wake-up late by more than half a pause costs the total only the lateness beyond
-//   that half (restarting a whole pause from now would lose all of it).
-// So every pause lasts at least half its length, and the pause between two port operations
-// is never swallowed by a late wake-up.
+//   word of a later send), a new chain starts at now plus the whole length.
 class DeadlinePacer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -37,6 +36,6 @@ public:
 private:
     Now now_;
     SleepFor sleepFor_;
-    std::optional<Clock::time_point> lastDeadline_;
-    Clock::time_point lastWake_{}; // when the last pause ended
+    std::optional<Clock::time_point> lastDeadline_; // the chain's, not the last sleep's
+    Clock::time_point lastWake_{};                  // when the last pause ended
 };

@@ -122,6 +122,7 @@ Chips::ChipRow family(std::string_view name, std::string_view listText, int list
     row.build = &buildADF4110Latches;
     row.fromFrequency = &calcFromFrequency;
     row.fromDividers = &calcFromDividers;
+    row.countersFromFrequency = &calcCountersFromFreq;
     return row;
 }
 

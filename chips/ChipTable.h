@@ -54,6 +54,9 @@ struct ChipRow {
     Latches (*build)(const SynthFields& fields) = nullptr;
     void (*fromFrequency)(SynthFields& fields) = nullptr;
     void (*fromDividers)(SynthFields& fields) = nullptr;
+    // The plan's B and A alone, from the output, R standing (a sweep's further steps); without
+    // it, the whole plan from the frequencies runs.
+    void (*countersFromFrequency)(SynthFields& fields) = nullptr;
 
     // A synthesizer: its words come from its settings through the plan.
     bool synthesizer() const { return build != nullptr; }

@@ -132,6 +132,7 @@ Chips::ChipRow row()
     row.build = &buildLMX2326Latches;
     row.fromFrequency = &calcFromFrequency;
     row.fromDividers = &calcFromDividers;
+    row.countersFromFrequency = &calcCountersFromFreq;
     return row;
 }
 

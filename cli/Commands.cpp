@@ -205,25 +205,24 @@ public:
         std::ostream& err = context.err;
         const Settings::Resolved setting =
             chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"});
-        const std::vector<std::string> frequencies = Runner::sweepFrequencies(from, to, step);
+        const Runner::SweepSteps steps = Runner::sweepSteps(from, to, step);
         const int dwellMs = wholeNumber(dwell, "--dwell", 0);
         const std::vector<std::string> first = Runner::wordsOf(setting, false);
         const double seconds = secondsOf(first, setting.pauseMs) +
-                               static_cast<double>(frequencies.size() - 1) *
+                               static_cast<double>(steps.count - 1) *
                                    Runner::wordSeconds(first.back(), setting.pauseMs) +
-                               static_cast<double>(frequencies.size()) * dwellMs / 1000.0;
-        BoardRun run(context, sweepLink, setting, frequencies.size() + 2, seconds);
+                               static_cast<double>(steps.count) * dwellMs / 1000.0;
+        BoardRun run(context, sweepLink, setting, steps.count + 2, seconds);
         run.setStepped();
         return run(
             [&] {
                 const Runner::Outcome outcome =
-                    Runner::sweep(run.target(), setting, frequencies, dwellMs);
+                    Runner::sweep(run.target(), setting, steps, dwellMs);
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
                 err << programName << ": stopped by " << Interrupt::causeName(signal)
-                    << " after step " << outcome.steps << " of " << frequencies.size() << "."
-                    << std::endl;
+                    << " after step " << outcome.steps << " of " << steps.count << "." << std::endl;
                 return Interrupt::exitStatus(signal, exitInterrupted);
             },
             false);

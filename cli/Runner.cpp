@@ -76,23 +76,28 @@ std::string stepName(std::size_t step, std::size_t steps, const std::string& fre
            " (" + frequency + " MHz)";
 }
 
-Settings::Resolved planned(const Settings::Resolved& base, const std::string& frequency,
+// The plan of a step of a sweep or a hop: the first from the set-up, every further one from
+// the step before, whose reference divider stands, since only the output changes from step to
+// step.
+Settings::Resolved planned(const Settings::Resolved& before, const std::string& frequency,
                            std::size_t step, std::size_t steps)
 {
     try {
-        return Settings::withOutput(base, frequency);
+        return step == 0 ? Settings::withOutput(before, frequency)
+                         : Settings::withNextOutput(before, frequency);
     } catch (const SettingError& error) {
         throw SettingError(error.kind, stepName(step, steps, frequency) + ": " + error.what());
     }
 }
 
 // One step of a sweep or a hop at its output frequency: the first programs the chip fully,
-// every further one sends its N word alone. Counts the step in the outcome when it was sent
-// whole; false when Ctrl+C ended it between two words.
-bool sendStep(Target& target, const Settings::Resolved& base, const std::string& frequency,
+// every further one sends its N word alone. `setting` is the set-up before the first step and
+// the step before's plan after it; it becomes this step's. Counts the step in the outcome when
+// it was sent whole; false when Ctrl+C ended it between two words.
+bool sendStep(Target& target, Settings::Resolved& setting, const std::string& frequency,
               std::size_t step, std::size_t steps, Outcome& outcome)
 {
-    const Settings::Resolved setting = planned(base, frequency, step, steps);
+    setting = planned(setting, frequency, step, steps);
     if (!sendWords(target, setting.row, wordsOf(setting, step > 0), step,
                    stepName(step, steps, frequency), frequency)) {
         outcome.interrupted = true;
@@ -180,8 +185,7 @@ bool sendCustom(Target& target, const std::vector<std::string>& words)
     return sendWords(target, nullptr, words, 0, "", "");
 }
 
-std::vector<std::string> sweepFrequencies(const std::string& from, const std::string& to,
-                                          const std::string& stepKHz)
+SweepSteps sweepSteps(const std::string& from, const std::string& to, const std::string& stepKHz)
 {
     const auto read = [](const std::string& text, const char* option) {
         try {
@@ -191,43 +195,45 @@ std::vector<std::string> sweepFrequencies(const std::string& from, const std::st
                                std::string(option) + ": " + error.what());
         }
     };
+    SweepSteps steps;
     // In whole hertz, so that the steps don't drift: the frequencies have three decimals.
-    const std::int64_t fromHz = std::llround(read(from, "--from") * 1e6);
+    steps.fromHz = std::llround(read(from, "--from") * 1e6);
     const std::int64_t toHz = std::llround(read(to, "--to") * 1e6);
-    const std::int64_t stepHz = std::llround(read(stepKHz, "--step") * 1e3);
-    if (stepHz <= 0)
+    steps.stepHz = std::llround(read(stepKHz, "--step") * 1e3);
+    if (steps.stepHz <= 0)
         throw SettingError(SettingError::Kind::Value,
                            "--step: '" + stepKHz + "' kHz is no step: give a step above 0 kHz");
-    const std::int64_t span = toHz >= fromHz ? toHz - fromHz : fromHz - toHz;
-    const std::int64_t direction = toHz >= fromHz ? 1 : -1;
-    // The frequencies are all made before the first is sent: a span that the step cuts into
-    // more steps than a sweep takes is refused at once, rather than running out of memory.
-    const std::int64_t count = span / stepHz + 1;
+    const std::int64_t span = toHz >= steps.fromHz ? toHz - steps.fromHz : steps.fromHz - toHz;
+    steps.direction = toHz >= steps.fromHz ? 1 : -1;
+    // A span that the step cuts into more steps than a sweep takes is refused before anything
+    // is sent.
+    const std::int64_t count = span / steps.stepHz + 1;
     if (count > static_cast<std::int64_t>(maxSweepSteps))
         throw SettingError(SettingError::Kind::Value,
                            "--step: " + stepKHz + " kHz from " + from + " to " + to +
                                " MHz makes " + std::to_string(count) + " steps, more than the " +
                                std::to_string(maxSweepSteps) +
                                " a sweep takes: choose a larger step or a shorter span");
-    std::vector<std::string> frequencies;
-    frequencies.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t offset = 0; offset <= span; offset += stepHz)
-        frequencies.push_back(
-            FrequencyPlan::formatFrequency(static_cast<double>(fromHz + direction * offset) / 1e6));
-    return frequencies;
+    steps.count = static_cast<std::size_t>(count);
+    return steps;
 }
 
-Outcome sweep(Target& target, const Settings::Resolved& base,
-              const std::vector<std::string>& frequencies, int dwellMs)
+std::string SweepSteps::frequency(std::size_t step) const
+{
+    const std::int64_t offset = static_cast<std::int64_t>(step) * stepHz;
+    return FrequencyPlan::formatFrequency(static_cast<double>(fromHz + direction * offset) / 1e6);
+}
+
+Outcome sweep(Target& target, const Settings::Resolved& base, const SweepSteps& steps, int dwellMs)
 {
     Outcome outcome;
-    const std::size_t steps = frequencies.size();
-    for (std::size_t step = 0; step < steps; ++step) {
-        if (!sendStep(target, base, frequencies[step], step, steps, outcome))
+    Settings::Resolved setting = base;
+    for (std::size_t step = 0; step < steps.count; ++step) {
+        if (!sendStep(target, setting, steps.frequency(step), step, steps.count, outcome))
             return outcome;
         if (dwellMs > 0 &&
             !target.timing.waitUntil(target.timing.now() + std::chrono::milliseconds(dwellMs))) {
-            outcome.interrupted = step + 1 < steps;
+            outcome.interrupted = step + 1 < steps.count;
             return outcome;
         }
     }
@@ -239,9 +245,10 @@ Outcome hop(Target& target, const Settings::Resolved& base, const std::string& f
 {
     Outcome outcome;
     const std::size_t steps = count.value_or(0);
+    Settings::Resolved setting = base;
     Clock::time_point next = target.timing.now();
     for (std::size_t step = 0; !count || step < *count; ++step) {
-        if (!sendStep(target, base, step % 2 == 0 ? f1 : f2, step, steps, outcome))
+        if (!sendStep(target, setting, step % 2 == 0 ? f1 : f2, step, steps, outcome))
             return outcome;
         next += std::chrono::milliseconds(spaceMs);
         // A spacing shorter than the send: the next hop comes as soon as this one is out.

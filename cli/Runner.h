@@ -82,18 +82,27 @@ struct Outcome {
 // pause.
 inline constexpr std::size_t maxSweepSteps = 1'000'000;
 
-// The output frequencies of a sweep, from `from` to `to` (either way) by `stepKHz`, each as
-// the window writes a frequency (three decimals). Raises SettingError (Kind::Value) naming the
-// option for a text that doesn't convert, a step of 0 or less, or more than maxSweepSteps
-// steps.
-std::vector<std::string> sweepFrequencies(const std::string& from, const std::string& to,
-                                          const std::string& stepKHz);
+// The steps of a sweep, from `from` to `to` (either way) by `stepKHz`, in whole hertz so that
+// they don't drift; a step's frequency text is made when the sweep reaches it.
+struct SweepSteps {
+    std::int64_t fromHz = 0;
+    std::int64_t stepHz = 0;    // above 0
+    std::int64_t direction = 1; // -1 for a sweep down
+    std::size_t count = 0;
+
+    // The output frequency of a step (0 the first) as the window writes a frequency (three
+    // decimals).
+    std::string frequency(std::size_t step) const;
+};
+// Raises SettingError (Kind::Value) naming the option for a text that doesn't convert, a step
+// of 0 or less, or more than maxSweepSteps steps.
+SweepSteps sweepSteps(const std::string& from, const std::string& to, const std::string& stepKHz);
 
 // The first frequency programmed fully, each further one by its N word alone, every step held
-// for dwellMs from the end of its send. A step whose plan fails raises SettingError naming the
+// for dwellMs from the end of its send. The reference divider is planned once, at the first
+// step: a sweep changes only the output. A step whose plan fails raises SettingError naming the
 // step; a port failure RunError naming the step and the word.
-Outcome sweep(Target& target, const Settings::Resolved& base,
-              const std::vector<std::string>& frequencies, int dwellMs);
+Outcome sweep(Target& target, const Settings::Resolved& base, const SweepSteps& steps, int dwellMs);
 
 // Alternates between f1 and f2 as the two-frequency toggle does, f1 first: the first hop
 // programs the chip fully, every further one sends its N word alone; hops start spaceMs apart

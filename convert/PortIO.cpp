@@ -1,11 +1,14 @@
 #include "convert/PortIO.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace PortIO {
@@ -93,22 +96,67 @@ void incrementDigits(std::string& digits)
     digits.insert(digits.begin(), '1');
 }
 
-// The exact decimal expansion of a finite, non-zero, non-negative double: its significant
-// digits and the power of ten of the first one. A double's exact expansion has at most 767
-// significant digits, so asking for that many reproduces it without any rounding.
-void exactDigits(double magnitude, std::string& digits, int& exponent)
+// The significant digits that formatFloat rounds through.
+constexpr int significantDigits = 18;
+
+// The significant digits of a finite, non-zero, non-negative double rounded half away from
+// zero on its exact binary value to at most significantDigits, and the power of ten of the
+// first digit.
+//
+// A value lies exactly halfway between two 18-digit decimals only when its exact expansion
+// has exactly 19 significant digits, the last a 5. A double is M x 2^e with M odd, below
+// 2^53; when it is an integer (e >= 0) it can't be such a half: as m x 10^k, with m those 19
+// digits and odd, it would make M = m x 5^k, at least 10^18. Otherwise it is M x 5^j / 10^j
+// for j = -e, and M x 5^j, odd, is its exact significant digits. So the exact digits are
+// rounded here when they fit 64 bits (M x 2^e for an integer, M x 5^j otherwise); every other
+// value is an integer or has at least 20 significant digits, so it is no half, and to_chars,
+// correctly rounded to the nearest, rounds it as half away from zero does.
+void roundedDigits(double magnitude, std::string& digits, int& exponent)
 {
-    constexpr int allDigits = 767;
-    char buffer[allDigits + 16];
+    int binaryExponent = 0;
+    const double fraction = std::frexp(magnitude, &binaryExponent);
+    constexpr int mantissaBits = std::numeric_limits<double>::digits;
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, mantissaBits));
+    binaryExponent -= mantissaBits;
+    const int trailingZeros = std::countr_zero(mantissa);
+    mantissa >>= trailingZeros;
+    binaryExponent += trailingZeros;
+
+    char buffer[32];
+    // The exact digits, times 2 for every power of two of an integer and times 5 for every
+    // power of ten below the units otherwise.
+    std::uint64_t exact = mantissa;
+    const std::uint64_t factor = binaryExponent < 0 ? 5 : 2;
+    bool fits = true;
+    for (int n = std::abs(binaryExponent); n > 0 && fits; --n) {
+        fits = exact <= std::numeric_limits<std::uint64_t>::max() / factor;
+        exact *= factor;
+    }
+    if (fits) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, exact);
+        digits.assign(buffer, result.ptr);
+        exponent = static_cast<int>(digits.size()) - 1 + std::min(binaryExponent, 0);
+        if (digits.size() > static_cast<std::size_t>(significantDigits)) {
+            const bool up = digits[significantDigits] >= '5';
+            digits.resize(significantDigits);
+            if (up) {
+                incrementDigits(digits);
+                if (digits.size() > static_cast<std::size_t>(significantDigits)) {
+                    digits.resize(significantDigits);
+                    ++exponent;
+                }
+            }
+        }
+        return;
+    }
+    // d.ddddddddddddddddde±x: the rounding's carry is in the digits and the exponent already.
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                      std::chars_format::scientific, allDigits - 1);
-    const std::string text(buffer, result.ptr);
+                                      std::chars_format::scientific, significantDigits - 1);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t e = text.find('e');
-    digits.clear();
-    for (std::size_t i = 0; i < e; ++i)
-        if (text[i] != '.')
-            digits += text[i];
-    exponent = std::stoi(text.substr(e + 1));
+    digits.assign(text.substr(0, 1));
+    digits.append(text.substr(2, e - 2));
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), result.ptr, exponent);
 }
 
 } // namespace
@@ -258,21 +306,8 @@ std::string formatFloat(double value, const std::string& mask)
         units.clear();
         std::string digits;
         int exponent = 0;
-        exactDigits(std::fabs(value), digits, exponent);
-        // First the expansion to 18 significant digits, a dropped 5 or more rounding up.
-        constexpr std::size_t significant = 18;
-        if (digits.size() > significant) {
-            const bool up = digits[significant] >= '5';
-            digits.resize(significant);
-            if (up) {
-                incrementDigits(digits);
-                if (digits.size() > significant) {
-                    digits.resize(significant);
-                    ++exponent;
-                }
-            }
-        }
-        // Then the digits from the units place (or the first digit, when higher) down to the
+        roundedDigits(std::fabs(value), digits, exponent);
+        // The digits from the units place (or the first digit, when higher) down to the
         // last kept decimal, rounded up when the first dropped digit is 5 or more.
         for (long long place = std::max<long long>(exponent, 0); place >= -decimals; --place) {
             const long long index = exponent - place;

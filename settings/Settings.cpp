@@ -145,14 +145,21 @@ std::string originsOf(const Setup& setup, bool (*of)(std::string_view))
     return text;
 }
 
+// What a plan runs: all of it, or (a further output of a set-up planned before) only what the
+// output changes, B and A, the reference divider standing as planned.
+enum class PlanPart { Whole, Counters };
+
 // Runs the plan in the set-up's direction and checks the counters it leaves.
-void planAndCheck(Resolved& resolved, const std::function<std::string(std::string_view)>& originOf)
+void planAndCheck(Resolved& resolved, const std::function<std::string(std::string_view)>& originOf,
+                  PlanPart part = PlanPart::Whole)
 {
     SynthFields& f = resolved.fields;
     const Chips::ChipRow& chip = *resolved.row;
     try {
         if (resolved.fromDividers)
             chip.fromDividers(f);
+        else if (part == PlanPart::Counters && chip.countersFromFrequency)
+            chip.countersFromFrequency(f);
         else
             chip.fromFrequency(f);
     } catch (const PortIO::ConversionError& error) {
@@ -161,15 +168,23 @@ void planAndCheck(Resolved& resolved, const std::function<std::string(std::strin
                                std::string(error.what()));
     }
     const Latches latches = chip.build(f);
-    const RegisterDecode::Register reference =
-        RegisterDecode::decodeRegister(chip, latches.referenceLatch);
+    if (part == PlanPart::Whole) {
+        const RegisterDecode::Register reference =
+            RegisterDecode::decodeRegister(chip, latches.referenceLatch);
+        checkCounter(resolved, reference, RegisterDecode::FieldName::RCounter, f.rCounter,
+                     originOf(Key::r));
+    }
     const RegisterDecode::Register nCounter = RegisterDecode::decodeRegister(chip, latches.nLatch);
-    checkCounter(resolved, reference, RegisterDecode::FieldName::RCounter, f.rCounter,
-                 originOf(Key::r));
     checkCounter(resolved, nCounter, RegisterDecode::FieldName::BCounter, f.bCounter,
                  originOf(Key::b));
     checkCounter(resolved, nCounter, RegisterDecode::FieldName::ACounter, f.aCounter,
                  originOf(Key::a));
+}
+
+// The origin withOutput's messages give every counter.
+std::function<std::string(std::string_view)> planFor(const std::string& output)
+{
+    return [&output](std::string_view) { return "the frequency plan for " + output + " MHz"; };
 }
 
 } // namespace
@@ -383,9 +398,15 @@ Resolved withOutput(const Resolved& base, const std::string& output)
     resolved.fields.output = output;
     resolved.fromDividers = false;
     resolved.outputGiven = true;
-    planAndCheck(resolved, [&output](std::string_view) {
-        return "the frequency plan for " + output + " MHz";
-    });
+    planAndCheck(resolved, planFor(output));
+    return resolved;
+}
+
+Resolved withNextOutput(const Resolved& planned, const std::string& output)
+{
+    Resolved resolved = planned;
+    resolved.fields.output = output;
+    planAndCheck(resolved, planFor(output), PlanPart::Counters);
     return resolved;
 }
 

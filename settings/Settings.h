@@ -125,6 +125,11 @@ Resolved resolve(const Setup& setup);
 // the output field: the plan runs from the frequencies and the counters are checked. Raises
 // SettingError (Kind::Value) as resolve does.
 Resolved withOutput(const Resolved& base, const std::string& output);
+// The same for a further output of a sweep or a hop, where only the output changes from step
+// to step: `planned` is what withOutput (or this) gave for another output of the same set-up.
+// Its reference divider, made from the reference and the channel spacing, stands as planned;
+// B and A are planned and checked as withOutput does, with its messages.
+Resolved withNextOutput(const Resolved& planned, const std::string& output);
 
 // Every setting of a resolved set-up as the settings file holds it: the chip, each field the
 // direction of the plan reads, the link, the port and the pause; a setup that resolves to the

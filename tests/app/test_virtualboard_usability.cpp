@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/virtualboardwindow.h"
 #include "app/waveformview.h"
+#include "boardwindowwait.h"
 #include "chips/ChipDrivers.h"
 #include "convert/PortIO.h"
 #include "links/PortAddressLink.h"
@@ -148,6 +149,7 @@ private slots:
         for (std::size_t word = 0; word < VirtualBoardWindow::listedWords + extra; ++word)
             driver.sendLatches({}, {}, nLatch);
 
+        QVERIFY(boardWindowCaughtUp(b.window, b.board));
         QCOMPARE(list->rowCount(), int(VirtualBoardWindow::listedWords) + 1);
         QCOMPARE(list->item(0, 0)->text(),
                  QStringLiteral("25 older words are not listed: the list keeps the last 10000."));
@@ -185,6 +187,7 @@ private slots:
         QVERIFY(board.words().empty());
 
         QTest::mouseClick(send, Qt::LeftButton);
+        QVERIFY(boardWindowCaughtUp(window, board));
         const QStringList log =
             form.findChild<QPlainTextEdit*>("mmoBasicOutput")->toPlainText().split('\n');
         auto* words = window.findChild<QTableWidget*>("tvwWords");
@@ -200,6 +203,7 @@ private slots:
         form.findChild<QPushButton*>("btnUpdateFrequency")->click();
         link.failAt = -1;
         form.findChild<QPushButton*>("btnUpdateFrequency")->click();
+        QVERIFY(boardWindowCaughtUp(window, board));
         QCOMPARE(column(words, 1).back(), log.back());
         QCOMPARE(column(words, 1).size(), 4);
         const QStringList warnings = listed(window.findChild<QListWidget*>("lstWarnings"));

@@ -8,6 +8,7 @@
 #include "app/virtualboardwindow.h"
 #include "app/waveformview.h"
 #include "board/ShiftDriver.h"
+#include "boardwindowwait.h"
 #include "convert/PortIO.h"
 #include "sim/VirtualBoard.h"
 
@@ -93,6 +94,8 @@ class TestVirtualBoardWindow : public QObject {
         return control;
     }
     QString label(const char* name) { return get<QLabel>(name)->text(); }
+    // Waits for the window's update after a send.
+    bool caughtUp() { return boardWindowCaughtUp(*program->boardWindow(), board()); }
 
     QStringList warnings()
     {
@@ -166,6 +169,7 @@ private slots:
     void showsTheSendOfTheMainWindow()
     {
         QVERIFY(sendADF4110Defaults());
+        QVERIFY(caughtUp());
 
         // The words, newest last, as the main window logged them.
         auto* words = get<QTableWidget>("tvwWords");
@@ -234,6 +238,7 @@ private slots:
         QFETCH(QString, phaseDetector);
         QFETCH(QString, output);
         QVERIFY(sendADF4110Defaults());
+        QVERIFY(caughtUp());
         program->boardWindow()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(program->boardWindow()));
         setReference(keys);
@@ -250,6 +255,7 @@ private slots:
         QVERIFY(sendADF4110Defaults());
         // An N counter latch with B = 2 and A = 5, as an update of the frequency would send it.
         ShiftDriver(board(), board().baseAddress()).shiftLatch(adfNLatch(2, 5));
+        QVERIFY(caughtUp());
         QCOMPARE(label("lblN"), QStringLiteral("37"));
         QStringList expected;
         for (const std::string& warning : board().synthesis().warnings)
@@ -259,6 +265,7 @@ private slots:
 
         // A good word clears them.
         ShiftDriver(board(), board().baseAddress()).shiftLatch(adfNLatch(937, 8));
+        QVERIFY(caughtUp());
         QCOMPARE(warnings(), QStringList({"None"}));
         QCOMPARE(label("lblOutputFreq"), QStringLiteral("750.000 MHz"));
     }
@@ -268,6 +275,7 @@ private slots:
         QVERIFY(sendADF4110Defaults());
         const std::string wide(39, '1');
         ShiftDriver(board(), board().baseAddress()).shiftLatch(wide + "0");
+        QVERIFY(caughtUp());
 
         auto* words = get<QTableWidget>("tvwWords");
         QCOMPARE(words->rowCount(), 4);
@@ -281,19 +289,26 @@ private slots:
         QTRY_VERIFY(get<WaveformView>("wavLastWord")->samples() == board().lastWaveform());
     }
 
-    void followsEachWordWhileTheSendHoldsTheEventLoop()
+    // Nothing of the window runs inside a send, so that a send costs what it costs without the
+    // window: while a send holds the event loop the window shows what it showed before it, and
+    // once the send has returned one update shows all its words. So for every send.
+    void showsEachSendOnceItHasReturned()
     {
-        // At every pause of the send, how many words the window lists.
-        QList<int> listed;
+        QList<int> listed; // at every pause of a send, how many words the window lists
         atPause = [&] { listed << get<QTableWidget>("tvwWords")->rowCount(); };
-        QVERIFY(sendADF4110Defaults());
+        for (int sent = 1; sent <= 2; ++sent) {
+            listed.clear();
+            QVERIFY(sendADF4110Defaults());
+            QCOMPARE(listed.size(), 3 * 24 * 2);
+            QCOMPARE(listed, QList<int>(listed.size(), 3 * (sent - 1)));
+            QVERIFY(caughtUp());
+            QCOMPARE(get<QTableWidget>("tvwWords")->rowCount(), 3 * sent);
+            QVERIFY2(
+                label("lblLastWord").startsWith(QStringLiteral("Word %1: 24 bits").arg(3 * sent)),
+                qPrintable(label("lblLastWord")));
+            QCOMPARE(label("lblOutputFreq"), QStringLiteral("750.000 MHz"));
+        }
         atPause = nullptr;
-
-        QVERIFY(!listed.isEmpty());
-        QCOMPARE(listed.front(), 0);
-        QVERIFY(listed.contains(1));
-        QCOMPARE(listed.back(), 2); // the pauses of the last word, before it latched
-        QVERIFY(std::is_sorted(listed.begin(), listed.end()));
     }
 
     // A picture of both windows after a send, for a person to look at: the whole screen on a

@@ -83,25 +83,28 @@ INSTANTIATE_TEST_SUITE_P(
             "LongGapRestarts", 0us, {0us, 0us, 5001us, 0us}, {10000us, 20000us, 35001us, 45001us}},
         // A gap of exactly half a pause still follows the chain: the pause lasts 5 ms.
         PaceCase{"HalfPauseGapFollowsChain", 0us, {0us, 5000us, 0us}, {10000us, 20000us, 30000us}},
-        // A wake-up far too late (held up by the system) restarts half a pause from now
-        // rather than leaving no pause between two port operations.
-        PaceCase{"LateWakeUpRestarts", 12000us, {0us, 0us}, {22000us, 39000us}},
+        // Wake-ups far too late (held up by the system) still leave half a pause between two
+        // port operations rather than none.
+        PaceCase{
+            "LateWakeUpsKeepHalfAPause", 12000us, {0us, 0us, 0us}, {22000us, 39000us, 56000us}},
         // Late, and then work of more than half a pause: the next send, a new chain.
         PaceCase{"LateThenIdleStartsANewChain", 0us, {0us, 6000us}, {10000us, 26000us}}),
     caseName);
 
-// One sleep of a run of ten 10 ms pauses wakes late: the chain makes up all of the lateness
-// up to half a pause, and loses only what lies beyond it; no pause is shorter than half.
+// One sleep of a run of ten 10 ms pauses wakes late: the chain keeps its deadlines, and the
+// pauses after the late one, each at least half its length, catch up with it; only what the
+// pauses left after it can't make up is lost.
 struct LateCase {
     const char* name;
     std::size_t latePause; // which of the ten sleeps wakes late (0-based)
     Micros late;
-    Micros total; // when the tenth pause ends
+    std::size_t backOnChain; // the first pause from which on every one ends on its deadline
+    Micros total;            // when the tenth pause ends
 };
 
 class LateWakeUp : public testing::TestWithParam<LateCase> {};
 
-TEST_P(LateWakeUp, CostsTheTotalOnlyWhatLiesBeyondHalfAPause)
+TEST_P(LateWakeUp, IsMadeUpByThePausesAfterIt)
 {
     const LateCase& c = GetParam();
     FakeTime time;
@@ -109,9 +112,15 @@ TEST_P(LateWakeUp, CostsTheTotalOnlyWhatLiesBeyondHalfAPause)
     time.lateWakeUps[c.latePause] = c.late;
     DeadlinePacer pacer = time.pacer();
     Clock::time_point before = time.now;
-    for (int i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < 10; ++i) {
         pacer.pause(10);
         EXPECT_GE(time.since(before), 5000us) << "pause " << i;
+        const Micros deadline(10000 * (i + 1));
+        if (i >= c.backOnChain) {
+            EXPECT_EQ(time.since({}), deadline) << "pause " << i;
+        } else if (i >= c.latePause) {
+            EXPECT_GT(time.since({}), deadline) << "pause " << i;
+        }
         before = time.now;
     }
     EXPECT_EQ(time.since({}), c.total);
@@ -119,14 +128,18 @@ TEST_P(LateWakeUp, CostsTheTotalOnlyWhatLiesBeyondHalfAPause)
 
 INSTANTIATE_TEST_SUITE_P(
     Lateness, LateWakeUp,
-    testing::Values(LateCase{"OnTime", 0, 0us, 100000us},
-                    LateCase{"LateByUnderHalfAPauseIsMadeUp", 3, 4900us, 100000us},
-                    LateCase{"LateByExactlyHalfAPauseIsMadeUp", 3, 5000us, 100000us},
-                    // The case of a busy machine: 5.1 ms late costs 0.1 ms, not 5.1 ms.
-                    LateCase{"LateByJustOverHalfAPauseCostsTheExcess", 3, 5100us, 100100us},
-                    LateCase{"LateByAWholePauseCostsHalfOfIt", 3, 10000us, 105000us},
-                    LateCase{"LastPauseLateIsNotMadeUp", 9, 5100us, 105100us},
-                    LateCase{"FirstPauseLateCostsTheExcess", 0, 7000us, 102000us}),
+    testing::Values(LateCase{"OnTime", 0, 0us, 0, 100000us},
+                    LateCase{"LateByUnderHalfAPauseIsMadeUpAtOnce", 3, 4900us, 4, 100000us},
+                    LateCase{"LateByExactlyHalfAPauseIsMadeUpAtOnce", 3, 5000us, 4, 100000us},
+                    // The case of a busy machine: 5.1 ms late, made up by the next two pauses.
+                    LateCase{"LateByJustOverHalfAPauseIsMadeUpByTwo", 3, 5100us, 5, 100000us},
+                    LateCase{"LateByAWholePauseIsMadeUpByTwo", 3, 10000us, 5, 100000us},
+                    // Half a pause is made up per pause: 25 ms takes five of them.
+                    LateCase{"LateByTwoAndAHalfPausesIsMadeUpByFive", 2, 25000us, 7, 100000us},
+                    LateCase{"FirstPauseLateIsMadeUp", 0, 7000us, 2, 100000us},
+                    // Too few pauses left: the two after the late one make up 10 of its 20 ms.
+                    LateCase{"LateNearTheEndIsMadeUpInPart", 7, 20000us, 10, 110000us},
+                    LateCase{"LastPauseLateIsNotMadeUp", 9, 5100us, 10, 105100us}),
     caseName);
 
 TEST(DeadlinePacer, SleepsAgainWhenWokenEarly)

@@ -171,6 +171,38 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Infinity", -INFINITY, "####0", "-INF"}),
     caseName);
 
+// Values exactly halfway between two texts, at the mask's last decimal or at the 18th
+// significant digit, round away from zero; values stored just below a half round down.
+INSTANTIATE_TEST_SUITE_P(
+    Ties, FormatFloatTest,
+    testing::Values(
+        FormatCase{"HalfAtTheLastDecimal", 0.125, "0.00", "0.13"},
+        FormatCase{"NegativeHalfAtTheLastDecimal", -0.125, "0.00", "-0.13"},
+        FormatCase{"HalfWithAnOddDigitBefore", 0.375, "0.00", "0.38"},
+        FormatCase{"HalfAtTheThirdDecimal", 0.0625, "0.000", "0.063"},
+        FormatCase{"HalfOfAFrequency", 1234.5625, "####0.000", "1234.563"},
+        FormatCase{"HalfToOne", 0.5, "####0", "1"},
+        FormatCase{"NegativeHalfToMinusOne", -0.5, "####0", "-1"},
+        FormatCase{"OneAndAHalf", 1.5, "####0", "2"},
+        FormatCase{"HalfBelowTwoToThe52", 4503599627370495.5, "####0", "4503599627370496"},
+        FormatCase{"HalfAboveTenToThe15", 1000000000000000.5, "####0", "1000000000000001"},
+        FormatCase{"HalfAtTheNinthDecimal", 0.000244140625, "0.000000000", "0.000244141"},
+        // 2.675 is stored as 2.67499999999999982..., 1.005 as 1.00499999999999989...
+        FormatCase{"StoredJustBelowAHalf", 2.675, "0.00", "2.67"},
+        FormatCase{"StoredJustBelowAHalfToo", 1.005, "0.00", "1.00"},
+        // 2^-27 is 7.450580596923828125e-9, 19 digits: the 18-digit rounding goes up to
+        // ...813 (to even it would be ...812); 2^-28 has 20, ...40625, and goes down.
+        FormatCase{"HalfAtThe18thDigit", 0x1p-27, "0.00000000000000000000000000",
+                   "0.00000000745058059692382813"},
+        FormatCase{"QuarterAtThe18thDigit", 0x1p-28, "0.00000000000000000000000000",
+                   "0.00000000372529029846191406"},
+        // 32768001 / 2^15 is 1000.000030517578125 exactly, a half at its 18th digit.
+        FormatCase{"HalfAtThe18thDigitOfAThousand", 1000.000030517578125, "0.000000000000000",
+                   "1000.000030517578130"},
+        FormatCase{"NegativeHalfAtThe18thDigit", -1000.000030517578125, "0.000000000000000",
+                   "-1000.000030517578130"}),
+    caseName);
+
 TEST(FormatFloat, RejectsAMaskItCantShow)
 {
     EXPECT_THROW(formatFloat(1.0, "#,##0.00"), std::invalid_argument);

@@ -14,7 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,6 +132,64 @@ TEST(Resolve, TheDividersRunThePlanAsTheDivisionPageDoes)
     EXPECT_EQ(resolved.fields.output, window.output);
     EXPECT_EQ(resolved.fields.reference, "9.990");
 }
+
+// A further step of a sweep or a hop keeps the reference divider of the step before and plans
+// only B and A: the same fields, words and messages as the whole plan for that output.
+struct NextOutputCase {
+    const char* name;
+    std::vector<std::pair<std::string_view, std::string>> settings;
+    std::string first;
+    std::string next;
+};
+
+class NextOutput : public testing::TestWithParam<NextOutputCase> {};
+
+// The plan's dividers and words, or its message.
+std::string planned(const std::function<Resolved()>& plan)
+{
+    try {
+        const Resolved r = plan();
+        const Latches words = r.row->build(r.fields);
+        return "R " + r.fields.rCounter + " B " + r.fields.bCounter + " A " + r.fields.aCounter +
+               " output " + r.fields.output + " words " + words.initLatch + " " +
+               words.referenceLatch + " " + words.nLatch;
+    } catch (const SettingError& error) {
+        return std::string("fails: ") + error.what();
+    }
+}
+
+TEST_P(NextOutput, PlansAsTheWholePlanDoes)
+{
+    const NextOutputCase& c = GetParam();
+    Settings::Setup setup;
+    for (const auto& [key, text] : c.settings)
+        setup.set(key, given(text));
+    const Resolved base = resolve(setup);
+    const std::string whole = planned([&] { return withOutput(base, c.next); });
+    EXPECT_EQ(planned([&] { return withNextOutput(withOutput(base, c.first), c.next); }), whole);
+    EXPECT_EQ(whole.starts_with("fails"),
+              std::string_view(c.name).find("Fails") != std::string_view::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NextOutput,
+    testing::Values(
+        NextOutputCase{"UpOneChannel", {{Key::chip, "adf4110"}}, "750", "750.050"},
+        NextOutputCase{"FarDown", {{Key::chip, "lmx2326"}}, "760", "400.000"},
+        NextOutputCase{"OwnReferenceAndChannel",
+                       {{Key::chip, "adf4113"}, {Key::ref, "20"}, {Key::channel, "25"}},
+                       "750",
+                       "1751.025"},
+        NextOutputCase{"SetUpFromTheDividers",
+                       {{Key::chip, "adf4110"}, {Key::r, "200"}, {Key::b, "937"}, {Key::a, "8"}},
+                       "750",
+                       "760.000"},
+        NextOutputCase{"FailsWhereBDoesntFit",
+                       {{Key::chip, "adf4110"}, {Key::prescaler, "8"}},
+                       "750",
+                       "4000.000"},
+        NextOutputCase{"FailsOnATextThatIsNoFrequency", {{Key::chip, "lmx2326"}}, "760", "7x0"}),
+    caseName);
 
 // ---- the settings file -----------------------------------------------------------------------
 
