@@ -9,9 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <stdexcept>
-#include <string>
-#include <system_error>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -34,9 +33,15 @@ void onSignal(int signal)
 
 SignalClose::SignalClose(QObject* parent) : QObject(parent)
 {
-    if (::pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0)
-        throw std::system_error(errno, std::generic_category(),
-                                "Can't make the pipe that SIGTERM and SIGINT are read from");
+    if (::pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        // The program still works; only a signal ends it where it stands, as it always did.
+        std::fprintf(stderr,
+                     "demoboard: can't make the pipe that SIGTERM and SIGINT are read from (%s): "
+                     "either signal ends the program at once, even in the middle of a word.\n",
+                     std::strerror(errno));
+        pipeEnds[0] = pipeEnds[1] = -1;
+        return;
+    }
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SignalClose::readSignal);
     struct sigaction action {};
@@ -49,6 +54,8 @@ SignalClose::SignalClose(QObject* parent) : QObject(parent)
 
 SignalClose::~SignalClose()
 {
+    if (!notifier_)
+        return;
     for (std::size_t i = 0; i < handled.size(); ++i)
         sigaction(handled[i], &previous[i], nullptr);
     delete notifier_;

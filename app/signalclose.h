@@ -13,6 +13,8 @@ class SignalClose : public QObject {
     Q_OBJECT
 
 public:
+    // When the pipe can't be made, says so on standard error and leaves the signals as they
+    // were.
     explicit SignalClose(QObject* parent = nullptr);
     ~SignalClose() override; // puts the previous handlers back
     SignalClose(const SignalClose&) = delete;

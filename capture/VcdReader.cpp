@@ -23,15 +23,19 @@ enum class Wire { Clk, Data, Le };
 // The decoder needs a port to read the wires of; any will do, since a capture holds wires only.
 constexpr std::int32_t base = lpt1Address;
 
-// A token as the file has it, for a message: its first quoteLength characters, bytes that
-// aren't printable as \xNN, and "..." when there is more of it; quoted in apostrophes.
+// A token as the file has it, for a message: its first quoteLength bytes (not ending inside
+// a UTF-8 character), control characters as \xNN, and "..." when there is more of it.
 std::string excerpt(const std::string& token, bool whole)
 {
+    std::size_t shown = std::min(token.size(), quoteLength);
+    // A character of UTF-8 has at most three bytes after its first.
+    while (shown < token.size() && shown + 3 > quoteLength &&
+           (static_cast<unsigned char>(token[shown]) & 0xC0) == 0x80)
+        --shown;
     std::string text;
-    const std::size_t shown = std::min(token.size(), quoteLength);
     for (std::size_t i = 0; i < shown; ++i) {
         const auto c = static_cast<unsigned char>(token[i]);
-        if (c < 0x20 || c >= 0x7f) {
+        if (c < 0x20 || c == 0x7f) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
             text += escape;
@@ -42,6 +46,7 @@ std::string excerpt(const std::string& token, bool whole)
     return text + (shown < token.size() || !whole ? "..." : "");
 }
 
+// The excerpt in apostrophes.
 std::string quote(const std::string& token, bool whole)
 {
     return "'" + excerpt(token, whole) + "'";

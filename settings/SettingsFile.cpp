@@ -356,14 +356,12 @@ void writeSettingsFile(const std::string& path, const Resolved& resolved)
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02X",
                           static_cast<unsigned>(static_cast<unsigned char>(value->text[*at])));
-            throw SettingError(
-                SettingError::Kind::Value,
-                "--" + std::string(info.key) +
-                    ": the text can't be saved in a "
-                    "settings file: its byte " +
-                    byte + " (at " + std::to_string(*at + 1) +
-                    ") is not UTF-8 text, which a settings file holds; give the text "
-                    "in UTF-8");
+            throw SettingError(SettingError::Kind::Value,
+                               "--" + std::string(info.key) +
+                                   ": the text can't be saved in a settings file: its byte " +
+                                   byte + " (at " + std::to_string(*at + 1) +
+                                   ") is not UTF-8 text, which a settings file holds; give the "
+                                   "text in UTF-8");
         }
         std::string written;
         switch (acceptsOf(info.key)) {

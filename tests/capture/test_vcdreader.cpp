@@ -86,6 +86,14 @@ TEST_P(NoCapture, SaysWhereReadingStopped)
     }
 }
 
+std::string repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 const std::string header = "$timescale 1 us $end\n$var wire 1 ! clk $end\n"
                            "$var wire 1 \" data $end\n$var wire 1 # le $end\n"
                            "$enddefinitions $end\n";
@@ -127,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HugeTokenIsQuotedByItsBeginning", std::string(100'000, 'A') + "\n",
                 ":1: this is not a Value Change Dump: '" + std::string(40, 'A') +
                     "...' where a declaration ($var, $scope, ...) should be."},
+        // UTF-8 stays as it is, and the quote doesn't end inside a character.
+        BadCase{"Utf8TokenIsQuotedByWholeCharacters",
+                header + "#0\nq" + repeated("\xC3\xA9", 30) + "\n#1\n",
+                ":7: 'q" + repeated("\xC3\xA9", 19) + "...' is not a value change."},
         BadCase{"HugeValueChangeIsQuotedByItsBeginning",
                 header + "#0\n" + std::string(100'000, '?') + "\n#1\n",
                 ":7: '" + std::string(40, '?') + "...' is not a value change."},

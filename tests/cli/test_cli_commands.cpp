@@ -467,6 +467,23 @@ TEST(RegisterSets, ExportEditSendAndCompare)
     EXPECT_TRUE(untouched.port.events().empty());
 }
 
+// A text that isn't UTF-8 can't go into a settings file: --save refuses it at its option with
+// the status of a value, and writes nothing.
+TEST(SettingsFile, SaveRefusesALinkThatIsNotUtf8)
+{
+    TempDir dir;
+    const std::string file = dir.file("latin1.toml");
+    CliFixture cli;
+    const CliRun run = cli.run({"words", "--chip", "lmx2326", "--link",
+                                "gpio:caf\xE9:strobe=1,d0=2,d5=3", "--save", file});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "demoboard-cli: --link: the text can't be saved in a settings file: its "
+                       "byte 0xE9 (at 9) is not UTF-8 text, which a settings file holds; give "
+                       "the text in UTF-8\n");
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST(SettingsFile, AnOptionBesideItWinsAlsoOverTheOtherWayOfThePlan)
 {
     TempDir dir;
