@@ -10,6 +10,7 @@
 //     wall time / requested pauses, which must stay within 1.002 as for the window.
 // Arguments: the number of pairs of section 1 (5 unless given).
 
+#include "bench/BenchSupport.h"
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
@@ -71,16 +72,8 @@ double seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-struct Summary {
-    double median;
-    double worst;
-};
-
-Summary summary(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.back()};
-}
+using bench::Summary;
+using bench::summary;
 
 constexpr int steps = 10000;
 

@@ -8,6 +8,7 @@
 // Arguments: the number of pairs (15 unless given), and "load N" to run N busy threads
 // beside the sends, as a machine under load.
 
+#include "bench/BenchSupport.h"
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
@@ -28,16 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Writes go nowhere; the pauses are the pacer's.
-class PacedLink : public PortLink {
-public:
-    std::uint8_t readByte(std::int32_t) override { return 0; }
-    void writeByte(std::int32_t, std::uint8_t) override {}
-    void pause(int milliseconds) override { pacer_.pause(milliseconds); }
-
-private:
-    DeadlinePacer pacer_;
-};
+using PacedLink = bench::PacedNullLink;
 
 // Writes go nowhere; every pause sleeps to its ideal deadline.
 class IdealLink : public PortLink {
@@ -72,16 +64,8 @@ double send(PortLink& link)
     return std::chrono::duration<double>(Clock::now() - start).count() / requestedSeconds;
 }
 
-struct Summary {
-    double median;
-    double worst;
-};
-
-Summary summary(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.back()};
-}
+using bench::Summary;
+using bench::summary;
 
 } // namespace
 

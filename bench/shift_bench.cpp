@@ -4,6 +4,7 @@
 // median and the worst of several sends. Targets, for each link: the median at most 1.002
 // times the pauses, CPU time under 1 % of the wall time.
 
+#include "bench/BenchSupport.h"
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
@@ -24,16 +25,7 @@
 
 namespace {
 
-// Reads and writes go nowhere; pauses are the real ones.
-class NullPortLink : public PortLink {
-public:
-    std::uint8_t readByte(std::int32_t) override { return 0; }
-    void writeByte(std::int32_t, std::uint8_t) override {}
-    void pause(int milliseconds) override { pacer_.pause(milliseconds); }
-
-private:
-    DeadlinePacer pacer_;
-};
+using NullPortLink = bench::PacedNullLink;
 
 double cpuSeconds()
 {

@@ -19,6 +19,7 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "app/virtualboardwindow.h"
+#include "bench/BenchSupport.h"
 #include "board/PortLink.h"
 #include "dialogs/errorreport.h"
 
@@ -156,16 +157,8 @@ Start startOnce(const char* self, const char* kind)
             static_cast<double>(paintMicros - mainMicros) * 1e-6};
 }
 
-struct Summary {
-    double median;
-    double worst;
-};
-
-Summary summary(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.back()};
-}
+using bench::Summary;
+using bench::summary;
 
 } // namespace
 
