@@ -169,6 +169,7 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     bind(ui->mnuPortToUse, &QAction::triggered, &TfrmMainForm::mnuPortToUseClick);
     bind(ui->mnuExit, &QAction::triggered, &TfrmMainForm::mnuExitClick);
     bind(ui->mnuAbout, &QAction::triggered, &TfrmMainForm::mnuAboutClick);
+    bind(ui->mnuRegisterFields, &QAction::triggered, &TfrmMainForm::mnuRegisterFieldsClick);
     bindBoardCommand(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
 
     for (QWidget* control :
@@ -196,6 +197,8 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
         list->setFocusPolicy(Qt::StrongFocus);
         list->installEventFilter(this);
     }
+
+    notifyWordChanges();
 
     connect(ui->sbxCustomRegisters->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &TfrmMainForm::followRowScroll);
@@ -577,9 +580,12 @@ void TfrmMainForm::cboChipSelectChange()
         lockEntries(false);
         ui->btnShowMultiFreq->setEnabled(false);
         ui->btnUpdateFrequency->setEnabled(false);
+        emit wordsChanged();
     });
     ui->mmoBasicOutput->clear();
     selectedChip_ = ui->cboChipSelect->currentIndex();
+    // The fields set by name are the last chip's.
+    registerFields_.clear();
     if (chipListener_) {
         const Chips::ChipRow* chip = Chips::atListIndex(selectedChip_);
         chipListener_(chip && chip->synthesizer() ? chip : nullptr);
@@ -767,6 +773,7 @@ SynthFields TfrmMainForm::readFields() const
     fields.prescaler = ui->cboAdvPresRatio->currentText().toStdString();
     fields.bCounter = textOf(ui->edtAdvTotalDivide);
     fields.aCounter = textOf(ui->edAdvNumDivide);
+    fields.registerFields = registerFields_;
     return fields;
 }
 
