@@ -13,12 +13,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -130,6 +133,7 @@ void RegisterFieldsWindow::layOut(const Chips::ChipRow* chip)
 {
     chip_ = chip;
     laidOut_ = true;
+    fitted_ = false;
     rows_.clear();
     tree_->clear();
     btnExport_->setEnabled(chip != nullptr);
@@ -259,6 +263,31 @@ void RegisterFieldsWindow::refresh()
     }
     for (int column = FieldColumn; column < MeaningColumn; ++column)
         tree_->resizeColumnToContents(column);
+    if (!fitted_)
+        fitToFields();
+}
+
+void RegisterFieldsWindow::fitToFields()
+{
+    fitted_ = true;
+    int width = 2 * tree_->frameWidth() + tree_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < tree_->columnCount(); ++column) {
+        tree_->resizeColumnToContents(column);
+        width += tree_->columnWidth(column);
+    }
+    tree_->setMinimumWidth(width);
+    // Every row shown where the screen has the room; the tree scrolls otherwise.
+    int rowHeight = QSpinBox().sizeHint().height();
+    rowHeight = std::max(rowHeight, QComboBox().sizeHint().height());
+    int rows = tree_->topLevelItemCount();
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i)
+        rows += tree_->topLevelItem(i)->childCount();
+    const int treeHeight =
+        2 * tree_->frameWidth() + tree_->header()->sizeHint().height() + rows * rowHeight;
+    int height = layout()->sizeHint().height() - tree_->sizeHint().height() + treeHeight;
+    if (const QScreen* shown = screen())
+        height = std::min(height, shown->availableGeometry().height() * 9 / 10);
+    resize(std::max(layout()->sizeHint().width(), width), height);
 }
 
 void RegisterFieldsWindow::exportClick()

@@ -51,6 +51,8 @@ private:
     void refresh();
     void layOut(const Chips::ChipRow* chip);
     void addEditor(FieldRow& row);
+    // Widens the columns to their texts and editors, and the window to show them all.
+    void fitToFields();
     void edited(const FieldRow& row, std::uint32_t value);
     void exportClick();
     void importClick();
@@ -58,6 +60,7 @@ private:
     TfrmMainForm& form_;
     const Chips::ChipRow* chip_ = nullptr;
     bool laidOut_ = false;
+    bool fitted_ = false;
     QLabel* lblChip_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QPushButton* btnExport_ = nullptr;

@@ -94,7 +94,7 @@ class TestRegisterFieldsWindow : public QObject {
 
     QString writeFile(const char* name, const QByteArray& content)
     {
-        const QString path = dir.filePath(QString::fromLatin1(name));
+        QString path = dir.filePath(QString::fromLatin1(name));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
             qFatal("can't write %s", qPrintable(path));
