@@ -339,6 +339,25 @@ private slots:
         QVERIFY(w->boxes.take().empty());
     }
 
+    void aFieldOfTheFileTheWindowCantSetIsNamed()
+    {
+        QVERIFY(w->chooseChip(1));
+        openFieldsWindow();
+        // The LMX2326's start word with Fo/LD at the R divider output and the time-out counter,
+        // which the fastlock count sets through thresholds, at 0.
+        const QString path = writeFile("lmx.hex", "0x0002C3\n");
+        answerFileDialog(path);
+        w->click("btnRegisterImport");
+        QTRY_COMPARE(w->boxes.shown.size(), std::size_t{1});
+        const MessageBoxes::Shown box = w->boxes.take().front();
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QVERIFY2(box.text.endsWith(":\nInitialization latch: Timeout counter 0"),
+                 qPrintable(box.text));
+        QCOMPARE(w->form.registerFields(),
+                 std::vector<FieldChoice>({{RegisterMap::Latch::Initialization, "Fo/LD", 4}}));
+        QCOMPARE(hexOf(w->form.wordsToSend()).front(), QStringLiteral("00F2C3"));
+    }
+
     void aFileThatCantBeReadShowsWhyAndChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("content");
