@@ -4,6 +4,7 @@
 
 #include "app/customrows.h"
 #include "app/leavingfocus.h"
+#include "app/registerfieldswindow.h"
 #include "chips/ChipDrivers.h"
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
@@ -214,7 +215,11 @@ TfrmMainForm::TfrmMainForm(PortLink& link, QWidget* parent)
     }
 }
 
-TfrmMainForm::~TfrmMainForm() = default;
+// The register fields window reads the controls whenever they change: it goes before them.
+TfrmMainForm::~TfrmMainForm()
+{
+    delete registerFieldsWindow_.data();
+}
 
 template <typename Sender, typename Signal>
 void TfrmMainForm::bind(Sender* sender, Signal signal, Handler handler)

@@ -181,8 +181,8 @@ void RegisterFieldsWindow::addEditor(FieldRow& row)
             field.role == RegisterMap::Role::Plan
                 ? QStringLiteral("Set by the frequency plan and the latch: change it on the main "
                                  "window's pages.")
-                : QStringLiteral("Set by the main window's setting '%1', which gives it "
-                                 "otherwise than one to one: change it there.")
+                : QStringLiteral("Set on the main window, from its setting '%1': change it "
+                                 "there.")
                       .arg(text(field.setBy));
         for (int column = 0; column < tree_->columnCount(); ++column)
             row.item->setToolTip(column, tip);
