@@ -4,6 +4,7 @@
 
 #include "app/customrows.h"
 #include "app/leavingfocus.h"
+#include "app/registerfieldswindow.h"
 #include "chips/ChipDrivers.h"
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
@@ -169,6 +170,7 @@ TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
     bind(ui->mnuPortToUse, &QAction::triggered, &TfrmMainForm::mnuPortToUseClick);
     bind(ui->mnuExit, &QAction::triggered, &TfrmMainForm::mnuExitClick);
     bind(ui->mnuAbout, &QAction::triggered, &TfrmMainForm::mnuAboutClick);
+    bind(ui->mnuRegisterFields, &QAction::triggered, &TfrmMainForm::mnuRegisterFieldsClick);
     bindBoardCommand(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
 
     for (QWidget* control :
@@ -197,6 +199,8 @@ TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
         list->installEventFilter(this);
     }
 
+    notifyWordChanges();
+
     connect(ui->sbxCustomRegisters->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &TfrmMainForm::followRowScroll);
     fitMinimumSize();
@@ -211,7 +215,11 @@ TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
     }
 }
 
-TfrmMainForm::~TfrmMainForm() = default;
+// The register fields window reads the controls whenever they change: it goes before them.
+TfrmMainForm::~TfrmMainForm()
+{
+    delete registerFieldsWindow_.data();
+}
 
 template <typename Sender, typename Signal>
 void TfrmMainForm::bind(Sender* sender, Signal signal, Handler handler)
@@ -577,9 +585,12 @@ void TfrmMainForm::cboChipSelectChange()
         lockEntries(false);
         ui->btnShowMultiFreq->setEnabled(false);
         ui->btnUpdateFrequency->setEnabled(false);
+        emit wordsChanged();
     });
     ui->mmoBasicOutput->clear();
     selectedChip_ = ui->cboChipSelect->currentIndex();
+    // The fields set by name are the last chip's.
+    registerFields_.clear();
     if (chipListener_) {
         const Chips::ChipRow* chip = Chips::atListIndex(selectedChip_);
         chipListener_(chip && chip->synthesizer() ? chip : nullptr);
@@ -767,6 +778,7 @@ SynthFields TfrmMainForm::readFields() const
     fields.prescaler = ui->cboAdvPresRatio->currentText().toStdString();
     fields.bCounter = textOf(ui->edtAdvTotalDivide);
     fields.aCounter = textOf(ui->edAdvNumDivide);
+    fields.registerFields = registerFields_;
     return fields;
 }
 

@@ -16,11 +16,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CustomRow;
 class CustomRowBlock;
 class BoardLink;
+class RegisterFieldsWindow;
 class QAbstractButton;
 class QLineEdit;
 class QPushButton;
@@ -127,6 +129,40 @@ public:
     void btnMultiEndClick();
     void tmrMultiFreqTimer();
 
+    // ---- Register fields by name (mainform_fields.cpp) ----
+    // Settings ▸ Register Fields...: shows the window of the chip's register fields
+    // (object name "frmRegisterFields"), made at the first call.
+    void mnuRegisterFieldsClick();
+    // The chosen synthesizer's row of the chip table; nullptr for custom words or no chip.
+    const Chips::ChipRow* synthesizerChip() const;
+    // The words the next send would send, in sending order; none without a synthesizer.
+    std::vector<std::string> wordsToSend() const;
+    // The fixed fields set by name, which every send, update and hop tick lays over the
+    // chip's fixed values. Choosing another chip clears them.
+    const std::vector<FieldChoice>& registerFields() const { return registerFields_; }
+    // Sets a fixed field of the chosen chip; its table's own value takes the choice away.
+    void chooseRegisterField(const FieldChoice& choice);
+    // Whether a field that a setting sets is one of the window's controls one to one: a list
+    // with an item for each of the field's values, the item's index the value (the currents,
+    // the anti-backlash width, the ADF4110 family's fastlock mode), or the fastlock check box
+    // for a field of one bit.
+    bool settingFieldEditable(const RegisterMap::FieldLayout& field) const;
+    // Sets such a field through its control, as if the user had chosen the item or clicked
+    // the box.
+    void setSettingField(const RegisterMap::FieldLayout& field, std::uint32_t value);
+    // Takes a register set of the chosen chip (words as bit strings, checked against its
+    // latches) as if typed: the fixed fields of each latch the words hold from them, the
+    // settings that map one to one into their controls, the prescaler into its list, and R, B
+    // and A into the division page followed by the plan from the dividers. Returns the fields
+    // whose values the window can't set from here (each "latch: field value"), which then
+    // keep the window's values.
+    std::vector<std::string> applyRegisterSet(const std::vector<std::string>& words);
+
+signals:
+    // Anything the words are built from may have changed: a control of the pages, the chip,
+    // the fields set by name.
+    void wordsChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -215,6 +251,12 @@ private:
 
     // The hop timer (object name "tmrMultiFreq"): disabled, 1000 ms until "Start" sets it.
     QTimer* tmrMultiFreq = nullptr;
+
+    // Register fields by name
+    void notifyWordChanges();
+    QWidget* settingControl(std::string_view key) const;
+    std::vector<FieldChoice> registerFields_;
+    QPointer<RegisterFieldsWindow> registerFieldsWindow_;
 
     // Two-frequency toggle state
     void keepHopModeButtons();

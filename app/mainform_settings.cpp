@@ -41,6 +41,8 @@ void TfrmMainForm::applyPendingSettings()
     ui->chkBasicFastlock->setChecked(fields.fastlock);
     applyFastlockState();
     writeFields(fields);
+    registerFields_ = fields.registerFields;
+    emit wordsChanged();
     // Leaving the output field copies it into both frequencies of the two-frequency toggle.
     if (settings.outputGiven) {
         ui->edtMultiFreq1->setText(QString::fromStdString(fields.output));

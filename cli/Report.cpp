@@ -23,15 +23,6 @@ std::string padded(std::string text, std::size_t width)
     return text;
 }
 
-// The field's place as the datasheets write it: DB15-DB2, or DB20 for one bit.
-std::string bitPositions(const RegisterDecode::Field& field)
-{
-    const int low = field.topBit - field.width + 1;
-    if (field.width == 1)
-        return "DB" + std::to_string(field.topBit);
-    return "DB" + std::to_string(field.topBit) + "-DB" + std::to_string(low);
-}
-
 std::string latchOf(const Register& reg)
 {
     return !reg.chip ? "Word of no known register" : RegisterDecode::latchName(reg.latch);
@@ -166,7 +157,7 @@ std::string markedWordText(const Chips::ChipRow* chip, const std::string& word,
         bitsWidth = std::max(bitsWidth, static_cast<std::size_t>(field.width));
     }
     for (const RegisterDecode::Field& field : reg.fields) {
-        std::string line = "  " + padded(bitPositions(field), 10) + "  " +
+        std::string line = "  " + padded(field.positions(), 10) + "  " +
                            padded(field.name, nameWidth) + "  " + padded(field.bits(), bitsWidth) +
                            "  " + padded(std::to_string(field.value), 5);
         if (!field.meaning.empty())

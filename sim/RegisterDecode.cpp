@@ -29,6 +29,13 @@ std::string Field::bits() const
     return text;
 }
 
+std::string Field::positions() const
+{
+    if (width == 1)
+        return "DB" + std::to_string(topBit);
+    return "DB" + std::to_string(topBit) + "-DB" + std::to_string(topBit - width + 1);
+}
+
 const Field* Register::field(std::string_view fieldName) const
 {
     for (const Field& f : fields)

@@ -33,6 +33,9 @@ struct Field {
 
     // The field's bits, most significant first.
     std::string bits() const;
+    // The field's place in the word as the datasheets write it: "DB15-DB2", or "DB20" for one
+    // bit.
+    std::string positions() const;
 };
 
 struct Register {

@@ -214,8 +214,9 @@ private slots:
             for (QAction* item : menu->menu()->actions())
                 menus << (item->isSeparator() ? QStringLiteral("-") : item->text());
         }
-        QCOMPARE(menus, QStringList({"&Settings", "Port &Address", "-", "&Exit", "&Help",
-                                     "&Contact details", "&About"}));
+        QCOMPARE(menus,
+                 QStringList({"&Settings", "Port &Address", "-", "&Exit", "Register &Fields...",
+                              "&Help", "&Contact details", "&About"}));
         QVERIFY(w->get<QAction>("N1")->isSeparator());
     }
 

@@ -103,7 +103,8 @@ private slots:
         QStringList entries;
         for (QAction* action : settings->actions())
             entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(entries, QStringList({"Port &Address", "&Virtual Demo Board", "-", "&Exit"}));
+        QCOMPARE(entries, QStringList({"Port &Address", "&Virtual Demo Board", "-", "&Exit",
+                                       "Register &Fields..."}));
 
         boardWindow->close();
         QVERIFY(!boardWindow->isVisible());

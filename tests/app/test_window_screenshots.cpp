@@ -9,23 +9,27 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTreeWidget>
 
 class TestWindowScreenshots : public QObject {
     Q_OBJECT
 
     std::unique_ptr<WindowFixture> w;
 
-    // The window as the screen shows it, saved under `name` where asked for.
-    void takePicture(const char* name)
+    // The window (the main window unless another is given) as the screen shows it, saved
+    // under `name` where asked for.
+    void takePicture(const char* name, QWidget* window = nullptr)
     {
+        if (!window)
+            window = &w->form;
         // Drawn now: the display server takes the picture after the drawing it was sent.
         QApplication::processEvents();
-        w->form.repaint();
+        window->repaint();
         QImage picture;
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            picture = w->form.screen()->grabWindow(0).toImage().copy(w->form.frameGeometry());
+            picture = window->screen()->grabWindow(0).toImage().copy(window->frameGeometry());
         else
-            picture = w->form.grab().toImage();
+            picture = window->grab().toImage();
         QVERIFY(!picture.isNull());
         const QRgb corner = picture.pixel(0, 0);
         bool drawn = false;
@@ -87,6 +91,35 @@ private slots:
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
         takePicture("custom-page-13-rows-scrolled");
+    }
+
+    // Every field of each chip shown whole: no column narrower than its texts and editors,
+    // and on a screen of 1080 lines every row in view.
+    void registerFieldsWindowOfEachChip_data()
+    {
+        QTest::addColumn<int>("chip");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ADF4110 family") << 0 << "register-fields-adf4110";
+        QTest::newRow("LMX2326") << 1 << "register-fields-lmx2326";
+    }
+
+    void registerFieldsWindowOfEachChip()
+    {
+        QFETCH(int, chip);
+        QFETCH(QString, name);
+        QVERIFY(w->chooseChip(chip));
+        w->get<QAction>("mnuRegisterFields")->trigger();
+        auto* window = w->get("frmRegisterFields");
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* tree = w->get<QTreeWidget>("tvwRegisterFields");
+        const QAbstractItemView* view = tree; // the tree's own hint, public through its base
+        for (int column = 0; column < tree->columnCount(); ++column)
+            QVERIFY2(tree->columnWidth(column) >= view->sizeHintForColumn(column),
+                     qPrintable(tree->headerItem()->text(column)));
+        QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+        if (window->screen()->availableGeometry().height() >= 1000)
+            QCOMPARE(tree->verticalScrollBar()->maximum(), 0);
+        takePicture(qPrintable(name), window);
     }
 };
 
