@@ -109,9 +109,9 @@ FieldChoice chooseField(const ChipRow& chip, std::string_view name, std::string_
         throw FieldError("'" + given + "' is no field of the " + std::string(chip.name) +
                          ": its fields are " + settableFieldList(chip));
     // A name only the plan or the settings set (the control bits of every latch) says so first.
-    if (found.size() > 1 &&
-        std::all_of(found.begin(), found.end(),
-                    [](const Found& f) { return f.field->role != RegisterMap::Role::Fixed; }))
+    if (found.size() > 1 && std::all_of(found.begin(), found.end(), [](const Found& f) {
+            return f.field->role != RegisterMap::Role::Fixed;
+        }))
         found.erase(found.begin() + 1, found.end());
     if (found.size() > 1) {
         std::string names;

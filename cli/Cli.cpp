@@ -227,8 +227,8 @@ void writeTextFile(const std::string& path, const std::string& text)
     file << text;
     file.close();
     if (!file)
-        throw RegisterFile::RegisterFileError("Can't write the file '" + path + "': " +
-                                              std::strerror(errno ? errno : EIO) + ".");
+        throw RegisterFile::RegisterFileError("Can't write the file '" + path +
+                                              "': " + std::strerror(errno ? errno : EIO) + ".");
 }
 
 // ---- the link ----------------------------------------------------------------------------
@@ -456,8 +456,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                      "(one word a line, 0x5FF893, in sending order, with the latch as a "
                      "comment), which --from reads back")
         ->type_name("FORMAT");
-    words->add_option("--out", wordsOut, "write the words to a file instead ('-': standard "
-                                         "output)")
+    words
+        ->add_option("--out", wordsOut,
+                     "write the words to a file instead ('-': standard "
+                     "output)")
         ->type_name("FILE");
 
     CLI::App* send = app.add_subcommand(
@@ -628,9 +630,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 twoFiles ? settingsFrom(diffSettings) : chipSettingsFrom(diffSettings);
             const Chips::ChipRow* chip = setting.row;
             const std::vector<std::string> a = RegisterFile::readFile(diffFiles[0], chip);
-            const std::vector<std::string> b =
-                twoFiles ? RegisterFile::readFile(diffFiles[1], chip)
-                         : Runner::wordsOf(setting, false);
+            const std::vector<std::string> b = twoFiles ? RegisterFile::readFile(diffFiles[1], chip)
+                                                        : Runner::wordsOf(setting, false);
             out << Report::differences(chip, a, b, diffFiles[0],
                                        twoFiles ? diffFiles[1] : std::string("the setting"));
             return exitDone;

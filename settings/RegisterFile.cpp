@@ -28,8 +28,8 @@ std::string trimmed(const std::string& text)
 
 std::string latchOf(const Chips::ChipRow* chip, const std::string& word)
 {
-    const RegisterDecode::Register reg = chip ? RegisterDecode::decodeRegister(*chip, word)
-                                              : RegisterDecode::decodeRegister(word);
+    const RegisterDecode::Register reg =
+        chip ? RegisterDecode::decodeRegister(*chip, word) : RegisterDecode::decodeRegister(word);
     return reg.chip ? RegisterMap::latchText(reg.latch) : std::string();
 }
 
@@ -234,8 +234,8 @@ std::vector<std::string> read(const std::string& content, const std::string& ori
         const auto split = text.find_first_of(" \t=:,");
         if (split != std::string::npos) {
             value = trimmed(text.substr(split + 1));
-            while (!value.empty() && (value.front() == '=' || value.front() == ':' ||
-                                      value.front() == ','))
+            while (!value.empty() &&
+                   (value.front() == '=' || value.front() == ':' || value.front() == ','))
                 value = trimmed(value.substr(1));
         }
         std::string problem;
