@@ -9,6 +9,7 @@
 #include "convert/PortIO.h"
 #include "dialogs/versioninfo.h"
 #include "links/LinkFactory.h"
+#include "server/Serve.h"
 #include "settings/RegisterFile.h"
 #include "settings/SettingsFile.h"
 
@@ -562,6 +563,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         ->expected(1, 2);
     addSettings(*diff, diffSettings);
 
+    // serve: the boards as a SCPI instrument (server/Serve), set up by the usual options.
+    SettingOptions serveSettings;
+    Serve::Options serveOptions;
+    CLI::App* serve = Serve::addCommand(app, serveOptions);
+    addSettings(*serve, serveSettings);
+
     for (CLI::App* command : app.get_subcommands({}))
         command->footer(footer());
 
@@ -690,6 +697,23 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             }
             return exitDone;
         }
+
+        if (serve->parsed())
+            return Serve::run(serveOptions,
+                              {[&serveSettings](const std::string& file) {
+                                   SettingOptions options = serveSettings;
+                                   if (!file.empty())
+                                       options.settingsPath = file;
+                                   return chipSettingsFrom(options);
+                               },
+                               [&parts](const Settings::Resolved& setting) {
+                                   auto opened =
+                                       std::make_shared<OpenedLink>(openLink({}, setting, parts));
+                                   if (VirtualBoard* board = opened->made.virtualBoard)
+                                       board->setChip(setting.row);
+                                   return std::shared_ptr<PortLink>(opened, opened->link);
+                               }},
+                              out, err);
 
         // The commands on the board.
         const Interrupt::Guard interruptGuard;
