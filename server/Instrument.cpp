@@ -638,6 +638,11 @@ void sweep(Call& call)
     const std::string from = outputText(call, 0);
     const std::string to = outputText(call, 1);
     const double stepHz = call.number(2, "HZ");
+    if (!(stepHz >= 1) || stepHz > 1e10)
+        throw Error(Code::dataOutOfRange,
+                    std::string(call.header) + ": the step must be 1 Hz to 10 GHz, not " +
+                        call.parameter(2).text + (call.parameter(2).suffix.empty() ? "" : " ") +
+                        call.parameter(2).suffix);
     const double dwellS = call.count() > 3 ? call.number(3, "S") : 0.0;
     if (!(dwellS >= 0) || dwellS > 86400)
         throw Error(Code::dataOutOfRange, "the dwell must be 0 to 86400 s");

@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {-222, -222, -222}},
         LineCase{"ExponentTooLarge", {"FREQ 1E99999"}, "", {-123}},
+        LineCase{"SweepWithoutAStep", {"INIT:SWE 760 MHZ,770 MHZ,0 HZ;*OPC?"}, "1", {-222}},
+        LineCase{"HopOfOneFrequency", {"INIT:HOP 760 MHZ;*OPC?"}, "1", {-109}},
         LineCase{"NotAWholeNumber", {"DIV:R 12.5"}, "", {-224}},
         LineCase{"NoSuchField", {"REG:FIEL 'Flux capacitor',1"}, "", {-224}},
         LineCase{"FieldValueThatDoesntFit", {"REG:FIEL 'Muxout control',99"}, "", {-224}},
