@@ -1,5 +1,5 @@
 // Lines of any bytes to the server's instrument (server/Instrument) on a board whose link
-// takes every write: every answer stays on one line, every error the queue gives back has a
+// takes the writes of a few hundred words: every answer stays on one line, every error the queue gives back has a
 // standard number and prints, and the instrument still answers *IDN? afterwards.
 
 #include "board/PortLink.h"
@@ -17,11 +17,20 @@
 
 namespace {
 
-class NullLink : public PortLink {
+// Takes every write up to a few hundred words, then fails as a port does: a long sweep or an
+// endless hop ends there, through the failure's own path, instead of taking the fuzzer's time.
+class ShortLivedLink : public PortLink {
 public:
     std::uint8_t readByte(std::int32_t) override { return 0; }
-    void writeByte(std::int32_t, std::uint8_t) override {}
+    void writeByte(std::int32_t, std::uint8_t) override
+    {
+        if (++writes_ > 20000)
+            throw PortError("The board stopped answering.");
+    }
     void pause(int) override {}
+
+private:
+    std::size_t writes_ = 0;
 };
 
 // The model's thread is the fuzzer's: what the board's thread posts is run here.
@@ -74,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return Settings::resolve(setup);
     }();
     Loop loop;
-    Server::Instrument instrument({{"board", setting, std::make_shared<NullLink>()}}, loop.post());
+    Server::Instrument instrument({{"board", setting, std::make_shared<ShortLivedLink>()}},
+                                  loop.post());
     const Server::Instrument::ClientId client = instrument.connect();
     const auto run = [&](const std::string& line) {
         bool done = false;
