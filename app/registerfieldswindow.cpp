@@ -70,6 +70,24 @@ protected:
 RegisterFieldsWindow::RegisterFieldsWindow(TfrmMainForm& form)
     : QWidget(&form, Qt::Window), form_(form)
 {
+    chooseFile_ = [this](bool save) -> std::optional<ChosenFile> {
+        QFileDialog dialog(this, save ? QStringLiteral("Export Register Set")
+                                      : QStringLiteral("Import Register Set"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (save) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setNameFilters({hexFilter, jsonFilter});
+        } else {
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setNameFilters({QStringLiteral("Register sets (*.hex *.json *.txt)"),
+                                   QStringLiteral("All files (*)")});
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return ChosenFile{dialog.selectedFiles().constFirst(),
+                          dialog.selectedNameFilter() == jsonFilter};
+    };
     setObjectName(QStringLiteral("frmRegisterFields"));
     setWindowTitle(QStringLiteral("Register Fields"));
 
@@ -295,16 +313,12 @@ void RegisterFieldsWindow::exportClick()
     const Chips::ChipRow* chip = form_.synthesizerChip();
     if (!chip)
         return;
-    QFileDialog dialog(this, QStringLiteral("Export Register Set"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({hexFilter, jsonFilter});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<ChosenFile> chosen = chooseFile_(true);
+    if (!chosen)
         return;
-    const QString path = dialog.selectedFiles().constFirst();
-    const RegisterFile::Format format = dialog.selectedNameFilter() == jsonFilter
-                                            ? RegisterFile::Format::Json
-                                            : RegisterFile::Format::Hex;
+    const QString path = chosen->path;
+    const RegisterFile::Format format =
+        chosen->json ? RegisterFile::Format::Json : RegisterFile::Format::Hex;
     const std::string content = RegisterFile::write(form_.wordsToSend(), chip, format);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
@@ -320,15 +334,10 @@ void RegisterFieldsWindow::importClick()
     const Chips::ChipRow* chip = form_.synthesizerChip();
     if (!chip)
         return;
-    QFileDialog dialog(this, QStringLiteral("Import Register Set"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(
-        {QStringLiteral("Register sets (*.hex *.json *.txt)"), QStringLiteral("All files (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<ChosenFile> chosen = chooseFile_(false);
+    if (!chosen)
         return;
-    const QString path = dialog.selectedFiles().constFirst();
+    const QString path = chosen->path;
     // Read whole before anything changes: a file that can't be read changes nothing.
     const std::vector<std::string> words = RegisterFile::readFile(path.toStdString(), chip);
     const std::vector<std::string> notTaken = form_.applyRegisterSet(words);

@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +37,16 @@ public:
 
     // The editor's object name of a field of a latch.
     static QString editorName(RegisterMap::Latch latch, std::string_view field);
+
+    // A file chosen for Export... (save) or Import...: its path, and whether the JSON format
+    // was chosen for an export; nothing when the user cancelled. By default a file dialog;
+    // tests answer in its place.
+    struct ChosenFile {
+        QString path;
+        bool json = false;
+    };
+    using FileChooser = std::function<std::optional<ChosenFile>(bool save)>;
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,4 +79,5 @@ private:
     QPushButton* btnExport_ = nullptr;
     QPushButton* btnImport_ = nullptr;
     std::vector<FieldRow> rows_;
+    FileChooser chooseFile_;
 };

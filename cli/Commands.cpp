@@ -5,6 +5,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
 #include "convert/PortIO.h"
+#include "server/Serve.h"
 #include "settings/RegisterFile.h"
 #include "sim/RegisterDecode.h"
 
@@ -485,6 +486,40 @@ private:
     SettingOptions diffSettings;
 };
 
+// serve: the boards as a SCPI instrument (server/Serve), set up by the usual options.
+class ServeCommand final : public Command {
+public:
+    void define(CLI::App& command, Context&) override
+    {
+        Serve::addOptions(command, serveOptions);
+        addSettings(command, serveSettings);
+    }
+
+    int run(Context& context) override
+    {
+        Parts& parts = context.parts;
+        return Serve::run(serveOptions,
+                          {[this](const std::string& file) {
+                               SettingOptions options = serveSettings;
+                               if (!file.empty())
+                                   options.settingsPath = file;
+                               return chipSettingsFrom(options);
+                           },
+                           [&parts](const Settings::Resolved& setting) {
+                               auto opened =
+                                   std::make_shared<OpenedLink>(openLink({}, setting, parts));
+                               if (VirtualBoard* board = opened->made.virtualBoard)
+                                   board->setChip(setting.row);
+                               return std::shared_ptr<BoardLink>(opened, opened->link);
+                           }},
+                          context.out, context.err);
+    }
+
+private:
+    SettingOptions serveSettings;
+    Serve::Options serveOptions;
+};
+
 template <typename C>
 std::unique_ptr<Command> make()
 {
@@ -518,6 +553,7 @@ const CommandRow table[] = {
      "compare two register sets field by field, by name: two register files, or a "
      "file and the setting the options give",
      make<DiffCommand>},
+    {"serve", Serve::description, make<ServeCommand>},
 };
 
 } // namespace

@@ -11,6 +11,8 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev f
 packages+=(libgpiod-dev libftdi1-dev)
 # The command line: its option parser, its JSON, and the settings file's TOML.
 packages+=(libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
+# demoboard-cli serve: the network loop on standalone asio; the test with a real SCPI client.
+packages+=(libasio-dev python3-pyvisa python3-pyvisa-py)
 # The installed files and the Debian package: the icons and manual pages drawn and written at
 # build time, and the checks of the packaging test.
 packages+=(librsvg2-bin help2man groff-base man-db desktop-file-utils appstream dpkg-dev file lintian)

@@ -9,12 +9,10 @@
 #include "settings/RegisterFile.h"
 #include "settings/SettingsFile.h"
 #include "support/DecodeWords.h"
-#include "support/modal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -102,14 +100,12 @@ class TestRegisterFieldsWindow : public QObject {
     }
 
     // Answers the next file dialog with a file and one of its filters.
-    static void answerFileDialog(const QString& path, const QString& filter = {})
+    // The file the next Export... or Import... takes, as if chosen in the file dialog; JSON
+    // for an export when the filter says so.
+    void answerFileDialog(const QString& path, const QString& filter = {})
     {
-        answerNextModalOf<QFileDialog>([path, filter](QFileDialog* dialog) {
-            if (!filter.isEmpty())
-                dialog->selectNameFilter(filter);
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)
-                ->accept(); // takes the file as the Save or Open button does
+        w->get<RegisterFieldsWindow>("frmRegisterFields")->setFileChooser([path, filter](bool) {
+            return RegisterFieldsWindow::ChosenFile{path, filter.startsWith("JSON")};
         });
     }
 

@@ -1,0 +1,362 @@
+// The server's language run in-process on recording links: commands, queries and chained units
+// in their long and short forms and any case, units and MIN/MAX/DEF, the errors with their
+// standard numbers, what each command sends, the lock between two clients, and a long send that
+// holds up only the client that asked.
+
+#include "server/serverfixture.h"
+
+#include "cli/Runner.h"
+#include "convert/PortIO.h"
+#include "dialogs/versioninfo.h"
+#include "server/Scpi.h"
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Server::Instrument;
+
+// The numbers of the entries of an error queue.
+std::vector<int> codesOf(const std::vector<std::string>& entries)
+{
+    std::vector<int> codes;
+    codes.reserve(entries.size());
+    for (const std::string& entry : entries)
+        codes.push_back(std::stoi(entry));
+    return codes;
+}
+
+// ---- a line and its answer ---------------------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    std::vector<std::string> lines; // sent in order by one client
+    std::string response;           // the last line's answer
+    std::vector<int> errors;        // the queue's numbers afterwards, oldest first
+};
+
+class Lines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(Lines, AnswerAndQueueTheirErrors)
+{
+    const LineCase& c = GetParam();
+    InstrumentFixture fixture;
+    const Instrument::ClientId client = fixture.instrument->connect();
+    std::string response;
+    for (const std::string& line : c.lines)
+        response = fixture.run(client, line);
+    EXPECT_EQ(response, c.response);
+    EXPECT_EQ(codesOf(fixture.errors(client)), c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, Lines,
+    testing::Values(
+        // The forms of a header.
+        LineCase{"LongFormInAnyCase",
+                 {"Source:Frequency:Cw 760 MHZ", "frequency?"},
+                 "7.600000000E+08",
+                 {}},
+        LineCase{"ShortFormsAndOptionalParts",
+                 {"sour:freq:cw 761mhz", "FREQ?", ":SOUR:FREQ?"},
+                 "7.610000000E+08",
+                 {}},
+        LineCase{"NeitherFormCutElsewhere", {"FREQU 760 MHZ"}, "", {-113}},
+        // Units and their prefixes; a plain number is in hertz.
+        LineCase{"GigahertzDecimal", {"FREQ 0.762 GHZ;FREQ?"}, "7.620000000E+08", {}},
+        LineCase{"Kilohertz", {"FREQ 763000 KHZ;FREQ?"}, "7.630000000E+08", {}},
+        LineCase{"PlainHertzWithExponent", {"FREQ 7.64E8;FREQ?"}, "7.640000000E+08", {}},
+        LineCase{"SuffixInLowerCase", {"FREQ 765 mhz;FREQ?"}, "7.650000000E+08", {}},
+        LineCase{"ReferenceInMegahertz", {"ROSC:FREQ 20 MHZ;ROSC:FREQ?"}, "2.000000000E+07", {}},
+        LineCase{"SpacingInKilohertz", {"FREQ:SPAC 200 KHZ;FREQ:SPAC?"}, "2.000000000E+05", {}},
+        // MIN, MAX and DEF where they mean something.
+        LineCase{"FrequencyDefaultIsTheStartValue",
+                 {"FREQ 800 MHZ", "FREQ DEF;FREQ?"},
+                 "7.500000000E+08",
+                 {}},
+        LineCase{"FrequencyMaximumIsTheChipsInput", {"FREQ MAX;FREQ?"}, "4.000000000E+09", {}},
+        LineCase{"FrequencyLimitsAsQueries",
+                 {"FREQ? MIN;FREQ? MAXIMUM"},
+                 "2.000000000E+08;4.000000000E+09",
+                 {}},
+        LineCase{"PrescalerLimits", {"PRESC MIN;PRESC?;PRESC MAX;PRESC?"}, "8;64", {}},
+        LineCase{"NoMinimumForAReference", {"ROSC:FREQ MIN"}, "", {-224}},
+        // Chained units: SCPI's tree rule, and the common commands between.
+        LineCase{"TreeRuleAfterACompoundHeader", {"SYST:LOCK:REQ?;REL;:SYST:ERR:COUN?"}, "1;0", {}},
+        LineCase{"CommonCommandsBetweenUnits",
+                 {"FREQ 770 MHZ;*OPC?;FREQ?;*ESR?"},
+                 "1;7.700000000E+08;0",
+                 {}},
+        LineCase{"AnErrorDoesntStopTheNextUnit", {"FOO;FREQ?"}, "7.500000000E+08", {-113}},
+        LineCase{"TrailingSemicolon", {"FREQ?;"}, "7.500000000E+08", {}},
+        // The dividers: the plan runs from them.
+        LineCase{"DividersSetTheOutput",
+                 {"DIV:R 50;DIV:B 380;DIV:A 0;DIV:R?;FREQ?"},
+                 "50;3.040000000E+08",
+                 {}},
+        // Register fields by their datasheet names.
+        LineCase{"FieldByMeaning",
+                 {"REG:FIEL \"Muxout control\",\"digital lock detect\";REG:FIEL? 'muxout control'"},
+                 "1",
+                 {}},
+        LineCase{
+            "FieldByNumber", {"REG:FIEL 'Muxout control',#H4;REG:FIEL? 'Muxout control'"}, "4", {}},
+        // The errors and their standard numbers.
+        LineCase{"UnknownHeader", {"FOO:BAR 3"}, "", {-113}},
+        LineCase{"QueryOfACommandOnly", {"*RST?"}, "", {-113}},
+        LineCase{"MissingParameter", {"FREQ"}, "", {-109}},
+        LineCase{"ParameterNotAllowed", {"FREQ 1 GHZ,2 GHZ", "*IDN? 1"}, "", {-108, -108}},
+        LineCase{"StringForANumber", {"FREQ 'fast'"}, "", {-104}},
+        LineCase{"WordForANumber", {"FREQ FAST"}, "", {-104}},
+        LineCase{
+            "SyntaxOfAParameter", {"FREQ (760)", "FREQ 7 6", "FREQ 1,"}, "", {-102, -102, -102}},
+        LineCase{"SyntaxOfAHeader", {"FREQ:", "FREQ:?", "*"}, "", {-102, -102, -102}},
+        LineCase{"UnknownUnit", {"FREQ 760 PARSEC", "FREQ 1 S"}, "", {-131, -131}},
+        LineCase{"UnitOnAPlainNumber", {"DIV:R 50 HZ"}, "", {-138}},
+        LineCase{"OutOfTheChipsRange",
+                 {"FREQ 9 GHZ", "FREQ -1 MHZ", "FREQ 99999999999999999999999999"},
+                 "",
+                 {-222, -222, -222}},
+        LineCase{"ExponentTooLarge", {"FREQ 1E99999"}, "", {-123}},
+        LineCase{"SweepWithoutAStep", {"INIT:SWE 760 MHZ,770 MHZ,0 HZ;*OPC?"}, "1", {-222}},
+        LineCase{"HopOfOneFrequency", {"INIT:HOP 760 MHZ;*OPC?"}, "1", {-109}},
+        LineCase{"NotAWholeNumber", {"DIV:R 12.5"}, "", {-224}},
+        LineCase{"NoSuchField", {"REG:FIEL 'Flux capacitor',1"}, "", {-224}},
+        LineCase{"FieldValueThatDoesntFit", {"REG:FIEL 'Muxout control',99"}, "", {-224}},
+        LineCase{"NoSuchBoard", {"INST:SEL nowhere"}, "", {-224}},
+        LineCase{"UnterminatedString", {"REG:FIEL 'Muxout control,1;*IDN?"}, "", {-151}},
+        LineCase{"ControlCharacter", {std::string("FREQ\x01 1 GHZ")}, "", {-101}},
+        LineCase{"LockDetectNotReadable", {"LOCK?"}, "", {-241}},
+        // The status registers follow the errors.
+        LineCase{
+            "EventStatusHoldsTheErrorKinds", {"FOO;FREQ 9 GHZ;*ESR?;*ESR?"}, "48;0", {-113, -222}},
+        LineCase{"StatusByteSaysAnErrorWaits", {"FOO", "*STB?"}, "4", {-113}},
+        LineCase{
+            "ClearStatusEmptiesTheQueue", {"FOO", "*CLS;*STB?;SYST:ERR?"}, "0;0,\"No error\"", {}},
+        LineCase{"QueueOverflowKeepsTheOldest", std::vector<std::string>(25, "FOO"), "",
+                 std::vector<int>{-113, -113, -113, -113, -113, -113, -113, -113, -113, -113,
+                                  -113, -113, -113, -113, -113, -113, -113, -113, -113, -350}}),
+    caseName);
+
+TEST(Server, ErrorEntriesSayWhatWentWrong)
+{
+    InstrumentFixture fixture;
+    const Instrument::ClientId client = fixture.instrument->connect();
+    fixture.run(client, "FREQ 9 GHZ;LOCK?;REG:FIEL 'Flux capacitor',1");
+    const std::vector<std::string> errors = fixture.errors(client);
+    ASSERT_EQ(errors.size(), 3U);
+    EXPECT_EQ(errors[0], "-222,\"Data out of range; 9000.000 MHz is outside the adf4113's input "
+                         "range, 200.000 to 4000.000 MHz\"");
+    EXPECT_NE(errors[1].find("can't read MUXOUT"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("Muxout control"), std::string::npos)
+        << "an unknown field lists the chip's fields: " << errors[2];
+}
+
+TEST(Server, IdentifiesTheBoardAndTheProgram)
+{
+    InstrumentFixture fixture(
+        {{"lab1", settingOf({{"chip", "lmx2326"}, {"pause-ms", "0"}}), nullptr},
+         {"lab2", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), nullptr}});
+    const Instrument::ClientId client = fixture.instrument->connect();
+    const std::string version(versioninfo::programVersion());
+    EXPECT_EQ(fixture.run(client, "*IDN?;INST:CAT?;INST?"),
+              "demoboard,lmx2326,lab1," + version + ";\"lab1\",\"lab2\";\"lab1\"");
+    EXPECT_EQ(fixture.run(client, "INST lab2;*IDN?;INST:SEL?"),
+              "demoboard,adf4113,lab2," + version + ";\"lab2\"");
+}
+
+// ---- what reaches the board --------------------------------------------------------------
+
+std::vector<std::string> hexOf(const std::vector<std::string>& words)
+{
+    std::vector<std::string> hex;
+    hex.reserve(words.size());
+    for (const std::string& word : words)
+        hex.push_back(PortIO::binToHex(word));
+    return hex;
+}
+
+TEST(Server, FrequencySendsTheNWordAloneAndInitiateAllThree)
+{
+    InstrumentFixture fixture;
+    const Instrument::ClientId client = fixture.instrument->connect();
+    const Settings::Resolved at760 =
+        settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}, {"output", "760"}});
+
+    EXPECT_EQ(fixture.run(client, "FREQ 760 MHZ;*OPC?"), "1");
+    EXPECT_EQ(fixture.wordsSent(), Runner::wordsOf(at760, true)) << "as Update Freq";
+    fixture.links[0]->clear();
+
+    EXPECT_EQ(fixture.run(client, "ROSC:FREQ 10 MHZ;FREQ:SPAC 50 KHZ;PRESC 16;REG:FIEL "
+                                  "'Muxout control',1"),
+              "");
+    EXPECT_TRUE(fixture.wordsSent().empty()) << "settings alone send nothing";
+
+    fixture.run(client, "INIT");
+    const Settings::Resolved withField = settingOf({{"chip", "adf4113"},
+                                                    {"pause-ms", "0"},
+                                                    {"output", "760"},
+                                                    {Settings::fieldKey("Muxout control"), "1"}});
+    EXPECT_EQ(fixture.wordsSent(), Runner::wordsOf(withField, false)) << "as Send Lock Details";
+    std::string expected;
+    for (const std::string& hex : hexOf(Runner::wordsOf(withField, false)))
+        expected += (expected.empty() ? "#H" : ",#H") + hex;
+    EXPECT_EQ(fixture.run(client, "REG:WORD?"), expected);
+    EXPECT_TRUE(fixture.errors(client).empty());
+}
+
+TEST(Server, ASweepRunsOnAndAbortStopsAHopBetweenTwoWords)
+{
+    InstrumentFixture fixture;
+    const Instrument::ClientId client = fixture.instrument->connect();
+    EXPECT_EQ(fixture.run(client, "INIT:SWE 760 MHZ,760.1 MHZ,50 KHZ;*OPC?"), "1");
+    const Settings::Resolved base = settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}});
+    std::vector<std::string> expected =
+        Runner::wordsOf(Settings::withOutput(base, "760.000"), false);
+    expected.push_back(Runner::wordsOf(Settings::withOutput(base, "760.050"), true).front());
+    expected.push_back(Runner::wordsOf(Settings::withOutput(base, "760.100"), true).front());
+    EXPECT_EQ(fixture.wordsSent(), expected);
+    EXPECT_EQ(fixture.run(client, "FREQ?"), "7.601000000E+08");
+    fixture.links[0]->clear();
+
+    // A hop without a count runs until ABORt; the client goes on meanwhile.
+    EXPECT_EQ(fixture.run(client, "INIT:HOP 760 MHZ,770 MHZ,1 MS;*IDN?").substr(0, 9), "demoboard");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(fixture.run(client, "ABOR;*OPC?"), "1");
+    const std::vector<std::string> sent = fixture.wordsSent();
+    ASSERT_GE(sent.size(), 4U) << "the first hop fully, then N words";
+    const std::string n760 = Runner::wordsOf(Settings::withOutput(base, "760"), true).front();
+    const std::string n770 = Runner::wordsOf(Settings::withOutput(base, "770"), true).front();
+    for (std::size_t i = 3; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i], i % 2 == 0 ? n760 : n770) << "hop word " << i << " whole and in turn";
+    fixture.links[0]->clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fixture.links[0]->events().empty()) << "nothing after ABORt";
+    EXPECT_TRUE(fixture.errors(client).empty());
+}
+
+TEST(Server, AFailingLinkLandsInTheQueue)
+{
+    InstrumentFixture fixture;
+    const Instrument::ClientId client = fixture.instrument->connect();
+    fixture.links[0]->failOnWrite(3, "There is no parallel port at address 0x378.");
+    EXPECT_EQ(fixture.run(client, "INIT;*OPC?"), "1");
+    const std::vector<std::string> errors = fixture.errors(client);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_TRUE(errors[0].starts_with("-240,\"Hardware error; Word 1 of 3")) << errors[0];
+    EXPECT_NE(errors[0].find("no parallel port"), std::string::npos) << errors[0];
+}
+
+// ---- two clients -------------------------------------------------------------------------
+
+TEST(Server, ABoardLockedByOneClientRefusesAnothersChangesButAnswersItsQueries)
+{
+    InstrumentFixture fixture;
+    const Instrument::ClientId a = fixture.instrument->connect();
+    const Instrument::ClientId b = fixture.instrument->connect();
+    EXPECT_EQ(fixture.run(a, "SYST:LOCK:REQ?"), "1");
+    EXPECT_EQ(fixture.run(a, "SYST:LOCK:REQ?"), "1") << "asked again by its holder";
+    EXPECT_EQ(fixture.run(b, "SYST:LOCK:REQ?"), "0");
+    fixture.run(a, "FREQ 760 MHZ");
+    for (const char* change : {"FREQ 800 MHZ", "INIT", "*RST", "DIV:R 20", "ABOR",
+                               "REG:FIEL 'Muxout control',1", "SYST:LOCK:REL"})
+        fixture.run(b, change);
+    const std::vector<std::string> refused = fixture.errors(b);
+    EXPECT_EQ(codesOf(refused), std::vector<int>(6, -203)) << "releasing another's lock is a no-op";
+    ASSERT_FALSE(refused.empty());
+    EXPECT_NE(refused[0].find("locked by another client"), std::string::npos) << refused[0];
+    EXPECT_EQ(fixture.run(b, "FREQ?;REG:WORD?").substr(0, 15), "7.600000000E+08");
+    EXPECT_TRUE(fixture.errors(b).empty()) << fixture.errors(b).front();
+    EXPECT_EQ(fixture.wordsSent().size(), 1U) << "only the holder's N word";
+
+    fixture.instrument->disconnect(a);
+    EXPECT_EQ(fixture.run(b, "SYST:LOCK:REQ?;REL;REQ?"), "1;1") << "a client gone lets go";
+    fixture.run(b, "SYST:LOCK:REL");
+    const Instrument::ClientId c = fixture.instrument->connect();
+    EXPECT_EQ(fixture.run(c, "SYST:LOCK:REQ?"), "1") << "released";
+}
+
+// A link whose writes wait until the test opens it: a send that lasts.
+class GateLink : public RecordingLink {
+public:
+    void writeByte(std::int32_t address, std::uint8_t value) override
+    {
+        {
+            std::unique_lock lock(mutex_);
+            reached_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+        }
+        RecordingLink::writeByte(address, value);
+    }
+    void waitUntilReached()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return reached_; });
+    }
+    void open()
+    {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool open_ = false;
+};
+
+TEST(Server, ALongSendHoldsUpOnlyTheClientThatAsked)
+{
+    auto gate = std::make_shared<GateLink>();
+    InstrumentFixture fixture(
+        {{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), boardLinkOver(gate)}});
+    const Instrument::ClientId a = fixture.instrument->connect();
+    const Instrument::ClientId b = fixture.instrument->connect();
+    bool aDone = false;
+    std::string aResponse;
+    fixture.instrument->execute(a, "FREQ 760 MHZ;FREQ?", [&](std::string r) {
+        aResponse = std::move(r);
+        aDone = true;
+    });
+    gate->waitUntilReached();
+    EXPECT_FALSE(aDone) << "the sender waits for its words";
+    EXPECT_EQ(fixture.run(b, "FREQ?;*IDN?").substr(0, 16), "7.600000000E+08;")
+        << "another client is answered meanwhile";
+    gate->open();
+    fixture.loop.runUntil([&] { return aDone; });
+    EXPECT_EQ(aResponse, "7.600000000E+08");
+    EXPECT_EQ(decodeWords(gate->events(), 0x378).size(), 1U);
+}
+
+// ---- the table of commands ---------------------------------------------------------------
+
+TEST(Server, TheReadmeShowsTheTableOfCommands)
+{
+    std::ifstream file(std::string(PROJECT_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find(Server::commandTableMarkdown()), std::string::npos)
+        << "the README's table of commands should read:\n"
+        << Server::commandTableMarkdown();
+}
+
+TEST(Server, HelpListsEveryCommandOfTheTable)
+{
+    InstrumentFixture fixture;
+    const Instrument::ClientId client = fixture.instrument->connect();
+    const std::string help = fixture.run(client, "HELP?");
+    for (const Server::CommandInfo& info : Server::commands())
+        EXPECT_NE(help.find("\"" + std::string(info.pattern)), std::string::npos) << info.pattern;
+}
+
+} // namespace
