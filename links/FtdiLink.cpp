@@ -26,6 +26,15 @@ std::string idsText(const std::vector<UsbId>& ids)
     return text;
 }
 
+// The library's text as a sentence of the message: libftdi ends some of its texts with a
+// question mark of their own ("Perhaps not a BM/2232C type chip?"), which takes no full stop.
+std::string asSentence(const std::string& text)
+{
+    if (!text.empty() && (text.back() == '.' || text.back() == '?' || text.back() == '!'))
+        return text;
+    return text + ".";
+}
+
 const char* const permissionAdvice =
     "Put the example udev rules 60-demoboard.rules (in /usr/share/doc/demoboard/examples/ "
     "once installed, in packaging/ of the source) into /etc/udev/rules.d/: they give FTDI "
@@ -124,13 +133,15 @@ void FtdiLineDevice::open(const LineLevels& levels)
                             "unload the driver with \"sudo modprobe -r ftdi_sio\", then try "
                             "again.");
         default:
-            throw PortError("Can't open the FTDI device " + title + ": " + text + ".");
+            throw PortError("Can't open the FTDI device " + title + ": " + asSentence(text));
         }
     }
     const std::uint8_t mask = byteFor(spec_.lines, {true, true, true});
     if (device->setBitbang(mask) < 0)
         throw PortError("Can't switch the FTDI device " + title +
-                        " to bit-bang mode: " + device->errorText() + ".");
+                        " to bit-bang mode: " + asSentence(device->errorText()) +
+                        " The link needs a chip with bit-bang mode: an FT232R, FT232H or "
+                        "FT2232.");
     opened_ = std::move(device);
     title_ = title;
     try {
@@ -145,8 +156,8 @@ void FtdiLineDevice::set(const LineLevels& levels)
 {
     if (opened_->write(byteFor(spec_.lines, levels)) < 0)
         throw PortError("Writing to the FTDI device " + title_ +
-                        " failed: " + opened_->errorText() +
-                        ". The send has stopped: check that the adapter is still plugged in, "
+                        " failed: " + asSentence(opened_->errorText()) +
+                        " The send has stopped: check that the adapter is still plugged in, "
                         "then send again.");
 }
 

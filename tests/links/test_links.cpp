@@ -608,7 +608,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "from it by itself, but couldn't here, or another program holds it "
                       "(unable to claim usb device. Make sure the default FTDI driver is not in "
                       "use). End the program that uses it (a terminal on /dev/ttyUSB*), or "
-                      "unload the driver with \"sudo modprobe -r ftdi_sio\", then try again."}),
+                      "unload the driver with \"sudo modprobe -r ftdi_sio\", then try again."},
+        // libftdi's own text for a chip without bit-bang mode ends in a question mark, which
+        // takes no full stop after it.
+        FtdiErrorCase{"NoBitbangMode", "ftdi:strobe=0,d0=1,d5=2",
+                      [](FakeFtdiSystem& system) {
+                          system.addDevice({0x0403, 0x6001}, "A50285BI").bitbangError =
+                              "unable to configure bitbang mode. Perhaps not a BM/2232C type "
+                              "chip?";
+                      },
+                      "Can't switch the FTDI device 0403:6001 \"FT232R USB UART\" serial "
+                      "A50285BI (USB bus 1, device 4) to bit-bang mode: unable to configure "
+                      "bitbang mode. Perhaps not a BM/2232C type chip? The link needs a chip with "
+                      "bit-bang mode: an FT232R, FT232H or FT2232."}),
     caseName);
 
 } // namespace

@@ -136,6 +136,7 @@ struct FakeFtdiState {
     std::string openText;                   // the library's words for a failed open
     std::optional<std::size_t> failWriteAt; // the 0-based write that fails
     std::string writeError = "usb bulk write failed";
+    std::string bitbangError; // when not empty, the chip refuses bit-bang mode with these words
 
     // What the link did.
     int opens = 0;
@@ -149,6 +150,10 @@ public:
     explicit FakeFtdiDevice(FakeFtdiState& state) : state_(state) {}
     int setBitbang(std::uint8_t outputMask) override
     {
+        if (!state_.bitbangError.empty()) {
+            error_ = state_.bitbangError;
+            return -1;
+        }
         state_.bitbangMask = outputMask;
         return 0;
     }
