@@ -3,6 +3,8 @@
 #   scripts/deps.sh            what the build and the tests need
 #   scripts/deps.sh tidy       ... and clang-tidy and clang-format, for .clang-tidy and .clang-format
 #   scripts/deps.sh fuzz       ... and clang with its libFuzzer and sanitizer runtimes
+#   scripts/deps.sh vm         ... and QEMU, busybox and Python, for tests/vm (the kernel it
+#                              boots is downloaded by tests/vm/run.sh, never installed)
 # Several modes may be given at once.
 set -euo pipefail
 
@@ -18,8 +20,9 @@ for mode in "$@"; do
     case "$mode" in
         tidy) packages+=(clang-tidy clang-format) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        vm) packages+=(qemu-system-x86 busybox-static python3) ;;
         *)
-            echo "scripts/deps.sh: unknown mode '$mode' (modes: tidy, fuzz)" >&2
+            echo "scripts/deps.sh: unknown mode '$mode' (modes: tidy, fuzz, vm)" >&2
             exit 2
             ;;
     esac

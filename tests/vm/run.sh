@@ -50,6 +50,8 @@ if [ ! -f "$kdir/unpacked" ]; then
         [ $attempt -lt 5 ] || die "could not download $kpkg"
         say "download of $kpkg failed, trying again in $((attempt * 15)) s"
         sleep $((attempt * 15))
+        # Lists older than the mirror name a package it no longer has.
+        [ "$(id -u)" -ne 0 ] || apt-get update -q >/dev/null || true
     done
     dpkg-deb -x "$kdir"/deb/*.deb "$kdir/root"
     kver=$(ls "$kdir/root/lib/modules")
