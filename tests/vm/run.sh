@@ -31,8 +31,9 @@ skip() {
 
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is missing (bash scripts/deps.sh vm installs it)"
 busybox=$(command -v busybox || true)
-[ -n "$busybox" ] && "$busybox" --list | grep -x cpio >/dev/null ||
+if [ -z "$busybox" ] || ! "$busybox" --list | grep -x cpio >/dev/null; then
     die "busybox is missing (bash scripts/deps.sh vm installs busybox-static)"
+fi
 [ -x "$cli" ] || die "no program at $cli: build it first (scripts/build.sh)"
 
 # Debian's kernel: the image package that linux-image-amd64 depends on, downloaded (never
@@ -167,6 +168,7 @@ run_case() {
     # shellcheck source=/dev/null
     . "$here/cases/$name.case"
     local devices=()
+    # shellcheck disable=SC2054 # QEMU's options take commas
     case "$machine" in
         parport) devices=(-parallel null -trace "enable=parallel_ioport_write,file=$dir/trace.log") ;;
         usb-serial) devices=(-device qemu-xhci -chardev ringbuf,id=ftdi -device usb-serial,chardev=ftdi) ;;
@@ -203,7 +205,7 @@ run_case() {
         fi
         got=$(python3 "$here/lptdecode.py" "$dir/trace.log" 2>&1)
         printf '%s\n' "$got" >"$dir/words.txt"
-        [ "$got" = "$want" ] || why+=("the port received [$(echo $got)], expected [$(echo $want)]")
+        [ "$got" = "$want" ] || why+=("the port received [$(tr '\n' ' ' <<<"$got")], expected [$(tr '\n' ' ' <<<"$want")]")
     fi
     if [ ${#why[@]} -eq 0 ]; then
         echo "PASS $name" >"$dir/verdict"
