@@ -41,7 +41,7 @@ fi
 kpkg=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*\)$/\1/p' | head -n 1)
 [ -n "$kpkg" ] || die "apt knows no linux-image-amd64 (run apt-get update)"
 kdir=$cache/$kpkg
-if [ ! -f "$kdir/unpacked" ]; then
+if [ ! -f "$kdir/unpacked" ] || [ ! -f "$kdir/version" ]; then
     rm -rf "$kdir"
     mkdir -p "$kdir/deb"
     for attempt in 1 2 3 4 5; do
@@ -54,6 +54,7 @@ if [ ! -f "$kdir/unpacked" ]; then
         # Lists older than the mirror name a package it no longer has.
         [ "$(id -u)" -ne 0 ] || apt-get update -q >/dev/null || true
     done
+    dpkg-deb -f "$kdir"/deb/*.deb Version >"$kdir/version"
     dpkg-deb -x "$kdir"/deb/*.deb "$kdir/root"
     kver=$(ls "$kdir/root/lib/modules")
     "$busybox" depmod -b "$kdir/root" "$kver"
@@ -64,6 +65,8 @@ if [ ! -f "$kdir/unpacked" ]; then
 fi
 kver=$(ls "$kdir/root/lib/modules")
 vmlinuz=$kdir/root/boot/vmlinuz-$kver
+# The kernel has no gpio-sim: built from its own source once, and kept in the cache.
+bash "$here/build-gpio-sim.sh" "$kpkg" "$(cat "$kdir/version")" "$kdir/gpio-sim"
 
 # The initramfs: busybox, the program with the libraries ldd finds and the loader, the modules
 # the cases load with what they depend on, the users and groups, /init and the cases.
@@ -92,19 +95,26 @@ for m in $wanted; do
         cp "$kdir/root/$mdir/$f" "$stage/$mdir/$f"
     done
 done
+mkdir -p "$stage/$mdir/extra"
+cp "$kdir"/gpio-sim/mod/{gpio-sim,irq_sim}.ko "$stage/$mdir/extra/"
+echo "extra/irq_sim.ko:" >>"$stage/$mdir/modules.dep"
+echo "extra/gpio-sim.ko: extra/irq_sim.ko kernel/fs/configfs/configfs.ko" >>"$stage/$mdir/modules.dep"
+mkdir -p "$stage/$mdir/kernel/fs/configfs"
+cp "$kdir/root/$mdir/kernel/fs/configfs/configfs.ko" "$stage/$mdir/kernel/fs/configfs/"
 # Each module's own line too, for those loaded as a dependency.
 sed 's/ /\n/g; s/://g' "$stage/$mdir/modules.dep" | sort -u | while read -r f; do
     grep -q "^$f:" "$stage/$mdir/modules.dep" || grep "^$f:" "$kdir/root/$mdir/modules.dep" >>"$stage/$mdir/modules.dep"
 done
 cat >"$stage/etc/passwd" <<'USERS'
 root:x:0:0:root:/:/bin/sh
-lab:x:1000:1000:in lp and plugdev:/tmp:/bin/sh
+lab:x:1000:1000:in lp, plugdev and gpio:/tmp:/bin/sh
 guest:x:1001:1001:in no group:/tmp:/bin/sh
 USERS
 cat >"$stage/etc/group" <<'GROUPS'
 root:x:0:
 lp:x:7:lab
 plugdev:x:46:lab
+gpio:x:997:lab
 lab:x:1000:
 guest:x:1001:
 GROUPS
@@ -163,7 +173,7 @@ first_sentence() {
 # run_case NAME: boots the case's machine and checks its results; says PASS or FAIL with why.
 run_case() {
     local name=$1 dir=$work/$1
-    local machine="" expect_status=0 expect_message="" expect_stdout=""
+    local machine="" expect_status=0 expect_message="" expect_stdout="" gpio_lines=""
     local expect_words=()
     # shellcheck source=/dev/null
     . "$here/cases/$name.case"
@@ -173,6 +183,7 @@ run_case() {
         parport) devices=(-parallel null -trace "enable=parallel_ioport_write,file=$dir/trace.log") ;;
         usb-serial) devices=(-device qemu-xhci -chardev ringbuf,id=ftdi -device usb-serial,chardev=ftdi) ;;
         usb-none) devices=(-device qemu-xhci) ;;
+        gpio-sim) devices=() ;;
         *) die "case $name: unknown machine '$machine'" ;;
     esac
     local why=()
@@ -185,7 +196,7 @@ run_case() {
     local status stderr stdout
     status=$(sed -n 's/^==status //p' <<<"$results")
     stdout=$(sed -n '/^==stdout$/,/^==stderr$/p' <<<"$results" | sed '1d;$d')
-    stderr=$(sed -n '/^==stderr$/,/^==\(end\|status.*\|note.*\)$/p' <<<"$results" | sed '1d;$d')
+    stderr=$(sed -n '/^==stderr$/,/^==/p' <<<"$results" | sed '1d;$d')
     [ "$status" = "$expect_status" ] || why+=("exit status ${status:-none}, expected $expect_status")
     if [ -n "$expect_message" ]; then
         local said
@@ -206,6 +217,20 @@ run_case() {
         got=$(python3 "$here/lptdecode.py" "$dir/trace.log" 2>&1)
         printf '%s\n' "$got" >"$dir/words.txt"
         [ "$got" = "$want" ] || why+=("the port received [$(tr '\n' ' ' <<<"$got")], expected [$(tr '\n' ' ' <<<"$want")]")
+    fi
+    if [ "$machine" = gpio-sim ]; then
+        local want got
+        want=""
+        if [ ${#expect_words[@]} -gt 0 ]; then
+            want=$("$cli" words "${expect_words[@]}" --json | python3 -c 'import json,sys; print("\n".join(w["binary"] for w in json.load(sys.stdin)["words"]))')
+        fi
+        sed -n '/^==trace$/,/^==end$/p' <<<"$results" >"$dir/trace.log"
+        if got=$(python3 "$here/gpiodecode.py" "$dir/trace.log" "$gpio_lines" 2>&1); then
+            printf '%s\n' "$got" >"$dir/words.txt"
+            [ "$got" = "$want" ] || why+=("the lines carried [$(tr '\n' ' ' <<<"$got")], expected [$(tr '\n' ' ' <<<"$want")]")
+        else
+            why+=("$got")
+        fi
     fi
     if [ ${#why[@]} -eq 0 ]; then
         echo "PASS $name" >"$dir/verdict"
