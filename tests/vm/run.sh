@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # demoboard-cli on the kernel's own drivers: boots Debian's kernel under QEMU once per case, runs
-# the program in the machine, and compares what reached the emulated hardware, the messages and
-# the exit status with what the program gives on this machine.
+# the program in the machine, and compares the words that reached the emulated hardware with
+# those 'demoboard-cli words' gives here for the same settings, and a refusal's first sentence
+# and exit status with those its case expects.
 #
 #   tests/vm/run.sh              every case in tests/vm/cases/, in parallel
 #   tests/vm/run.sh NAME...      only these cases
@@ -161,7 +162,11 @@ accel=tcg
 if [ -w /dev/kvm ] && boot probe "$work/probe-kvm" kvm 20 && grep -q '^==note probe ok' "$work/probe-kvm/result.log"; then
     accel=kvm
 elif ! boot probe "$work/probe-tcg" tcg 240 || ! grep -q '^==note probe ok' "$work/probe-tcg/result.log"; then
-    skip "QEMU can't boot the kernel here: see $work/probe-tcg/"
+    # A machine that started (its firmware writes to the console) and didn't run the probe is a
+    # fault of this harness, not of the host.
+    [ ! -s "$work/probe-tcg/console.log" ] ||
+        die "the probe machine started but didn't run its case: see $work/probe-tcg/console.log"
+    skip "QEMU can't start a machine here: $(head -c 300 "$work/probe-tcg/qemu.log")"
 fi
 say "${#cases[@]} cases on $kpkg, $accel, $jobs at a time"
 
