@@ -154,7 +154,9 @@ void FtdiLineDevice::open(const LineLevels& levels)
     const std::uint8_t mask = byteFor(spec_.lines, {true, true, true});
     if (device->setBitbang(mask) < 0)
         throw PortError("Can't switch the FTDI device " + title +
-                        " to bit-bang mode: " + librarySentence(device->errorText()));
+                        " to bit-bang mode: " + librarySentence(device->errorText()) +
+                        " The link needs a chip with bit-bang mode: an FT232R, FT232H or "
+                        "FT2232.");
     opened_ = std::move(device);
     title_ = title;
     try {

@@ -3,6 +3,9 @@
 #   scripts/deps.sh            what the build and the tests need
 #   scripts/deps.sh tidy       ... and clang-tidy and clang-format, for .clang-tidy and .clang-format
 #   scripts/deps.sh fuzz       ... and clang with its libFuzzer and sanitizer runtimes
+#   scripts/deps.sh vm         ... and QEMU, busybox, Python and what builds a kernel module,
+#                              for tests/vm (the kernel it boots, and its source and headers,
+#                              are downloaded by tests/vm/run.sh, never installed)
 # Several modes may be given at once.
 set -euo pipefail
 
@@ -20,8 +23,11 @@ for mode in "$@"; do
     case "$mode" in
         tidy) packages+=(clang-tidy clang-format) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        # The kernel's gpio-sim is built against Debian's headers, which run gcc-12, make and
+        # tools linked with libelf and libssl.
+        vm) packages+=(qemu-system-x86 busybox-static python3 xz-utils make gcc-12 libelf1 libssl3) ;;
         *)
-            echo "scripts/deps.sh: unknown mode '$mode' (modes: tidy, fuzz)" >&2
+            echo "scripts/deps.sh: unknown mode '$mode' (modes: tidy, fuzz, vm)" >&2
             exit 2
             ;;
     esac

@@ -649,7 +649,8 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "Can't switch the FTDI device 0403:6001 \"FT232R USB UART\" serial "
                       "A50285BI (USB bus 1, device 4) to bit-bang mode: unable to configure "
-                      "bitbang mode. Perhaps not a BM/2232C type chip?"},
+                      "bitbang mode. Perhaps not a BM/2232C type chip? The link needs a chip with "
+                      "bit-bang mode: an FT232R, FT232H or FT2232."},
         FtdiErrorCase{"OpenFailsInTheLibrarysWords", "ftdi:strobe=0,d0=1,d5=2",
                       [](FakeFtdiSystem& system) {
                           FakeFtdiState& device = system.addDevice({0x0403, 0x6001}, "A50285BI");
