@@ -1,13 +1,14 @@
 #pragma once
 
-// Stand-ins for the GPIO character devices and the FTDI library: they record what the links
-// ask of them and fail where a test says.
+// Stand-ins for the GPIO character devices, the FTDI library and the kernel's spidev devices:
+// they record what the links ask of them and fail where a test says.
 
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
 #include "convert/PortAddress.h"
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
+#include "links/SpidevLink.h"
 
 #include <cerrno>
 #include <deque>
@@ -220,6 +221,140 @@ public:
         return nullptr;
     }
 };
+
+// One spidev device as the fake kernel holds it.
+struct FakeSpidevState {
+    std::string path = "/dev/spidev0.0";
+    int openError = 0;                         // errno of opening it; 0: it opens
+    int modeError = 0;                         // errno of setting the mode; 0: it takes it
+    std::optional<std::uint32_t> clockTaken;   // the clock it takes whatever is asked; none: any
+    int clockError = 0;                        // errno of setting the clock; 0: see clockTaken
+    std::optional<std::size_t> failTransferAt; // the 0-based transfer that fails
+    int transferError = EIO;
+
+    // What the link did.
+    int opens = 0;
+    bool open = false;
+    std::optional<std::uint32_t> mode;
+    std::optional<std::uint8_t> bitsPerWord;
+    std::uint32_t clockHz = 500000; // the device's clock before the link sets one
+    struct Transfer {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t hz = 0;
+        std::uint32_t mode = 0; // the mode the device was in
+    };
+    std::vector<Transfer> transfers; // every transfer that went out, in order
+    std::size_t transferCalls = 0;
+};
+
+class FakeSpidevDevice : public SpidevDevice {
+public:
+    explicit FakeSpidevDevice(FakeSpidevState& state) : state_(state) { state_.open = true; }
+    ~FakeSpidevDevice() override { state_.open = false; }
+    FakeSpidevDevice(const FakeSpidevDevice&) = delete;
+    FakeSpidevDevice& operator=(const FakeSpidevDevice&) = delete;
+
+    int setMode(std::uint32_t mode) override
+    {
+        if (state_.modeError != 0)
+            return state_.modeError;
+        state_.mode = mode;
+        return 0;
+    }
+    int setBitsPerWord(std::uint8_t bits) override
+    {
+        state_.bitsPerWord = bits;
+        return 0;
+    }
+    int setMaxSpeed(std::uint32_t hz) override
+    {
+        if (state_.clockError != 0)
+            return state_.clockError;
+        state_.clockHz = state_.clockTaken ? *state_.clockTaken : hz;
+        return 0;
+    }
+    int maxSpeed(std::uint32_t& hz) override
+    {
+        hz = state_.clockHz;
+        return 0;
+    }
+    int transfer(const std::vector<std::uint8_t>& bytes, std::uint32_t hz) override
+    {
+        if (state_.failTransferAt && *state_.failTransferAt == state_.transferCalls++)
+            return state_.transferError;
+        state_.transfers.push_back({bytes, hz, state_.mode.value_or(0)});
+        return 0;
+    }
+
+private:
+    FakeSpidevState& state_;
+};
+
+class FakeSpidevSystem : public SpidevSystem {
+public:
+    std::deque<FakeSpidevState> devices; // a deque: references to a device stay valid
+
+    FakeSpidevState& addDevice(const std::string& path)
+    {
+        FakeSpidevState device;
+        device.path = path;
+        devices.push_back(device);
+        return devices.back();
+    }
+
+    std::unique_ptr<SpidevDevice> open(const std::string& path, int& error) override
+    {
+        for (FakeSpidevState& device : devices) {
+            if (device.path != path)
+                continue;
+            if (device.openError != 0) {
+                error = device.openError;
+                return nullptr;
+            }
+            ++device.opens;
+            return std::make_unique<FakeSpidevDevice>(device);
+        }
+        error = ENOENT;
+        return nullptr;
+    }
+
+    std::vector<std::string> devicePaths() override
+    {
+        std::vector<std::string> paths;
+        for (const FakeSpidevState& device : devices)
+            paths.push_back(device.path);
+        return paths;
+    }
+};
+
+// The words a chip of `width` bits on an SPI bus receives from these transfers: the last bits
+// clocked out while its chip select was active, as an SPI mode 3 controller clocks them (most
+// significant first). A transfer in another mode, or with the chip select not as `csActiveLow`
+// says, gives "mode N" or "chip select" in place of its word, so that a wrong mode shows.
+inline std::vector<std::string> spiWords(const std::vector<FakeSpidevState::Transfer>& transfers,
+                                         std::size_t width, bool csActiveLow)
+{
+    std::vector<std::string> words;
+    for (const FakeSpidevState::Transfer& transfer : transfers) {
+        const std::uint32_t clockMode =
+            transfer.mode & (SpiMode::clockPhase | SpiMode::clockPolarity);
+        if (clockMode != (SpiMode::clockPhase | SpiMode::clockPolarity) ||
+            (transfer.mode & SpiMode::lsbFirst) != 0) {
+            words.push_back("mode " + std::to_string(transfer.mode));
+            continue;
+        }
+        if (((transfer.mode & SpiMode::chipSelectHigh) == 0) != csActiveLow) {
+            words.push_back("chip select");
+            continue;
+        }
+        std::string clocked;
+        for (std::uint8_t byte : transfer.bytes)
+            for (int bit = 7; bit >= 0; --bit)
+                clocked += ((byte >> bit) & 1) != 0 ? '1' : '0';
+        words.push_back(clocked.size() < width ? clocked : clocked.substr(clocked.size() - width));
+    }
+    return words;
+}
 
 // The words a board on the lines receives: the levels turned back into the port's registers and
 // clocked through the wire decoder.
