@@ -155,6 +155,9 @@ void FtdiLineDevice::open(const LineLevels& levels)
     if (device->setBitbang(mask) < 0)
         throw PortError("Can't switch the FTDI device " + title +
                         " to bit-bang mode: " + librarySentence(device->errorText()));
+    if (device->setBitbangRate(fastestBitbangRate) < 0)
+        throw PortError("Can't set the bit-bang rate of the FTDI device " + title + ": " +
+                        librarySentence(device->errorText()));
     opened_ = std::move(device);
     title_ = title;
     try {
@@ -165,18 +168,44 @@ void FtdiLineDevice::open(const LineLevels& levels)
     }
 }
 
+void FtdiLineDevice::writeFailed()
+{
+    throw PortError("Writing to the FTDI device " + title_ +
+                    " failed: " + librarySentence(opened_->errorText()) +
+                    " The send has stopped: check that the adapter is still plugged in, then "
+                    "send again.");
+}
+
 void FtdiLineDevice::set(const LineLevels& levels)
 {
+    if (batching_) {
+        batch_.push_back(byteFor(spec_.lines, levels));
+        return;
+    }
     if (opened_->write(byteFor(spec_.lines, levels)) < 0)
-        throw PortError("Writing to the FTDI device " + title_ +
-                        " failed: " + librarySentence(opened_->errorText()) +
-                        " The send has stopped: check that the adapter is still plugged in, "
-                        "then send again.");
+        writeFailed();
 }
 
 void FtdiLineDevice::close()
 {
     opened_.reset();
+    batching_ = false;
+    batch_.clear();
+}
+
+void FtdiLineDevice::beginBatch()
+{
+    batching_ = true;
+    batch_.clear();
+}
+
+void FtdiLineDevice::endBatch()
+{
+    batching_ = false;
+    std::vector<std::uint8_t> bytes;
+    bytes.swap(batch_);
+    if (opened_ && !bytes.empty() && opened_->write(bytes) < 0)
+        writeFailed();
 }
 
 namespace {

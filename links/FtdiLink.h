@@ -30,6 +30,11 @@ public:
     virtual int setBitbang(std::uint8_t outputMask) = 0;
     // Writes one byte to the pins and returns once the chip has it: 0, or negative.
     virtual int write(std::uint8_t byte) = 0;
+    // Writes the bytes in one USB transfer (one ftdi_write_data), which the chip puts on the
+    // pins one after another at its bit-bang rate: 0, or negative.
+    virtual int write(const std::vector<std::uint8_t>& bytes) = 0;
+    // Sets the bit-bang rate, in libftdi's terms (ftdi_set_baudrate): 0, or negative.
+    virtual int setBitbangRate(int baudrate) = 0;
     // The library's words for the last failure.
     virtual std::string errorText() = 0;
 };
@@ -62,7 +67,9 @@ std::string librarySentence(const std::string& text);
 
 // Three bit-bang pins (ADBUS0..7) of an FTDI chip: the first device with the link's ids (or
 // FTDI's usual ones in turn: FT232R, FT232H, FT2232) and, when one is given, serial number.
-// Each set is one byte written to the chip, complete when set returns.
+// Each set is one byte written to the chip, complete when set returns; in a batch (a word with
+// no pauses) the bytes are held and written in one USB transfer at its end, which the chip puts
+// on the pins at its fastest bit-bang rate, set as the device is taken.
 class FtdiLineDevice : public LineDevice {
 public:
     FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkChoice& spec);
@@ -70,6 +77,12 @@ public:
     void open(const LineLevels& levels) override;
     void set(const LineLevels& levels) override;
     void close() override;
+    void beginBatch() override;
+    void endBatch() override;
+
+    // The rate asked of libftdi for the fastest bit-bang: it multiplies a bit-bang rate by 4,
+    // so this is 3 MBd, the top of the FT232R's and FT2232's baud rate generator.
+    static constexpr int fastestBitbangRate = 750000;
 
     // The byte that puts these levels on the mapping's pins (the other pins are inputs).
     static std::uint8_t byteFor(const LineMapping& mapping, const LineLevels& levels);
@@ -79,8 +92,12 @@ private:
 
     std::shared_ptr<FtdiSystem> system_;
     LinkChoice spec_;
+    void writeFailed();
+
     std::unique_ptr<FtdiDevice> opened_;
     std::string title_;
+    bool batching_ = false;
+    std::vector<std::uint8_t> batch_;
 };
 
 // The row of the FTDI link: ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N.

@@ -46,6 +46,18 @@ public:
         return ftdi_write_data(context_.get(), buffer, 1) == 1 ? 0 : -1;
     }
 
+    int write(const std::vector<std::uint8_t>& bytes) override
+    {
+        std::vector<unsigned char> buffer(bytes.begin(), bytes.end());
+        const int size = static_cast<int>(buffer.size());
+        return ftdi_write_data(context_.get(), buffer.data(), size) == size ? 0 : -1;
+    }
+
+    int setBitbangRate(int baudrate) override
+    {
+        return ftdi_set_baudrate(context_.get(), baudrate) < 0 ? -1 : 0;
+    }
+
     std::string errorText() override { return ftdi_get_error_string(context_.get()); }
 
 private:

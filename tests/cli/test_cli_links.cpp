@@ -121,6 +121,26 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkSends,
                                                   "ftdi:0403:6001:A50285BI:strobe=!7,d0=6,d5=5"}),
                          caseName);
 
+TEST(FtdiWordAtATime, ASendWithNoPausesIsOneUsbTransferForEachWord)
+{
+    CliFixture cli;
+    addHardware(cli);
+    const CliRun run = cli.run(
+        {"send", "--chip", "lmx2326", "--pause-ms", "0", "--link", "ftdi:strobe=0,d0=1,d5=2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(cli.ftdi->devices.front().writeCalls, 3u);
+    CliFixture paced;
+    addHardware(paced);
+    ASSERT_EQ(paced
+                  .run({"send", "--chip", "lmx2326", "--pause-ms", "1", "--link",
+                        "ftdi:strobe=0,d0=1,d5=2"})
+                  .status,
+              0);
+    EXPECT_EQ(paced.ftdi->devices.front().writeCalls, 1u + 3 * (3 * 21 + 4))
+        << "with pauses, a transfer for each setting of the wires";
+    EXPECT_EQ(paced.ftdi->devices.front().bytes, cli.ftdi->devices.front().bytes);
+}
+
 // ---- hardware SPI ----------------------------------------------------------------------------
 
 struct SpiSendCase {

@@ -134,16 +134,19 @@ inline std::unique_ptr<GpioChip> FakeGpioSystem::open(const std::string& path, i
 struct FakeFtdiState {
     FtdiDeviceInfo info;
     FtdiSystem::OpenError openError = FtdiSystem::OpenError::None;
-    std::string openText;                   // the library's words for a failed open
-    std::optional<std::size_t> failWriteAt; // the 0-based write that fails
+    std::string openText; // the library's words for a failed open
+    // The 0-based byte whose write fails: a transfer that carries it writes the bytes before it.
+    std::optional<std::size_t> failWriteAt;
     std::string writeError = "usb bulk write failed";
     std::string bitbangError; // the library's words when bit-bang mode fails; empty: it works
 
     // What the link did.
     int opens = 0;
     std::optional<std::uint8_t> bitbangMask;
-    std::vector<std::uint8_t> bytes; // every byte written, in order
-    std::size_t writeCalls = 0;
+    std::optional<int> bitbangRate;
+    std::vector<std::uint8_t> bytes;        // every byte written, in order
+    std::size_t writeCalls = 0;             // the USB transfers that carried them
+    std::vector<std::size_t> transferSizes; // the bytes of each transfer
 };
 
 class FakeFtdiDevice : public FtdiDevice {
@@ -158,13 +161,23 @@ public:
         state_.bitbangMask = outputMask;
         return 0;
     }
-    int write(std::uint8_t byte) override
+    int write(std::uint8_t byte) override { return write(std::vector<std::uint8_t>{byte}); }
+    int write(const std::vector<std::uint8_t>& bytes) override
     {
-        if (state_.failWriteAt && *state_.failWriteAt == state_.writeCalls++) {
-            error_ = state_.writeError;
-            return -1;
+        ++state_.writeCalls;
+        state_.transferSizes.push_back(bytes.size());
+        for (const std::uint8_t byte : bytes) {
+            if (state_.failWriteAt && *state_.failWriteAt == state_.bytes.size()) {
+                error_ = state_.writeError;
+                return -1;
+            }
+            state_.bytes.push_back(byte);
         }
-        state_.bytes.push_back(byte);
+        return 0;
+    }
+    int setBitbangRate(int baudrate) override
+    {
+        state_.bitbangRate = baudrate;
         return 0;
     }
     std::string errorText() override { return error_; }
