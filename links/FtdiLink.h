@@ -65,6 +65,21 @@ FtdiSystem::OpenError ftdiOpenError(int result, bool deviceWritable);
 // their own ('.', '!' or '?').
 std::string librarySentence(const std::string& text);
 
+// The adapter a link names: the first device with the link's ids (or the usual ones in turn)
+// and, when one is given, serial number, opened and claimed; its title for messages in title.
+// Raises PortError saying what is wrong and what to do: none connected (with those found), no
+// permission, busy, can't be opened. The messages name the link by its kind ("ftdi").
+std::unique_ptr<FtdiDevice> takeFtdiDevice(FtdiSystem& system, const LinkChoice& spec,
+                                           const std::vector<UsbId>& usualIds, std::string& title);
+
+// The adapter's parts of a link's text, [VID:PID][:SERIAL] split at ':', into spec. Raises
+// LinkChoiceError (with how).
+void readFtdiAdapter(const std::string& text, const std::vector<std::string>& parts,
+                     LinkChoice& spec, const std::string& how);
+// The adapter's parts as text: the ids after idsAfter, the serial after serialBefore; empty for
+// neither.
+std::string ftdiAdapterText(const LinkChoice& spec, const char* idsAfter, const char* serialBefore);
+
 // Three bit-bang pins (ADBUS0..7) of an FTDI chip: the first device with the link's ids (or
 // FTDI's usual ones in turn: FT232R, FT232H, FT2232) and, when one is given, serial number.
 // Each set is one byte written to the chip, complete when set returns; in a batch (a word with
@@ -88,12 +103,10 @@ public:
     static std::uint8_t byteFor(const LineMapping& mapping, const LineLevels& levels);
 
 private:
-    std::string notFoundMessage();
+    void writeFailed();
 
     std::shared_ptr<FtdiSystem> system_;
     LinkChoice spec_;
-    void writeFailed();
-
     std::unique_ptr<FtdiDevice> opened_;
     std::string title_;
     bool batching_ = false;
