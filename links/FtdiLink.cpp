@@ -178,12 +178,15 @@ void FtdiLineDevice::open(const LineLevels& levels)
     }
 }
 
+std::string ftdiWriteFailure(const std::string& title, const std::string& libraryText)
+{
+    return "Writing to the FTDI device " + title + " failed: " + librarySentence(libraryText) +
+           " The send has stopped: check that the adapter is still plugged in, then send again.";
+}
+
 void FtdiLineDevice::writeFailed()
 {
-    throw PortError("Writing to the FTDI device " + title_ +
-                    " failed: " + librarySentence(opened_->errorText()) +
-                    " The send has stopped: check that the adapter is still plugged in, then "
-                    "send again.");
+    throw PortError(ftdiWriteFailure(title_, opened_->errorText()));
 }
 
 void FtdiLineDevice::set(const LineLevels& levels)

@@ -35,6 +35,12 @@ public:
     virtual int write(const std::vector<std::uint8_t>& bytes) = 0;
     // Sets the bit-bang rate, in libftdi's terms (ftdi_set_baudrate): 0, or negative.
     virtual int setBitbangRate(int baudrate) = 0;
+    // The base clock of the chip's MPSSE, Hz: 60 MHz for the FT232H, FT2232H and FT4232H,
+    // 12 MHz for the FT2232C/D; 0 for a chip without one (FT232R).
+    virtual int mpsseBaseClock() = 0;
+    // Resets the chip's mode and enters MPSSE mode, the pins of the mask as outputs: 0, or
+    // negative.
+    virtual int setMpsse(std::uint8_t outputMask) = 0;
     // The library's words for the last failure.
     virtual std::string errorText() = 0;
 };
@@ -71,6 +77,9 @@ std::string librarySentence(const std::string& text);
 // permission, busy, can't be opened. The messages name the link by its kind ("ftdi").
 std::unique_ptr<FtdiDevice> takeFtdiDevice(FtdiSystem& system, const LinkChoice& spec,
                                            const std::vector<UsbId>& usualIds, std::string& title);
+
+// "Writing to the FTDI device TITLE failed: ... The send has stopped: ...".
+std::string ftdiWriteFailure(const std::string& title, const std::string& libraryText);
 
 // The adapter's parts of a link's text, [VID:PID][:SERIAL] split at ':', into spec. Raises
 // LinkChoiceError (with how).

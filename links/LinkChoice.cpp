@@ -130,10 +130,10 @@ void readClockParts(const std::string& text, const std::vector<std::string>& par
             if (pinGiven)
                 refuse(text, "the chip select's pin is given twice", how);
             if (value.find_first_not_of("0123456789") != std::string::npos || value.size() > 5 ||
-                std::stoul(value) > kind.lastPin)
+                std::stoul(value) > kind.lastPin || std::stoul(value) < kind.firstPin)
                 refuse(text,
-                       "the chip select needs a pin from 0 to " + std::to_string(kind.lastPin) +
-                           ", not '" + value + "'",
+                       "the chip select needs a pin from " + std::to_string(kind.firstPin) +
+                           " to " + std::to_string(kind.lastPin) + ", not '" + value + "'",
                        how);
             spec.lines.d5.pin = static_cast<unsigned>(std::stoul(value));
             pinGiven = true;

@@ -2,6 +2,7 @@
 
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
+#include "links/MpsseLink.h"
 #include "links/PortAddressLink.h"
 #include "links/SpidevLink.h"
 
@@ -16,8 +17,8 @@ namespace {
 // them. A new kind of link is one row here.
 std::vector<const LinkKind*> builtIn()
 {
-    return {&parportLinkKind(), &virtualLinkKind(), &gpioLinkKind(), &ftdiLinkKind(),
-            &spidevLinkKind()};
+    return {&parportLinkKind(), &virtualLinkKind(), &gpioLinkKind(),
+            &ftdiLinkKind(),    &spidevLinkKind(),  &mpsseLinkKind()};
 }
 
 std::vector<const LinkKind*>& registered()

@@ -34,6 +34,7 @@ struct ClockParts {
     std::uint32_t defaultHz = 0;
     bool hasPins = false;
     unsigned defaultPin = 0;
+    unsigned firstPin = 0;
     unsigned lastPin = 0;
 };
 // Reads the parts into spec, starting from the defaults. Raises LinkChoiceError (with how).

@@ -206,6 +206,52 @@ TEST(SpiSends, ASweepIsOneTransferForEachWord)
     EXPECT_EQ(spiWords(device.transfers, 24, false), boardWords(onBoard, true));
 }
 
+// ---- the MPSSE of an FTDI chip ------------------------------------------------------------------
+
+struct MpsseSendCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int width;
+    std::vector<std::uint32_t> words;
+    unsigned csPin;
+    bool csActiveLow;
+};
+
+class MpsseSends : public testing::TestWithParam<MpsseSendCase> {};
+
+TEST_P(MpsseSends, EachWordIsOneUsbWriteThatLeavesTheChipHoldingIt)
+{
+    const MpsseSendCase& c = GetParam();
+    CliFixture cli;
+    cli.ftdi->addDevice({0x0403, 0x6001}, "A50285BI");
+    FakeFtdiState& device = cli.ftdi->addDevice({0x0403, 0x6014}, "FT9XYZ", "C232HM");
+    const CliRun run = cli.run(c.arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(device.writeCalls, 1u + 3) << "the set-up, then a write for each word";
+    const MpsseReading reading = readMpsse(device.bytes, c.csPin, c.csActiveLow);
+    EXPECT_EQ(reading.fault, "");
+    EXPECT_EQ(reading.words, bitsOfAll({c.words[0], c.words[1], c.words[2]}, c.width));
+    EXPECT_TRUE(cli.ftdi->devices.front().bytes.empty()) << "the FT232R has no MPSSE";
+    EXPECT_FALSE(cli.systemLinkMade);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, MpsseSends,
+                         testing::Values(MpsseSendCase{"Adf4113Defaults",
+                                                       {"send", "--chip", "adf4113", "--link",
+                                                        "mpsse"},
+                                                       24,
+                                                       {0x5FF893, 0x000320, 0x23A921},
+                                                       3,
+                                                       false},
+                                         MpsseSendCase{"Lmx2326DefaultsOnPin4ActiveLow",
+                                                       {"send", "--chip", "lmx2326", "--link",
+                                                        "mpsse:0403:6014:FT9XYZ:hz=10000000:cs=!4"},
+                                                       21,
+                                                       {0x00F293, 0x000320, 0x10EA61},
+                                                       4,
+                                                       true}),
+                         caseName);
+
 // ---- what goes wrong -------------------------------------------------------------------------
 
 struct LinkErrorCase {
@@ -254,8 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       "--link: 'lpt1' is not a link: 'lpt1' is no kind of link. Write parport, "
                       "virtual, gpio:CHIP:strobe=N,d0=N,d5=N, "
-                      "ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N or "
-                      "spidev:/dev/spidevB.C[:hz=N][:cs=!], for example "
+                      "ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N, "
+                      "spidev:/dev/spidevB.C[:hz=N][:cs=!] or "
+                      "mpsse[:VID:PID][:SERIAL][:hz=N][:cs=PIN][:cs=!], for example "
                       "gpio:gpiochip0:strobe=17,d0=27,d5=22."},
         LinkErrorCase{"PortBesideAGpioLink",
                       {"send", "--chip", "adf4110", "--port", "LPT2", "--link", gpioLink},
@@ -343,6 +390,20 @@ INSTANTIATE_TEST_SUITE_P(
             "doesn't take a clock of 30 MHz: the nearest clock it takes is 15625 kHz; "
             "give hz=15625000 in the link.",
             [](CliFixture& cli) { cli.spidev->addDevice("/dev/spidev0.0").clockTaken = 15625000; }},
+        LinkErrorCase{"APauseBesideAnMpsseLink",
+                      {"sweep", "--chip", "adf4113", "--from", "4000", "--to", "4001", "--step",
+                       "200", "--pause-ms", "2", "--link", "mpsse"},
+                      2,
+                      "--pause-ms 2: the link FTDI MPSSE at 1 MHz (chip select on ADBUS3) clocks "
+                      "the bits itself, with no pauses between them; leave --pause-ms out, and "
+                      "set its clock with hz= in the link, as in mpsse:0403:6014:hz=6000000\n"},
+        LinkErrorCase{"NoMpsseAdapter",
+                      {"send", "--chip", "adf4113", "--link", "mpsse"},
+                      1,
+                      "demoboard-cli: Word 1 of 3 (initialization latch 5FF893) failed: No FTDI "
+                      "device 0403:6014, 0403:6010 or 0403:6011 is connected. The FTDI devices "
+                      "found: 0403:6001",
+                      addHardware},
         LinkErrorCase{
             "PortBesideASpiLink",
             {"send", "--chip", "adf4113", "--port", "LPT2", "--link", "spidev:/dev/spidev0.0"},

@@ -8,6 +8,7 @@
 #include "convert/PortAddress.h"
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
+#include "links/MpsseLink.h"
 #include "links/SpidevLink.h"
 
 #include <cerrno>
@@ -139,10 +140,13 @@ struct FakeFtdiState {
     std::optional<std::size_t> failWriteAt;
     std::string writeError = "usb bulk write failed";
     std::string bitbangError; // the library's words when bit-bang mode fails; empty: it works
+    int mpsseBase = 60000000; // the MPSSE's base clock; 0: the chip has none (an FT232R)
+    std::string mpsseError;   // the library's words when MPSSE mode fails; empty: it works
 
     // What the link did.
     int opens = 0;
     std::optional<std::uint8_t> bitbangMask;
+    std::optional<std::uint8_t> mpsseMask;
     std::optional<int> bitbangRate;
     std::vector<std::uint8_t> bytes;        // every byte written, in order
     std::size_t writeCalls = 0;             // the USB transfers that carried them
@@ -180,6 +184,16 @@ public:
         state_.bitbangRate = baudrate;
         return 0;
     }
+    int mpsseBaseClock() override { return state_.mpsseBase; }
+    int setMpsse(std::uint8_t outputMask) override
+    {
+        if (!state_.mpsseError.empty()) {
+            error_ = state_.mpsseError;
+            return -1;
+        }
+        state_.mpsseMask = outputMask;
+        return 0;
+    }
     std::string errorText() override { return error_; }
 
 private:
@@ -200,6 +214,8 @@ public:
         device.info.address = static_cast<int>(devices.size()) + 4;
         device.info.serial = serial;
         device.info.description = description;
+        if (id.product == 0x6001)
+            device.mpsseBase = 0;
         devices.push_back(device);
         return devices.back();
     }
@@ -367,6 +383,87 @@ inline std::vector<std::string> spiWords(const std::vector<FakeSpidevState::Tran
         words.push_back(clocked.size() < width ? clocked : clocked.substr(clocked.size() - width));
     }
     return words;
+}
+
+// What a chip on an FTDI chip's MPSSE pins receives from the command bytes written to it, as the
+// MPSSE runs them: the words clocked out while the chip select (ADBUS csPin, active high unless
+// csActiveLow) was active, each ended when it goes inactive. A command the link has no business
+// sending, or bits clocked with the clock idling low, or in another mode than out on the falling
+// edge, MSB first, is a fault that ends the reading.
+struct MpsseReading {
+    std::vector<std::string> words;
+    std::optional<unsigned> divisor; // the last clock divisor set
+    bool divideBy5Off = false;
+    std::string fault; // empty when every byte was understood
+};
+
+inline MpsseReading readMpsse(const std::vector<std::uint8_t>& bytes, unsigned csPin,
+                              bool csActiveLow)
+{
+    MpsseReading reading;
+    std::uint8_t pins = 0;
+    std::uint8_t direction = 0;
+    std::optional<std::string> word; // while the chip select is active
+    const auto clocked = [&](const std::string& bits) -> bool {
+        if ((direction & Mpsse::clockPin) == 0 || (pins & Mpsse::clockPin) == 0) {
+            reading.fault = "bits clocked with the clock idling low";
+            return false;
+        }
+        if (word)
+            *word += bits;
+        return true;
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::uint8_t command = bytes[i];
+        const std::size_t left = bytes.size() - i;
+        if (command == Mpsse::divideBy5Off || command == Mpsse::adaptiveOff ||
+            command == Mpsse::threePhaseOff || command == Mpsse::loopbackOff) {
+            reading.divideBy5Off = reading.divideBy5Off || command == Mpsse::divideBy5Off;
+            i += 1;
+        } else if (command == Mpsse::clockDivisor && left >= 3) {
+            reading.divisor = static_cast<unsigned>(bytes[i + 1] | (bytes[i + 2] << 8));
+            i += 3;
+        } else if (command == Mpsse::setLowByte && left >= 3) {
+            pins = bytes[i + 1];
+            direction = bytes[i + 2];
+            const bool active = (((pins >> csPin) & 1) != 0) != csActiveLow;
+            if (active && !word)
+                word = std::string();
+            if (!active && word) {
+                reading.words.push_back(*word);
+                word.reset();
+            }
+            i += 3;
+        } else if (command == Mpsse::bytesOutFallingMsb && left >= 3) {
+            const std::size_t count =
+                static_cast<std::size_t>(bytes[i + 1] | (bytes[i + 2] << 8)) + 1;
+            if (left < 3 + count) {
+                reading.fault = "a byte command cut short";
+                return reading;
+            }
+            std::string bits;
+            for (std::size_t b = 0; b < count; ++b)
+                for (int bit = 7; bit >= 0; --bit)
+                    bits += ((bytes[i + 3 + b] >> bit) & 1) != 0 ? '1' : '0';
+            if (!clocked(bits))
+                return reading;
+            i += 3 + count;
+        } else if (command == Mpsse::bitsOutFallingMsb && left >= 3) {
+            std::string bits;
+            for (int bit = 0; bit <= bytes[i + 1] && bit < 8; ++bit)
+                bits += ((bytes[i + 2] >> (7 - bit)) & 1) != 0 ? '1' : '0';
+            if (bytes[i + 1] > 7 || !clocked(bits)) {
+                if (reading.fault.empty())
+                    reading.fault = "more than 8 bits in a bit command";
+                return reading;
+            }
+            i += 3;
+        } else {
+            reading.fault = "command " + std::to_string(command) + " at byte " + std::to_string(i);
+            return reading;
+        }
+    }
+    return reading;
 }
 
 // The words a board on the lines receives: the levels turned back into the port's registers and
