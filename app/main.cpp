@@ -38,6 +38,7 @@ int main(int argc, char* argv[])
     DemoBoardProgram::Parts parts;
     parts.gpio = makeGpiodSystem();
     parts.ftdi = makeLibFtdiSystem();
+    parts.spidev = makeKernelSpidevSystem();
     int exitStatus = 0;
     const auto program = startProgram(parsed.options, std::cerr, exitStatus, std::move(parts));
     if (!program)

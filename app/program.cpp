@@ -62,7 +62,13 @@ Settings::Resolved windowSettings(const Options& options)
     if (options.linkGiven || options.virtualBoard)
         given.set(Settings::Key::link, {linkChoiceText(linkOf(options)),
                                         options.virtualBoard ? "--virtual-board" : "--link"});
-    return Settings::load(options.settingsPath, given);
+    Settings::Resolved resolved = Settings::load(options.settingsPath, given);
+    if (!options.pauseMs.empty())
+        if (const std::string refusal =
+                LinkTable::pauseRefusal(resolved.link, "--pause-ms", options.pauseMs);
+            !refusal.empty())
+            throw Settings::SettingError(Settings::SettingError::Kind::Usage, refusal);
+    return resolved;
 }
 
 } // namespace
@@ -76,6 +82,7 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
     systems.boardSleeper = std::move(parts.boardSleeper);
     systems.gpio = std::move(parts.gpio);
     systems.ftdi = std::move(parts.ftdi);
+    systems.spidev = std::move(parts.spidev);
     // The window starts on the settings' port (LPT1 without a settings file): the virtual
     // board sits there.
     link_ = openBoardLink(spec, settings.port, options.capturePath, std::move(systems));

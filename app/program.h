@@ -13,6 +13,7 @@
 #include <vector>
 
 class FtdiSystem;
+class SpidevSystem;
 class GpioSystem;
 class PortLink;
 class TfrmMainForm;
@@ -35,6 +36,9 @@ public:
         // libftdi1's); without them --link gpio:... and --link ftdi:... can't be used.
         std::shared_ptr<GpioSystem> gpio;
         std::shared_ptr<FtdiSystem> ftdi;
+        // The kernel's SPI devices (main passes spidev's); without it --link spidev:... can't
+        // be used.
+        std::shared_ptr<SpidevSystem> spidev;
     };
 
     // Builds the links and the windows, shows nothing yet. Raises CaptureError when the

@@ -47,6 +47,10 @@ void ShiftDriver::shiftLatch(const std::string& word)
     if (!wires_)
         throw PortError(noWiresMessage);
     Wires& wires = *wires_;
+    // With no pauses, the word's settings may go out together (one USB transfer for a word).
+    const bool batch = pauseMilliseconds == 0;
+    if (batch)
+        wires.beginBatch();
     // The data wire's current level, so that raising the framing doesn't move it.
     const bool currentData = wires.readData();
     wires.setClock(false);
@@ -63,6 +67,8 @@ void ShiftDriver::shiftLatch(const std::string& word)
     }
     wires.setDataAndFraming(lastBit, false);
     wires.setClock(true);
+    if (batch)
+        wires.endBatch();
 }
 
 void ShiftDriver::pulseClock()

@@ -38,7 +38,8 @@ public:
     // 3n + 4 settings of the wires and 2n pauses (none with a pause of 0) for a word of n bits;
     // on a port that is one read of the data register, 3n + 4 writes and 2n pauses. Characters
     // other than '0' and '1' are not bits (as binToInt reads them): they are skipped and put
-    // nothing on the wires. A link that sends whole words gets the word's bits at once instead.
+    // nothing on the wires. With a pause of 0 the word's settings are one batch of the wires
+    // (Wires::beginBatch). A link that sends whole words gets the word's bits at once instead.
     // A PortError from the link ends the word where it happened and propagates.
     void shiftLatch(const std::string& word);
     // One clock pulse with its pauses. Raises PortError on a link that sends whole words, which

@@ -10,7 +10,8 @@
 // The board's three wires, as the shift procedure drives them: the clock, the serial data, and
 // the framing (high while a word is sent). The levels are those of the wire map's bits
 // (board/WireMap): true is a 1 in the register bit that carries the wire. Each call has reached
-// the wires when it returns, and raises PortError when they can't be reached.
+// the wires when it returns (but in a batch, see beginBatch), and raises PortError when they
+// can't be reached.
 class Wires {
 public:
     virtual ~Wires() = default;
@@ -24,6 +25,14 @@ public:
     virtual void setDataAndFraming(bool data, bool framing) = 0;
     // Pauses the calling thread for about that many milliseconds.
     virtual void pause(int milliseconds) = 0;
+
+    // A batch: the settings from here to endBatch, with no pause among them (a word clocked
+    // with a pause of 0), may be held and reach the wires together, in order, by the time
+    // endBatch returns, which raises PortError when they can't. A link that sends each setting
+    // as a transfer of its own (a USB one) sends the batch as one. By default each setting goes
+    // out as it comes.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 };
 
 // A link that sends a whole word at once (an SPI controller clocks the bits itself): the shift

@@ -43,6 +43,8 @@ public:
         capture_.record(capture_.clk_, data, framing);
     }
     void pause(int milliseconds) override { inner_.pause(milliseconds); }
+    void beginBatch() override { inner_.beginBatch(); }
+    void endBatch() override { inner_.endBatch(); }
 
 private:
     VcdCapture& capture_;

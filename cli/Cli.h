@@ -13,6 +13,7 @@
 class FtdiSystem;
 class GpioSystem;
 class PortLink;
+class SpidevSystem;
 
 // demoboard-cli: the window's settings, words and board commands from the command line.
 namespace Cli {
@@ -32,6 +33,8 @@ struct Parts {
     // without them --link gpio:... and --link ftdi:... can't be used.
     std::shared_ptr<GpioSystem> gpio;
     std::shared_ptr<FtdiSystem> ftdi;
+    // The kernel's SPI devices (main passes spidev's); without it --link spidev:... can't be used.
+    std::shared_ptr<SpidevSystem> spidev;
     // The virtual board's pauses; by default real ones.
     VirtualBoard::Sleeper boardSleeper;
     // The holds between words; by default the steady clock and a real sleep.

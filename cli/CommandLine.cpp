@@ -130,6 +130,18 @@ void checkPortApplies(const SettingOptions& options, const Settings::Resolved& r
                            "or give --link parport (or --virtual) for a port at that address");
 }
 
+// A pause given beside a link that clocks the bits itself, which would be silently ignored.
+void checkPauseApplies(const SettingOptions& options, const Settings::Resolved& resolved)
+{
+    const auto pause = options.byKey.find(Settings::Key::pauseMs);
+    if (pause == options.byKey.end() || pause->second->count() == 0)
+        return;
+    const std::string refusal =
+        LinkTable::pauseRefusal(resolved.link, "--pause-ms", pause->second->results().back());
+    if (!refusal.empty())
+        throw SettingError(SettingError::Kind::Usage, refusal);
+}
+
 } // namespace
 
 // `output`: the output frequency a sweep or a hop starts at, which stands in for the output
@@ -157,6 +169,7 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
         given.set(Settings::Key::output, *output);
     Settings::Resolved resolved = Settings::load(options.settingsPath, given);
     checkPortApplies(options, resolved);
+    checkPauseApplies(options, resolved);
     if (!options.savePath.empty())
         Settings::writeSettingsFile(options.savePath, resolved);
     return resolved;
@@ -219,6 +232,7 @@ OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& settin
     systems.parport = parts.systemLink;
     systems.gpio = parts.gpio;
     systems.ftdi = parts.ftdi;
+    systems.spidev = parts.spidev;
     systems.boardSleeper = parts.boardSleeper;
     return openBoardLink(setting.link, setting.port, options.capturePath, std::move(systems));
 }

@@ -14,6 +14,7 @@ int main(int argc, char* argv[])
     parts.errIsTerminal = isatty(STDERR_FILENO) == 1;
     parts.gpio = makeGpiodSystem();
     parts.ftdi = makeLibFtdiSystem();
+    parts.spidev = makeKernelSpidevSystem();
     return Cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
                     std::move(parts));
 }

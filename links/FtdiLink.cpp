@@ -75,18 +75,19 @@ std::uint8_t FtdiLineDevice::byteFor(const LineMapping& mapping, const LineLevel
     return byte;
 }
 
-std::string FtdiLineDevice::notFoundMessage()
+namespace {
+
+std::string notFoundMessage(FtdiSystem& system, const LinkChoice& spec,
+                            const std::vector<UsbId>& ids, const std::string& kind)
 {
-    const std::vector<UsbId> ids =
-        spec_.usbId ? std::vector<UsbId>{*spec_.usbId} : defaultFtdiIds();
     std::string message = "No FTDI device " + idsText(ids);
-    if (!spec_.serial.empty())
-        message += " with the serial number " + spec_.serial;
+    if (!spec.serial.empty())
+        message += " with the serial number " + spec.serial;
     message += " is connected.";
 
-    std::vector<FtdiDeviceInfo> found = system_->find({0, 0});
-    if (spec_.usbId)
-        for (const FtdiDeviceInfo& device : system_->find(*spec_.usbId)) {
+    std::vector<FtdiDeviceInfo> found = system.find({0, 0});
+    if (spec.usbId)
+        for (const FtdiDeviceInfo& device : system.find(*spec.usbId)) {
             bool listed = false;
             for (const FtdiDeviceInfo& other : found)
                 listed = listed || (other.bus == device.bus && other.address == device.address);
@@ -106,33 +107,35 @@ std::string FtdiLineDevice::notFoundMessage()
         denied = denied || device.unreadableForPermission;
     }
     message += " The FTDI devices found: " + list +
-               ". Name one by its VID:PID and serial number, as in ftdi:VID:PID:SERIAL:...";
+               ". Name one by its VID:PID and serial number, as in " + kind + ":VID:PID:SERIAL:...";
     if (denied)
         message += std::string(" ") + permissionAdvice;
     return message;
 }
 
-void FtdiLineDevice::open(const LineLevels& levels)
+} // namespace
+
+std::unique_ptr<FtdiDevice> takeFtdiDevice(FtdiSystem& system, const LinkChoice& spec,
+                                           const std::vector<UsbId>& usualIds, std::string& title)
 {
-    const std::vector<UsbId> ids =
-        spec_.usbId ? std::vector<UsbId>{*spec_.usbId} : defaultFtdiIds();
+    const std::vector<UsbId> ids = spec.usbId ? std::vector<UsbId>{*spec.usbId} : usualIds;
     const FtdiDeviceInfo* chosen = nullptr;
     std::vector<FtdiDeviceInfo> candidates;
     for (const UsbId& id : ids) {
-        candidates = system_->find(id);
+        candidates = system.find(id);
         for (const FtdiDeviceInfo& device : candidates)
-            if (!chosen && (spec_.serial.empty() || device.serial == spec_.serial))
+            if (!chosen && (spec.serial.empty() || device.serial == spec.serial))
                 chosen = &device;
         if (chosen)
             break;
     }
     if (!chosen)
-        throw PortError(notFoundMessage());
+        throw PortError(notFoundMessage(system, spec, ids, spec.kind));
 
-    const std::string title = deviceTitle(*chosen);
+    title = deviceTitle(*chosen);
     FtdiSystem::OpenError error = FtdiSystem::OpenError::None;
     std::string text;
-    std::unique_ptr<FtdiDevice> device = system_->open(*chosen, error, text);
+    std::unique_ptr<FtdiDevice> device = system.open(*chosen, error, text);
     if (!device) {
         switch (error) {
         case FtdiSystem::OpenError::Permission:
@@ -151,12 +154,22 @@ void FtdiLineDevice::open(const LineLevels& levels)
             throw PortError("Can't open the FTDI device " + title + ": " + librarySentence(text));
         }
     }
+    return device;
+}
+
+void FtdiLineDevice::open(const LineLevels& levels)
+{
+    std::string title;
+    std::unique_ptr<FtdiDevice> device = takeFtdiDevice(*system_, spec_, defaultFtdiIds(), title);
     const std::uint8_t mask = byteFor(spec_.lines, {true, true, true});
     if (device->setBitbang(mask) < 0)
         throw PortError("Can't switch the FTDI device " + title +
                         " to bit-bang mode: " + librarySentence(device->errorText()) +
                         " The link needs a chip with bit-bang mode: an FT232R, FT232H or "
                         "FT2232.");
+    if (device->setBitbangRate(fastestBitbangRate) < 0)
+        throw PortError("Can't set the bit-bang rate of the FTDI device " + title + ": " +
+                        librarySentence(device->errorText()));
     opened_ = std::move(device);
     title_ = title;
     try {
@@ -167,18 +180,47 @@ void FtdiLineDevice::open(const LineLevels& levels)
     }
 }
 
+std::string ftdiWriteFailure(const std::string& title, const std::string& libraryText)
+{
+    return "Writing to the FTDI device " + title + " failed: " + librarySentence(libraryText) +
+           " The send has stopped: check that the adapter is still plugged in, then send again.";
+}
+
+void FtdiLineDevice::writeFailed()
+{
+    throw PortError(ftdiWriteFailure(title_, opened_->errorText()));
+}
+
 void FtdiLineDevice::set(const LineLevels& levels)
 {
+    if (batching_) {
+        batch_.push_back(byteFor(spec_.lines, levels));
+        return;
+    }
     if (opened_->write(byteFor(spec_.lines, levels)) < 0)
-        throw PortError("Writing to the FTDI device " + title_ +
-                        " failed: " + librarySentence(opened_->errorText()) +
-                        " The send has stopped: check that the adapter is still plugged in, "
-                        "then send again.");
+        writeFailed();
 }
 
 void FtdiLineDevice::close()
 {
     opened_.reset();
+    batching_ = false;
+    batch_.clear();
+}
+
+void FtdiLineDevice::beginBatch()
+{
+    batching_ = true;
+    batch_.clear();
+}
+
+void FtdiLineDevice::endBatch()
+{
+    batching_ = false;
+    std::vector<std::uint8_t> bytes;
+    bytes.swap(batch_);
+    if (opened_ && !bytes.empty() && opened_->write(bytes) < 0)
+        writeFailed();
 }
 
 namespace {
@@ -220,27 +262,45 @@ LinkChoice parseFtdi(const std::string& text)
     if (parts.size() < 2 || parts.size() > 5)
         LinkText::refuse(text, parts.size() < 2 ? "the lines are missing" : "it has too many parts",
                          how);
-    const std::size_t middle = parts.size() - 2; // between "ftdi" and the lines
-    if (middle >= 2) {
-        const auto vendor = readHexId(parts[1]);
-        const auto product = readHexId(parts[2]);
-        if (!vendor || !product)
-            LinkText::refuse(text,
-                             "'" + parts[1] + ":" + parts[2] +
-                                 "' is not a VID:PID: each is up to four hexadecimal digits",
-                             how);
-        spec.usbId = UsbId{*vendor, *product};
-    }
-    if (middle == 1 || middle == 3) {
-        spec.serial = parts[middle];
-        if (spec.serial.empty())
-            LinkText::refuse(text, "the serial number is empty", how);
-    }
+    // Between "ftdi" and the lines.
+    readFtdiAdapter(text, {parts.begin() + 1, parts.end() - 1}, spec, how);
     spec.lines = LinkText::readLines(text, parts.back(), lastFtdiPin, how);
     return spec;
 }
 
 } // namespace
+
+void readFtdiAdapter(const std::string& text, const std::vector<std::string>& parts,
+                     LinkChoice& spec, const std::string& how)
+{
+    if (parts.size() > 3)
+        LinkText::refuse(text, "it has too many parts", how);
+    if (parts.size() >= 2) {
+        const auto vendor = readHexId(parts[0]);
+        const auto product = readHexId(parts[1]);
+        if (!vendor || !product)
+            LinkText::refuse(text,
+                             "'" + parts[0] + ":" + parts[1] +
+                                 "' is not a VID:PID: each is up to four hexadecimal digits",
+                             how);
+        spec.usbId = UsbId{*vendor, *product};
+    }
+    if (parts.size() == 1 || parts.size() == 3) {
+        spec.serial = parts.back();
+        if (spec.serial.empty())
+            LinkText::refuse(text, "the serial number is empty", how);
+    }
+}
+
+std::string ftdiAdapterText(const LinkChoice& spec, const char* idsAfter, const char* serialBefore)
+{
+    std::string text;
+    if (spec.usbId)
+        text += idsAfter + usbIdText(*spec.usbId);
+    if (!spec.serial.empty())
+        text += serialBefore + spec.serial;
+    return text;
+}
 
 const LinkKind& ftdiLinkKind()
 {
@@ -255,21 +315,13 @@ const LinkKind& ftdiLinkKind()
         .parse = parseFtdi,
         .text =
             [](const LinkChoice& spec) {
-                std::string text = "ftdi:";
-                if (spec.usbId)
-                    text += usbIdText(*spec.usbId) + ":";
-                if (!spec.serial.empty())
-                    text += spec.serial + ":";
-                return text + LinkText::linesText(spec.lines, "=", ",");
+                return "ftdi" + ftdiAdapterText(spec, ":", ":") + ":" +
+                       LinkText::linesText(spec.lines, "=", ",");
             },
         .describe =
             [](const LinkChoice& spec) {
-                std::string text = "FTDI";
-                if (spec.usbId)
-                    text += " " + usbIdText(*spec.usbId);
-                if (!spec.serial.empty())
-                    text += " serial " + spec.serial;
-                return text + " (" + LinkText::linesText(spec.lines, " ", ", ") + ")";
+                return "FTDI" + ftdiAdapterText(spec, " ", " serial ") + " (" +
+                       LinkText::linesText(spec.lines, " ", ", ") + ")";
             },
         .make =
             [](const LinkChoice& spec, std::int32_t, LinkSystems& systems) {

@@ -30,6 +30,17 @@ public:
     virtual int setBitbang(std::uint8_t outputMask) = 0;
     // Writes one byte to the pins and returns once the chip has it: 0, or negative.
     virtual int write(std::uint8_t byte) = 0;
+    // Writes the bytes in one USB transfer (one ftdi_write_data), which the chip puts on the
+    // pins one after another at its bit-bang rate: 0, or negative.
+    virtual int write(const std::vector<std::uint8_t>& bytes) = 0;
+    // Sets the bit-bang rate, in libftdi's terms (ftdi_set_baudrate): 0, or negative.
+    virtual int setBitbangRate(int baudrate) = 0;
+    // The base clock of the chip's MPSSE, Hz: 60 MHz for the FT232H, FT2232H and FT4232H,
+    // 12 MHz for the FT2232C/D; 0 for a chip without one (FT232R).
+    virtual int mpsseBaseClock() = 0;
+    // Resets the chip's mode and enters MPSSE mode, the pins of the mask as outputs: 0, or
+    // negative.
+    virtual int setMpsse(std::uint8_t outputMask) = 0;
     // The library's words for the last failure.
     virtual std::string errorText() = 0;
 };
@@ -60,9 +71,29 @@ FtdiSystem::OpenError ftdiOpenError(int result, bool deviceWritable);
 // their own ('.', '!' or '?').
 std::string librarySentence(const std::string& text);
 
+// The adapter a link names: the first device with the link's ids (or the usual ones in turn)
+// and, when one is given, serial number, opened and claimed; its title for messages in title.
+// Raises PortError saying what is wrong and what to do: none connected (with those found), no
+// permission, busy, can't be opened. The messages name the link by its kind ("ftdi").
+std::unique_ptr<FtdiDevice> takeFtdiDevice(FtdiSystem& system, const LinkChoice& spec,
+                                           const std::vector<UsbId>& usualIds, std::string& title);
+
+// "Writing to the FTDI device TITLE failed: ... The send has stopped: ...".
+std::string ftdiWriteFailure(const std::string& title, const std::string& libraryText);
+
+// The adapter's parts of a link's text, [VID:PID][:SERIAL] split at ':', into spec. Raises
+// LinkChoiceError (with how).
+void readFtdiAdapter(const std::string& text, const std::vector<std::string>& parts,
+                     LinkChoice& spec, const std::string& how);
+// The adapter's parts as text: the ids after idsAfter, the serial after serialBefore; empty for
+// neither.
+std::string ftdiAdapterText(const LinkChoice& spec, const char* idsAfter, const char* serialBefore);
+
 // Three bit-bang pins (ADBUS0..7) of an FTDI chip: the first device with the link's ids (or
 // FTDI's usual ones in turn: FT232R, FT232H, FT2232) and, when one is given, serial number.
-// Each set is one byte written to the chip, complete when set returns.
+// Each set is one byte written to the chip, complete when set returns; in a batch (a word with
+// no pauses) the bytes are held and written in one USB transfer at its end, which the chip puts
+// on the pins at its fastest bit-bang rate, set as the device is taken.
 class FtdiLineDevice : public LineDevice {
 public:
     FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkChoice& spec);
@@ -70,17 +101,25 @@ public:
     void open(const LineLevels& levels) override;
     void set(const LineLevels& levels) override;
     void close() override;
+    void beginBatch() override;
+    void endBatch() override;
+
+    // The rate asked of libftdi for the fastest bit-bang: it multiplies a bit-bang rate by 4,
+    // so this is 3 MBd, the top of the FT232R's and FT2232's baud rate generator.
+    static constexpr int fastestBitbangRate = 750000;
 
     // The byte that puts these levels on the mapping's pins (the other pins are inputs).
     static std::uint8_t byteFor(const LineMapping& mapping, const LineLevels& levels);
 
 private:
-    std::string notFoundMessage();
+    void writeFailed();
 
     std::shared_ptr<FtdiSystem> system_;
     LinkChoice spec_;
     std::unique_ptr<FtdiDevice> opened_;
     std::string title_;
+    bool batching_ = false;
+    std::vector<std::uint8_t> batch_;
 };
 
 // The row of the FTDI link: ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N.

@@ -64,6 +64,24 @@ void LineLink::setDataAndFraming(bool data, bool framing)
     put(clock_, data, framing);
 }
 
+void LineLink::beginBatch()
+{
+    device_->beginBatch();
+}
+
+void LineLink::endBatch()
+{
+    if (!open_)
+        return;
+    try {
+        device_->endBatch();
+    } catch (const PortError&) {
+        open_ = false;
+        device_->close();
+        throw;
+    }
+}
+
 void LineLink::pause(int milliseconds)
 {
     pacer_.pause(milliseconds);

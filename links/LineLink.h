@@ -37,6 +37,11 @@ public:
     virtual void set(const LineLevels& levels) = 0;
     // Lets the lines go, after a fault; open takes them again.
     virtual void close() = 0;
+    // A batch of sets (Wires::beginBatch): a device whose every set is a transfer of its own
+    // may hold them and send them together at endBatch, which raises PortError when they can't
+    // be. By default each set goes out as it comes. A fault or close ends the batch.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 };
 
 // A link that drives the board's three wires on output lines of some other hardware (GPIO
@@ -63,6 +68,8 @@ private:
     void setClock(bool high) override;
     void setDataAndFraming(bool data, bool framing) override;
     void pause(int milliseconds) override;
+    void beginBatch() override;
+    void endBatch() override;
 
     void ensureOpen();
     void put(bool clock, bool data, bool framing);

@@ -93,6 +93,72 @@ std::string linesText(const LineMapping& lines, const char* equals, const char* 
     return text;
 }
 
+void readClockParts(const std::string& text, const std::vector<std::string>& parts,
+                    LinkChoice& spec, const ClockParts& kind, const std::string& how)
+{
+    spec.clockHz = kind.defaultHz;
+    spec.lines.d5 = LinkLine{kind.hasPins ? kind.defaultPin : 0, false};
+    bool clockGiven = false;
+    bool pinGiven = false;
+    for (const std::string& part : parts) {
+        if (part.rfind("hz=", 0) == 0) {
+            const std::string number = part.substr(3);
+            if (clockGiven)
+                refuse(text, "the clock is given twice", how);
+            unsigned long long hz = 0;
+            if (number.empty() || number.size() > 10 ||
+                number.find_first_not_of("0123456789") != std::string::npos ||
+                (hz = std::stoull(number)) == 0 || hz > 0xFFFFFFFFull)
+                refuse(text,
+                       "the clock hz= needs a whole number of Hz from 1 to 4294967295" +
+                           (number.empty() ? std::string() : ", not '" + number + "'"),
+                       how);
+            spec.clockHz = static_cast<std::uint32_t>(hz);
+            clockGiven = true;
+        } else if (part.rfind("cs=", 0) == 0) {
+            std::string value = part.substr(3);
+            if (!value.empty() && value[0] == '!') {
+                if (spec.lines.d5.inverted)
+                    refuse(text, "the chip select is inverted twice", how);
+                spec.lines.d5.inverted = true;
+                value = value.substr(1);
+            }
+            if (value.empty())
+                continue;
+            if (!kind.hasPins)
+                refuse(text, "'" + part + "' is not a chip select: give cs=! to invert it", how);
+            if (pinGiven)
+                refuse(text, "the chip select's pin is given twice", how);
+            if (value.find_first_not_of("0123456789") != std::string::npos || value.size() > 5 ||
+                std::stoul(value) > kind.lastPin || std::stoul(value) < kind.firstPin)
+                refuse(text,
+                       "the chip select needs a pin from " + std::to_string(kind.firstPin) +
+                           " to " + std::to_string(kind.lastPin) + ", not '" + value + "'",
+                       how);
+            spec.lines.d5.pin = static_cast<unsigned>(std::stoul(value));
+            pinGiven = true;
+        } else {
+            refuse(text,
+                   part.empty() ? std::string("it has an empty part")
+                                : "'" + part + "' is neither hz=N nor cs=" +
+                                      (kind.hasPins ? "PIN or cs=!" : "!"),
+                   how);
+        }
+    }
+}
+
+std::string clockPartsText(const LinkChoice& spec, const ClockParts& kind)
+{
+    std::string text;
+    if (spec.clockHz != kind.defaultHz)
+        text += ":hz=" + std::to_string(spec.clockHz);
+    if (kind.hasPins && spec.lines.d5.pin != kind.defaultPin)
+        text += ":cs=" + std::to_string(spec.lines.d5.pin);
+    if (spec.lines.d5.inverted)
+        text += ":cs=!";
+    return text;
+}
+
 } // namespace LinkText
 
 const std::vector<UsbId>& defaultFtdiIds()

@@ -13,6 +13,8 @@
 //   virtual                                       the virtual demo board
 //   gpio:CHIP:strobe=N,d0=N,d5=N                  Linux GPIO lines (CHIP: name, path or label)
 //   ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N    an FTDI chip in bit-bang mode (N: 0 to 7)
+//   spidev:/dev/spidevB.C[:hz=N][:cs=!]           a Linux SPI device (its chip select on d5)
+//   mpsse[:VID:PID][:SERIAL][:hz=N][:cs=PIN][:cs=!]  an FTDI chip's MPSSE (chip select on d5)
 // The lines are named by the board connector's pins: strobe (pin 1), d0 (pin 2), d5 (pin 7).
 // A '!' before a line's number (or before its name) inverts that line.
 
@@ -51,6 +53,7 @@ struct LinkChoice {
     std::string serial;           // ftdi: the device's serial number; empty: any
     LineMapping lines;            // gpio, ftdi
     std::string device;           // another kind's device (a path, an address); empty: none
+    std::uint32_t clockHz = 0;    // a link that clocks the bits itself (spidev): its clock, Hz
     bool operator==(const LinkChoice&) const = default;
 };
 

@@ -2,7 +2,9 @@
 
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
+#include "links/MpsseLink.h"
 #include "links/PortAddressLink.h"
+#include "links/SpidevLink.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -15,7 +17,8 @@ namespace {
 // them. A new kind of link is one row here.
 std::vector<const LinkKind*> builtIn()
 {
-    return {&parportLinkKind(), &virtualLinkKind(), &gpioLinkKind(), &ftdiLinkKind()};
+    return {&parportLinkKind(), &virtualLinkKind(), &gpioLinkKind(),
+            &ftdiLinkKind(),    &spidevLinkKind(),  &mpsseLinkKind()};
 }
 
 std::vector<const LinkKind*>& registered()
@@ -101,6 +104,17 @@ std::string help(std::string_view bare, std::string_view examplePrefix)
 {
     return formsWithWhat(bare) + "; '!' before N inverts a line, for example " +
            std::string(examplePrefix) + example();
+}
+
+std::string pauseRefusal(const LinkChoice& choice, const std::string& option,
+                         const std::string& value)
+{
+    const LinkKind& row = of(choice);
+    if (!row.clocksItself)
+        return {};
+    return option + " " + value + ": the link " + row.describe(choice) +
+           " clocks the bits itself, with no pauses between them; leave " + option +
+           " out, and set its clock with hz= in the link, as in " + row.example;
 }
 
 } // namespace LinkTable

@@ -14,6 +14,7 @@
 class FtdiSystem;
 class GpioSystem;
 class PortLink;
+class SpidevSystem;
 
 // What the links are built on. The program passes the real libraries; tests pass fakes.
 struct LinkSystems {
@@ -23,6 +24,8 @@ struct LinkSystems {
     // be built (PortError).
     std::shared_ptr<GpioSystem> gpio;
     std::shared_ptr<FtdiSystem> ftdi;
+    // The kernel's SPI devices (spidev); without it an SPI link can't be built.
+    std::shared_ptr<SpidevSystem> spidev;
     // The virtual board's pauses; by default real ones.
     VirtualBoard::Sleeper boardSleeper;
 };
@@ -46,6 +49,7 @@ struct LinkKind {
     bool hasPortAddress = false;  // it is a port at an address (the port setting applies)
     bool readsBack = false;       // it can read a line back (the data register)
     bool sendsWholeWords = false; // it sends a whole word at once (MadeLink's wordLink)
+    bool clocksItself = false;    // it clocks the bits at its text's hz=: no pause applies
 
     // Reads a text whose first part is the name; raises LinkChoiceError. Null for a kind whose
     // text is its name alone.
@@ -95,5 +99,10 @@ const std::string& example();
 // example, after `examplePrefix` ("--link " in the window): "parport (the parallel port, the
 // default), ...; '!' before N inverts a line, for example gpio:...".
 std::string help(std::string_view bare = {}, std::string_view examplePrefix = {});
+
+// Why a pause given beside this link doesn't apply (option: "--pause-ms", value its text);
+// empty when it applies.
+std::string pauseRefusal(const LinkChoice& choice, const std::string& option,
+                         const std::string& value);
 
 } // namespace LinkTable

@@ -2,6 +2,7 @@
 
 #include "links/LinkChoice.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,22 @@ LineMapping readLines(const std::string& text, const std::string& lines, unsigne
                       const std::string& how);
 // The three lines, as "strobe=17,d0=!27,d5=22" (equals "=", between ",") or in words.
 std::string linesText(const LineMapping& lines, const char* equals, const char* between);
+
+// The parts of a link that clocks the bits itself: hz=N (its clock, in Hz) and cs=! (the chip
+// select, the framing, inverted), and with chip-select pins cs=PIN (the framing's pin, up to
+// lastPin) or cs=!PIN; each once, in any order. The clock goes to clockHz, the chip select to
+// lines.d5.
+struct ClockParts {
+    std::uint32_t defaultHz = 0;
+    bool hasPins = false;
+    unsigned defaultPin = 0;
+    unsigned firstPin = 0;
+    unsigned lastPin = 0;
+};
+// Reads the parts into spec, starting from the defaults. Raises LinkChoiceError (with how).
+void readClockParts(const std::string& text, const std::vector<std::string>& parts,
+                    LinkChoice& spec, const ClockParts& kind, const std::string& how);
+// The parts that differ from the defaults: ":hz=4000000:cs=4:cs=!"; empty when none does.
+std::string clockPartsText(const LinkChoice& spec, const ClockParts& kind);
 
 } // namespace LinkText

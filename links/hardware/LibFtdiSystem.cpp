@@ -46,6 +46,39 @@ public:
         return ftdi_write_data(context_.get(), buffer, 1) == 1 ? 0 : -1;
     }
 
+    int write(const std::vector<std::uint8_t>& bytes) override
+    {
+        std::vector<unsigned char> buffer(bytes.begin(), bytes.end());
+        const int size = static_cast<int>(buffer.size());
+        return ftdi_write_data(context_.get(), buffer.data(), size) == size ? 0 : -1;
+    }
+
+    int setBitbangRate(int baudrate) override
+    {
+        return ftdi_set_baudrate(context_.get(), baudrate) < 0 ? -1 : 0;
+    }
+
+    int mpsseBaseClock() override
+    {
+        switch (context_->type) {
+        case TYPE_2232H:
+        case TYPE_4232H:
+        case TYPE_232H:
+            return 60000000;
+        case TYPE_2232C:
+            return 12000000;
+        default:
+            return 0;
+        }
+    }
+
+    int setMpsse(std::uint8_t outputMask) override
+    {
+        if (ftdi_set_bitmode(context_.get(), 0, BITMODE_RESET) < 0)
+            return -1;
+        return ftdi_set_bitmode(context_.get(), outputMask, BITMODE_MPSSE) < 0 ? -1 : 0;
+    }
+
     std::string errorText() override { return ftdi_get_error_string(context_.get()); }
 
 private:

@@ -254,10 +254,16 @@ private slots:
         QTest::newRow("link that names none")
             << QByteArray("chip = \"adf4110\"\nlink = \"usb\"\n") << QStringList{} << 3
             << ":2: key 'link': 'usb' is not a link: 'usb' is no kind of link. Write parport, "
-               "virtual, gpio:CHIP:strobe=N,d0=N,d5=N or";
+               "virtual, gpio:CHIP:strobe=N,d0=N,d5=N, ftdi";
         QTest::newRow("pause that isn't a number")
             << QByteArray("chip = \"adf4110\"\n") << QStringList{"--pause-ms", "fast"} << 3
             << "--pause-ms: 'fast' is not a valid integer value";
+        QTest::newRow("pause beside a link that clocks itself")
+            << QByteArray("chip = \"adf4113\"\n")
+            << QStringList{"--link", "spidev:/dev/spidev0.0", "--pause-ms", "0"} << 2
+            << "--pause-ms 0: the link SPI /dev/spidev0.0 at 1 MHz clocks the bits itself, with "
+               "no pauses between them; leave --pause-ms out, and set its clock with hz= in the "
+               "link";
     }
 
     void settingsThatCantBeUsedEndTheProgramBeforeAnyWindow()

@@ -232,6 +232,9 @@ private slots:
                               << "Board link: GPIO gpiochip0 (strobe !17, d0 27, d5 22)" << false;
         QTest::newRow("FTDI") << QStringList{"--link=ftdi:0403:6014:strobe=0,d0=1,d5=2"}
                               << "Board link: FTDI 0403:6014 (strobe 0, d0 1, d5 2)" << false;
+        QTest::newRow("SPI, with its clock")
+            << QStringList{"--link", "spidev:/dev/spidev1.0:hz=2500000:cs=!"}
+            << "Board link: SPI /dev/spidev1.0 at 2500 kHz, chip select active low" << false;
     }
 
     void theWindowShowsTheLinkAndTheAddressWhereItApplies()
@@ -241,6 +244,7 @@ private slots:
         QFETCH(bool, addressApplies);
         parts.gpio = std::make_shared<FakeGpioSystem>();
         parts.ftdi = std::make_shared<FakeFtdiSystem>();
+        parts.spidev = std::make_shared<FakeSpidevSystem>();
 
         const auto program = start(arguments);
         QVERIFY(program);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs demoboard-cli in-process: the arguments, what it printed and its exit status, with a
-// recording link in place of the parallel port, fakes of the GPIO chips and the FTDI library,
+// recording link in place of the parallel port, fakes of the GPIO chips, the FTDI library and
+// the spidev devices,
 // and a clock that only counts the holds.
 
 #include "chips/SynthFields.h"
@@ -83,6 +84,7 @@ public:
     // No chips and no devices until a test adds them.
     std::shared_ptr<FakeGpioSystem> gpio = std::make_shared<FakeGpioSystem>();
     std::shared_ptr<FakeFtdiSystem> ftdi = std::make_shared<FakeFtdiSystem>();
+    std::shared_ptr<FakeSpidevSystem> spidev = std::make_shared<FakeSpidevSystem>();
     bool systemLinkMade = false;
     bool errIsTerminal = false;
 
@@ -95,6 +97,7 @@ public:
         };
         parts.gpio = gpio;
         parts.ftdi = ftdi;
+        parts.spidev = spidev;
         parts.boardSleeper = [](int) {};
         parts.timing = time.timing();
         parts.errIsTerminal = errIsTerminal;

@@ -121,6 +121,137 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkSends,
                                                   "ftdi:0403:6001:A50285BI:strobe=!7,d0=6,d5=5"}),
                          caseName);
 
+TEST(FtdiWordAtATime, ASendWithNoPausesIsOneUsbTransferForEachWord)
+{
+    CliFixture cli;
+    addHardware(cli);
+    const CliRun run = cli.run(
+        {"send", "--chip", "lmx2326", "--pause-ms", "0", "--link", "ftdi:strobe=0,d0=1,d5=2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(cli.ftdi->devices.front().writeCalls, 3u);
+    CliFixture paced;
+    addHardware(paced);
+    ASSERT_EQ(paced
+                  .run({"send", "--chip", "lmx2326", "--pause-ms", "1", "--link",
+                        "ftdi:strobe=0,d0=1,d5=2"})
+                  .status,
+              0);
+    EXPECT_EQ(paced.ftdi->devices.front().writeCalls, 1u + 3 * (3 * 21 + 4))
+        << "with pauses, a transfer for each setting of the wires";
+    EXPECT_EQ(paced.ftdi->devices.front().bytes, cli.ftdi->devices.front().bytes);
+}
+
+// ---- hardware SPI ----------------------------------------------------------------------------
+
+struct SpiSendCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int width;                        // the chip's word width
+    std::vector<std::uint32_t> words; // in hex, in sending order
+    std::uint32_t hz;
+    bool csActiveLow;
+};
+
+class SpiSends : public testing::TestWithParam<SpiSendCase> {};
+
+TEST_P(SpiSends, EachWordIsOneTransferThatLeavesTheChipHoldingIt)
+{
+    const SpiSendCase& c = GetParam();
+    CliFixture cli;
+    FakeSpidevState& device = cli.spidev->addDevice("/dev/spidev0.0");
+    const CliRun run = cli.run(c.arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(device.opens, 1);
+    EXPECT_EQ(device.clockHz, c.hz);
+    for (const FakeSpidevState::Transfer& transfer : device.transfers) {
+        EXPECT_EQ(transfer.hz, c.hz);
+        EXPECT_EQ(transfer.bytes.size(), 3u) << "whole bytes, fewer than 8 bits of padding";
+    }
+    EXPECT_EQ(spiWords(device.transfers, static_cast<std::size_t>(c.width), c.csActiveLow),
+              bitsOfAll({c.words[0], c.words[1], c.words[2]}, c.width));
+    EXPECT_FALSE(cli.systemLinkMade);
+    EXPECT_EQ(cli.time.holdsMs, std::vector<long>{}) << "no pauses, no holds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, SpiSends,
+                         testing::Values(SpiSendCase{"Adf4113Defaults",
+                                                     {"send", "--chip", "adf4113", "--link",
+                                                      "spidev:/dev/spidev0.0"},
+                                                     24,
+                                                     {0x5FF893, 0x000320, 0x23A921},
+                                                     1000000,
+                                                     false},
+                                         SpiSendCase{"Lmx2326DefaultsFastWithAnInvertedChipSelect",
+                                                     {"send", "--chip", "lmx2326", "--link",
+                                                      "spidev:/dev/spidev0.0:hz=20000000:cs=!"},
+                                                     21,
+                                                     {0x00F293, 0x000320, 0x10EA61},
+                                                     20000000,
+                                                     true}),
+                         caseName);
+
+TEST(SpiSends, ASweepIsOneTransferForEachWord)
+{
+    CliFixture board;
+    const CliRun onBoard =
+        board.run({"sweep", "--chip", "adf4113", "--channel", "200", "--from", "4000", "--to",
+                   "4001", "--step", "200", "--virtual", "--pause-ms", "0", "--json"});
+    ASSERT_EQ(onBoard.status, 0) << onBoard.err;
+    CliFixture cli;
+    FakeSpidevState& device = cli.spidev->addDevice("/dev/spidev0.0");
+    const CliRun run =
+        cli.run({"sweep", "--chip", "adf4113", "--channel", "200", "--from", "4000", "--to", "4001",
+                 "--step", "200", "--link", "spidev:/dev/spidev0.0:hz=4000000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(spiWords(device.transfers, 24, false), boardWords(onBoard, true));
+}
+
+// ---- the MPSSE of an FTDI chip ------------------------------------------------------------------
+
+struct MpsseSendCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int width;
+    std::vector<std::uint32_t> words;
+    unsigned csPin;
+    bool csActiveLow;
+};
+
+class MpsseSends : public testing::TestWithParam<MpsseSendCase> {};
+
+TEST_P(MpsseSends, EachWordIsOneUsbWriteThatLeavesTheChipHoldingIt)
+{
+    const MpsseSendCase& c = GetParam();
+    CliFixture cli;
+    cli.ftdi->addDevice({0x0403, 0x6001}, "A50285BI");
+    FakeFtdiState& device = cli.ftdi->addDevice({0x0403, 0x6014}, "FT9XYZ", "C232HM");
+    const CliRun run = cli.run(c.arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(device.writeCalls, 1u + 3) << "the set-up, then a write for each word";
+    const MpsseReading reading = readMpsse(device.bytes, c.csPin, c.csActiveLow);
+    EXPECT_EQ(reading.fault, "");
+    EXPECT_EQ(reading.words, bitsOfAll({c.words[0], c.words[1], c.words[2]}, c.width));
+    EXPECT_TRUE(cli.ftdi->devices.front().bytes.empty()) << "the FT232R has no MPSSE";
+    EXPECT_FALSE(cli.systemLinkMade);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, MpsseSends,
+                         testing::Values(MpsseSendCase{"Adf4113Defaults",
+                                                       {"send", "--chip", "adf4113", "--link",
+                                                        "mpsse"},
+                                                       24,
+                                                       {0x5FF893, 0x000320, 0x23A921},
+                                                       3,
+                                                       false},
+                                         MpsseSendCase{"Lmx2326DefaultsOnPin4ActiveLow",
+                                                       {"send", "--chip", "lmx2326", "--link",
+                                                        "mpsse:0403:6014:FT9XYZ:hz=10000000:cs=!4"},
+                                                       21,
+                                                       {0x00F293, 0x000320, 0x10EA61},
+                                                       4,
+                                                       true}),
+                         caseName);
+
 // ---- what goes wrong -------------------------------------------------------------------------
 
 struct LinkErrorCase {
@@ -168,8 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"words", "--chip", "adf4110", "--link", "lpt1"},
                       2,
                       "--link: 'lpt1' is not a link: 'lpt1' is no kind of link. Write parport, "
-                      "virtual, gpio:CHIP:strobe=N,d0=N,d5=N or "
-                      "ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N, for example "
+                      "virtual, gpio:CHIP:strobe=N,d0=N,d5=N, "
+                      "ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N, "
+                      "spidev:/dev/spidevB.C[:hz=N][:cs=!] or "
+                      "mpsse[:VID:PID][:SERIAL][:hz=N][:cs=PIN][:cs=!], for example "
                       "gpio:gpiochip0:strobe=17,d0=27,d5=22."},
         LinkErrorCase{"PortBesideAGpioLink",
                       {"send", "--chip", "adf4110", "--port", "LPT2", "--link", gpioLink},
@@ -220,7 +353,63 @@ INSTANTIATE_TEST_SUITE_P(
                 addHardware(cli);
                 // Past the idle byte and the first word's writes.
                 cli.ftdi->devices.front().failWriteAt = 120;
-            }}),
+            }},
+        LinkErrorCase{
+            "APauseBesideASpiLink",
+            {"send", "--chip", "adf4113", "--pause-ms", "0", "--link",
+             "spidev:/dev/spidev0.0:hz=4000000"},
+            2,
+            "demoboard-cli: --pause-ms 0: the link SPI /dev/spidev0.0 at 4 MHz clocks "
+            "the bits itself, with no pauses between them; leave --pause-ms out, and "
+            "set its clock with hz= in the link, as in spidev:/dev/spidev0.0:hz=4000000\n"},
+        LinkErrorCase{"MalformedSpi",
+                      {"send", "--chip", "adf4113", "--link", "spidev:/dev/spidev0.0:hz=fast"},
+                      2,
+                      "--link: 'spidev:/dev/spidev0.0:hz=fast' is not a link: the clock hz= needs "
+                      "a whole number of Hz from 1 to 4294967295, not 'fast'. Write it as "
+                      "spidev:/dev/spidevB.C[:hz=N][:cs=!]"},
+        LinkErrorCase{"NoSuchSpiDevice",
+                      {"send", "--chip", "adf4113", "--link", "spidev:/dev/spidev0.1"},
+                      1,
+                      "demoboard-cli: Word 1 of 3 (initialization latch 5FF893) failed: There is "
+                      "no SPI device /dev/spidev0.1. The SPI devices here are /dev/spidev0.0: "
+                      "name one of them.",
+                      [](CliFixture& cli) { cli.spidev->addDevice("/dev/spidev0.0"); }},
+        LinkErrorCase{
+            "SpiPermission",
+            {"hop", "--chip", "adf4113", "--f1", "4000", "--f2", "4010", "--count", "2", "--link",
+             "spidev:/dev/spidev0.0"},
+            1,
+            "Permission denied opening the SPI device /dev/spidev0.0. Put the example "
+            "udev rules 60-demoboard.rules",
+            [](CliFixture& cli) { cli.spidev->addDevice("/dev/spidev0.0").openError = EACCES; }},
+        LinkErrorCase{
+            "SpiClockRefused",
+            {"send", "--chip", "lmx2326", "--link", "spidev:/dev/spidev0.0:hz=30000000"},
+            1,
+            "doesn't take a clock of 30 MHz: the nearest clock it takes is 15625 kHz; "
+            "give hz=15625000 in the link.",
+            [](CliFixture& cli) { cli.spidev->addDevice("/dev/spidev0.0").clockTaken = 15625000; }},
+        LinkErrorCase{"APauseBesideAnMpsseLink",
+                      {"sweep", "--chip", "adf4113", "--from", "4000", "--to", "4001", "--step",
+                       "200", "--pause-ms", "2", "--link", "mpsse"},
+                      2,
+                      "--pause-ms 2: the link FTDI MPSSE at 1 MHz (chip select on ADBUS3) clocks "
+                      "the bits itself, with no pauses between them; leave --pause-ms out, and "
+                      "set its clock with hz= in the link, as in mpsse:0403:6014:hz=6000000\n"},
+        LinkErrorCase{"NoMpsseAdapter",
+                      {"send", "--chip", "adf4113", "--link", "mpsse"},
+                      1,
+                      "demoboard-cli: Word 1 of 3 (initialization latch 5FF893) failed: No FTDI "
+                      "device 0403:6014, 0403:6010 or 0403:6011 is connected. The FTDI devices "
+                      "found: 0403:6001",
+                      addHardware},
+        LinkErrorCase{
+            "PortBesideASpiLink",
+            {"send", "--chip", "adf4113", "--port", "LPT2", "--link", "spidev:/dev/spidev0.0"},
+            2,
+            "--port LPT2: the port address doesn't apply to the link SPI /dev/spidev0.0 "
+            "at 1 MHz"}),
     caseName);
 
 TEST(LinkErrors, TheWordsSentBeforeAFaultStayPrinted)

@@ -365,6 +365,67 @@ TEST(FtdiLink, AFullSendIsOneByteForEachSettingAfterTheIdleOne)
     EXPECT_EQ(system->devices[0].opens, 0);
 }
 
+// With no pauses each word is one USB transfer of all its bytes, at the fastest bit-bang rate;
+// with pauses each byte is a transfer of its own, so that the pauses lie between them.
+struct FtdiPacingCase {
+    const char* name;
+    int pauseMs;
+    std::vector<std::size_t> transferSizes;
+};
+
+class FtdiPacing : public testing::TestWithParam<FtdiPacingCase> {};
+
+TEST_P(FtdiPacing, PutsTheSameLevelsOnThePinsInTransfersOfAWordOrOfAByte)
+{
+    const FtdiPacingCase& c = GetParam();
+    const LinkChoice spec = parseLinkChoice("ftdi:strobe=0,d0=1,d5=2");
+    auto system = std::make_shared<FakeFtdiSystem>();
+    FakeFtdiState& device = system->addDevice({0x0403, 0x6001}, "A50285BI");
+    LineLink link(std::make_unique<FtdiLineDevice>(system, spec), spec.lines, countingPacer());
+    const std::vector<std::string>& words = adf4110Words();
+    TADF4110(link, 0x378, {}, c.pauseMs).sendLatches(words[0], words[1], words[2]);
+
+    EXPECT_EQ(device.transferSizes, c.transferSizes);
+    EXPECT_EQ(device.bitbangRate, FtdiLineDevice::fastestBitbangRate);
+    std::vector<std::vector<int>> levels;
+    for (std::size_t i = 1; i < device.bytes.size(); ++i)
+        levels.push_back(
+            {(device.bytes[i] >> 0) & 1, (device.bytes[i] >> 1) & 1, (device.bytes[i] >> 2) & 1});
+    EXPECT_EQ(levels, connectorPinsOfPortSend(spec.lines));
+    EXPECT_EQ(decodeLineLevels(levels, spec.lines), words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, FtdiPacing,
+                         testing::Values(
+                             // The idle byte of taking the adapter goes out with the first word.
+                             FtdiPacingCase{"NoPauseAWordATransfer", 0, {1 + 76, 76, 76}},
+                             FtdiPacingCase{"TheBoardsPausesAByteATransfer", 10,
+                                            std::vector<std::size_t>(1 + 3 * 76, 1)}),
+                         caseName);
+
+TEST(FtdiLink, AFaultInAWordOfNoPausesStopsTheSendAndTheAdapterIsTakenAgainAfter)
+{
+    const LinkChoice spec = parseLinkChoice("ftdi:strobe=0,d0=1,d5=2");
+    auto system = std::make_shared<FakeFtdiSystem>();
+    FakeFtdiState& device = system->addDevice({0x0403, 0x6001}, "A50285BI");
+    device.failWriteAt = 1 + 76 + 10; // inside the second word
+    LineLink link(std::make_unique<FtdiLineDevice>(system, spec), spec.lines, countingPacer());
+    const std::vector<std::string>& words = adf4110Words();
+    std::vector<std::string> log;
+    const auto logged = [&log](const std::string& word) { log.push_back(word); };
+    EXPECT_THROW(TADF4110(link, 0x378, logged, 0).sendLatches(words[0], words[1], words[2]),
+                 PortError);
+    EXPECT_EQ(log, std::vector<std::string>{words[0]});
+    EXPECT_EQ(device.writeCalls, 2u);
+
+    device.failWriteAt.reset();
+    TADF4110(link, 0x378, logged, 0).sendLatches(words[0], words[1], words[2]);
+    EXPECT_EQ(device.opens, 2);
+    EXPECT_EQ(device.transferSizes, (std::vector<std::size_t>{1 + 76, 76, 1 + 76, 76, 76}))
+        << "the second taking sends its idle byte with the first word again";
+    EXPECT_EQ(log.size(), 4u);
+}
+
 TEST(FtdiLink, TakesTheUsualIdsInTurnAndTheGivenSerial)
 {
     auto system = std::make_shared<FakeFtdiSystem>();

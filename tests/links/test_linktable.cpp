@@ -45,6 +45,7 @@ LinkSystems fakeSystems()
     systems.parport = [] { return std::make_unique<RecordingLink>(); };
     systems.gpio = std::make_shared<FakeGpioSystem>();
     systems.ftdi = std::make_shared<FakeFtdiSystem>();
+    systems.spidev = std::make_shared<FakeSpidevSystem>();
     systems.boardSleeper = [](int) {};
     return systems;
 }
@@ -229,7 +230,9 @@ TEST_F(OwnLinkKind, IsReadWrittenBackAndDescribedByItsRow)
         EXPECT_EQ(std::string(error.what()),
                   "'usb:1' is not a link: 'usb' is no kind of link. Write parport, virtual, "
                   "gpio:CHIP:strobe=N,d0=N,d5=N, ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N, "
-                  "bench:DEVICE or spiword:DEVICE, for example "
+                  "spidev:/dev/spidevB.C[:hz=N][:cs=!], "
+                  "mpsse[:VID:PID][:SERIAL][:hz=N][:cs=PIN][:cs=!], bench:DEVICE or "
+                  "spiword:DEVICE, for example "
                   "gpio:gpiochip0:strobe=17,d0=27,d5=22.");
     }
     EXPECT_NE(LinkTable::help().find("bench:DEVICE (a test bench's wires)"), std::string::npos);

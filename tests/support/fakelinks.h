@@ -1,13 +1,15 @@
 #pragma once
 
-// Stand-ins for the GPIO character devices and the FTDI library: they record what the links
-// ask of them and fail where a test says.
+// Stand-ins for the GPIO character devices, the FTDI library and the kernel's spidev devices:
+// they record what the links ask of them and fail where a test says.
 
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
 #include "convert/PortAddress.h"
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
+#include "links/MpsseLink.h"
+#include "links/SpidevLink.h"
 
 #include <cerrno>
 #include <deque>
@@ -133,16 +135,22 @@ inline std::unique_ptr<GpioChip> FakeGpioSystem::open(const std::string& path, i
 struct FakeFtdiState {
     FtdiDeviceInfo info;
     FtdiSystem::OpenError openError = FtdiSystem::OpenError::None;
-    std::string openText;                   // the library's words for a failed open
-    std::optional<std::size_t> failWriteAt; // the 0-based write that fails
+    std::string openText; // the library's words for a failed open
+    // The 0-based byte whose write fails: a transfer that carries it writes the bytes before it.
+    std::optional<std::size_t> failWriteAt;
     std::string writeError = "usb bulk write failed";
     std::string bitbangError; // the library's words when bit-bang mode fails; empty: it works
+    int mpsseBase = 60000000; // the MPSSE's base clock; 0: the chip has none (an FT232R)
+    std::string mpsseError;   // the library's words when MPSSE mode fails; empty: it works
 
     // What the link did.
     int opens = 0;
     std::optional<std::uint8_t> bitbangMask;
-    std::vector<std::uint8_t> bytes; // every byte written, in order
-    std::size_t writeCalls = 0;
+    std::optional<std::uint8_t> mpsseMask;
+    std::optional<int> bitbangRate;
+    std::vector<std::uint8_t> bytes;        // every byte written, in order
+    std::size_t writeCalls = 0;             // the USB transfers that carried them
+    std::vector<std::size_t> transferSizes; // the bytes of each transfer
 };
 
 class FakeFtdiDevice : public FtdiDevice {
@@ -157,13 +165,33 @@ public:
         state_.bitbangMask = outputMask;
         return 0;
     }
-    int write(std::uint8_t byte) override
+    int write(std::uint8_t byte) override { return write(std::vector<std::uint8_t>{byte}); }
+    int write(const std::vector<std::uint8_t>& bytes) override
     {
-        if (state_.failWriteAt && *state_.failWriteAt == state_.writeCalls++) {
-            error_ = state_.writeError;
+        ++state_.writeCalls;
+        state_.transferSizes.push_back(bytes.size());
+        for (const std::uint8_t byte : bytes) {
+            if (state_.failWriteAt && *state_.failWriteAt == state_.bytes.size()) {
+                error_ = state_.writeError;
+                return -1;
+            }
+            state_.bytes.push_back(byte);
+        }
+        return 0;
+    }
+    int setBitbangRate(int baudrate) override
+    {
+        state_.bitbangRate = baudrate;
+        return 0;
+    }
+    int mpsseBaseClock() override { return state_.mpsseBase; }
+    int setMpsse(std::uint8_t outputMask) override
+    {
+        if (!state_.mpsseError.empty()) {
+            error_ = state_.mpsseError;
             return -1;
         }
-        state_.bytes.push_back(byte);
+        state_.mpsseMask = outputMask;
         return 0;
     }
     std::string errorText() override { return error_; }
@@ -186,6 +214,8 @@ public:
         device.info.address = static_cast<int>(devices.size()) + 4;
         device.info.serial = serial;
         device.info.description = description;
+        if (id.product == 0x6001)
+            device.mpsseBase = 0;
         devices.push_back(device);
         return devices.back();
     }
@@ -220,6 +250,221 @@ public:
         return nullptr;
     }
 };
+
+// One spidev device as the fake kernel holds it.
+struct FakeSpidevState {
+    std::string path = "/dev/spidev0.0";
+    int openError = 0;                         // errno of opening it; 0: it opens
+    int modeError = 0;                         // errno of setting the mode; 0: it takes it
+    std::optional<std::uint32_t> clockTaken;   // the clock it takes whatever is asked; none: any
+    int clockError = 0;                        // errno of setting the clock; 0: see clockTaken
+    std::optional<std::size_t> failTransferAt; // the 0-based transfer that fails
+    int transferError = EIO;
+
+    // What the link did.
+    int opens = 0;
+    bool open = false;
+    std::optional<std::uint32_t> mode;
+    std::optional<std::uint8_t> bitsPerWord;
+    std::uint32_t clockHz = 500000; // the device's clock before the link sets one
+    struct Transfer {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t hz = 0;
+        std::uint32_t mode = 0; // the mode the device was in
+    };
+    std::vector<Transfer> transfers; // every transfer that went out, in order
+    std::size_t transferCalls = 0;
+};
+
+class FakeSpidevDevice : public SpidevDevice {
+public:
+    explicit FakeSpidevDevice(FakeSpidevState& state) : state_(state) { state_.open = true; }
+    ~FakeSpidevDevice() override { state_.open = false; }
+    FakeSpidevDevice(const FakeSpidevDevice&) = delete;
+    FakeSpidevDevice& operator=(const FakeSpidevDevice&) = delete;
+
+    int setMode(std::uint32_t mode) override
+    {
+        if (state_.modeError != 0)
+            return state_.modeError;
+        state_.mode = mode;
+        return 0;
+    }
+    int setBitsPerWord(std::uint8_t bits) override
+    {
+        state_.bitsPerWord = bits;
+        return 0;
+    }
+    int setMaxSpeed(std::uint32_t hz) override
+    {
+        if (state_.clockError != 0)
+            return state_.clockError;
+        state_.clockHz = state_.clockTaken ? *state_.clockTaken : hz;
+        return 0;
+    }
+    int maxSpeed(std::uint32_t& hz) override
+    {
+        hz = state_.clockHz;
+        return 0;
+    }
+    int transfer(const std::vector<std::uint8_t>& bytes, std::uint32_t hz) override
+    {
+        if (state_.failTransferAt && *state_.failTransferAt == state_.transferCalls++)
+            return state_.transferError;
+        state_.transfers.push_back({bytes, hz, state_.mode.value_or(0)});
+        return 0;
+    }
+
+private:
+    FakeSpidevState& state_;
+};
+
+class FakeSpidevSystem : public SpidevSystem {
+public:
+    std::deque<FakeSpidevState> devices; // a deque: references to a device stay valid
+
+    FakeSpidevState& addDevice(const std::string& path)
+    {
+        FakeSpidevState device;
+        device.path = path;
+        devices.push_back(device);
+        return devices.back();
+    }
+
+    std::unique_ptr<SpidevDevice> open(const std::string& path, int& error) override
+    {
+        for (FakeSpidevState& device : devices) {
+            if (device.path != path)
+                continue;
+            if (device.openError != 0) {
+                error = device.openError;
+                return nullptr;
+            }
+            ++device.opens;
+            return std::make_unique<FakeSpidevDevice>(device);
+        }
+        error = ENOENT;
+        return nullptr;
+    }
+
+    std::vector<std::string> devicePaths() override
+    {
+        std::vector<std::string> paths;
+        for (const FakeSpidevState& device : devices)
+            paths.push_back(device.path);
+        return paths;
+    }
+};
+
+// The words a chip of `width` bits on an SPI bus receives from these transfers: the last bits
+// clocked out while its chip select was active, as an SPI mode 3 controller clocks them (most
+// significant first). A transfer in another mode, or with the chip select not as `csActiveLow`
+// says, gives "mode N" or "chip select" in place of its word, so that a wrong mode shows.
+inline std::vector<std::string> spiWords(const std::vector<FakeSpidevState::Transfer>& transfers,
+                                         std::size_t width, bool csActiveLow)
+{
+    std::vector<std::string> words;
+    for (const FakeSpidevState::Transfer& transfer : transfers) {
+        const std::uint32_t clockMode =
+            transfer.mode & (SpiMode::clockPhase | SpiMode::clockPolarity);
+        if (clockMode != (SpiMode::clockPhase | SpiMode::clockPolarity) ||
+            (transfer.mode & SpiMode::lsbFirst) != 0) {
+            words.push_back("mode " + std::to_string(transfer.mode));
+            continue;
+        }
+        if (((transfer.mode & SpiMode::chipSelectHigh) == 0) != csActiveLow) {
+            words.push_back("chip select");
+            continue;
+        }
+        std::string clocked;
+        for (std::uint8_t byte : transfer.bytes)
+            for (int bit = 7; bit >= 0; --bit)
+                clocked += ((byte >> bit) & 1) != 0 ? '1' : '0';
+        words.push_back(clocked.size() < width ? clocked : clocked.substr(clocked.size() - width));
+    }
+    return words;
+}
+
+// What a chip on an FTDI chip's MPSSE pins receives from the command bytes written to it, as the
+// MPSSE runs them: the words clocked out while the chip select (ADBUS csPin, active high unless
+// csActiveLow) was active, each ended when it goes inactive. A command the link has no business
+// sending, or bits clocked with the clock idling low, or in another mode than out on the falling
+// edge, MSB first, is a fault that ends the reading.
+struct MpsseReading {
+    std::vector<std::string> words;
+    std::optional<unsigned> divisor; // the last clock divisor set
+    bool divideBy5Off = false;
+    std::string fault; // empty when every byte was understood
+};
+
+inline MpsseReading readMpsse(const std::vector<std::uint8_t>& bytes, unsigned csPin,
+                              bool csActiveLow)
+{
+    MpsseReading reading;
+    std::uint8_t pins = 0;
+    std::uint8_t direction = 0;
+    std::optional<std::string> word; // while the chip select is active
+    const auto clocked = [&](const std::string& bits) -> bool {
+        if ((direction & Mpsse::clockPin) == 0 || (pins & Mpsse::clockPin) == 0) {
+            reading.fault = "bits clocked with the clock idling low";
+            return false;
+        }
+        if (word)
+            *word += bits;
+        return true;
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::uint8_t command = bytes[i];
+        const std::size_t left = bytes.size() - i;
+        if (command == Mpsse::divideBy5Off || command == Mpsse::adaptiveOff ||
+            command == Mpsse::threePhaseOff || command == Mpsse::loopbackOff) {
+            reading.divideBy5Off = reading.divideBy5Off || command == Mpsse::divideBy5Off;
+            i += 1;
+        } else if (command == Mpsse::clockDivisor && left >= 3) {
+            reading.divisor = static_cast<unsigned>(bytes[i + 1] | (bytes[i + 2] << 8));
+            i += 3;
+        } else if (command == Mpsse::setLowByte && left >= 3) {
+            pins = bytes[i + 1];
+            direction = bytes[i + 2];
+            const bool active = (((pins >> csPin) & 1) != 0) != csActiveLow;
+            if (active && !word)
+                word = std::string();
+            if (!active && word) {
+                reading.words.push_back(*word);
+                word.reset();
+            }
+            i += 3;
+        } else if (command == Mpsse::bytesOutFallingMsb && left >= 3) {
+            const std::size_t count =
+                static_cast<std::size_t>(bytes[i + 1] | (bytes[i + 2] << 8)) + 1;
+            if (left < 3 + count) {
+                reading.fault = "a byte command cut short";
+                return reading;
+            }
+            std::string bits;
+            for (std::size_t b = 0; b < count; ++b)
+                for (int bit = 7; bit >= 0; --bit)
+                    bits += ((bytes[i + 3 + b] >> bit) & 1) != 0 ? '1' : '0';
+            if (!clocked(bits))
+                return reading;
+            i += 3 + count;
+        } else if (command == Mpsse::bitsOutFallingMsb && left >= 3) {
+            std::string bits;
+            for (int bit = 0; bit <= bytes[i + 1] && bit < 8; ++bit)
+                bits += ((bytes[i + 2] >> (7 - bit)) & 1) != 0 ? '1' : '0';
+            if (bytes[i + 1] > 7 || !clocked(bits)) {
+                if (reading.fault.empty())
+                    reading.fault = "more than 8 bits in a bit command";
+                return reading;
+            }
+            i += 3;
+        } else {
+            reading.fault = "command " + std::to_string(command) + " at byte " + std::to_string(i);
+            return reading;
+        }
+    }
+    return reading;
+}
 
 // The words a board on the lines receives: the levels turned back into the port's registers and
 // clocked through the wire decoder.
