@@ -30,6 +30,8 @@ public:
     virtual int setBitbang(std::uint8_t outputMask) = 0;
     // Writes one byte to the pins and returns once the chip has it: 0, or negative.
     virtual int write(std::uint8_t byte) = 0;
+    // The levels of the eight pins now (ftdi_read_pins), each bit a pin: 0, or negative.
+    virtual int readPins(std::uint8_t& pins) = 0;
     // The library's words for the last failure.
     virtual std::string errorText() = 0;
 };
@@ -62,7 +64,8 @@ std::string librarySentence(const std::string& text);
 
 // Three bit-bang pins (ADBUS0..7) of an FTDI chip: the first device with the link's ids (or
 // FTDI's usual ones in turn: FT232R, FT232H, FT2232) and, when one is given, serial number.
-// Each set is one byte written to the chip, complete when set returns.
+// Each set is one byte written to the chip, complete when set returns; the muxout pin, when the
+// link has one, stays an input and is read with the chip's pin read.
 class FtdiLineDevice : public LineDevice {
 public:
     FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkChoice& spec);
@@ -70,6 +73,8 @@ public:
     void open(const LineLevels& levels) override;
     void set(const LineLevels& levels) override;
     void close() override;
+    // The level of the link's muxout pin, an input of bit-bang mode; nothing without one.
+    std::optional<bool> readInput() override;
 
     // The byte that puts these levels on the mapping's pins (the other pins are inputs).
     static std::uint8_t byteFor(const LineMapping& mapping, const LineLevels& levels);

@@ -14,7 +14,9 @@
 //   gpio:CHIP:strobe=N,d0=N,d5=N                  Linux GPIO lines (CHIP: name, path or label)
 //   ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N    an FTDI chip in bit-bang mode (N: 0 to 7)
 // The lines are named by the board connector's pins: strobe (pin 1), d0 (pin 2), d5 (pin 7).
-// A '!' before a line's number (or before its name) inverts that line.
+// A '!' before a line's number (or before its name) inverts that line. An optional fourth,
+// muxout=N, is an input that reads the chip's MUXOUT pin back: a GPIO line, an FTDI pin, or
+// on the parallel port one of its status pins (parport:muxout=ack|busy|paper-out|select|error).
 
 // A text that names no link. The message says what is wrong, shows the forms and an example.
 class LinkChoiceError : public std::runtime_error {
@@ -50,7 +52,10 @@ struct LinkChoice {
     std::optional<UsbId> usbId;   // ftdi: the device's ids; none: FTDI's usual ones in turn
     std::string serial;           // ftdi: the device's serial number; empty: any
     LineMapping lines;            // gpio, ftdi
-    std::string device;           // another kind's device (a path, an address); empty: none
+    // The input wired to the chip's MUXOUT pin (parport, gpio, ftdi); none: the link reads
+    // nothing back. On the parallel port the pin is the connector's (10, 11, 12, 13 or 15).
+    std::optional<LinkLine> muxout;
+    std::string device; // another kind's device (a path, an address); empty: none
     bool operator==(const LinkChoice&) const = default;
 };
 

@@ -21,6 +21,9 @@ WireMap::Register VirtualBoard::registerAt(std::int32_t address) const
 std::uint8_t VirtualBoard::readByte(std::int32_t address)
 {
     const WireMap::Register reg = registerAt(address);
+    // The status register is the board's input to the PC alone: reading it is no part of a word.
+    if (reg == WireMap::Register::Status)
+        return WireMap::statusValue(*WireMap::statusPinAt(muxoutPin), muxout());
     ++readsSinceLatch_;
     // The shift procedure's read at the start of a word: is a frame still open with bits in it?
     if (levels().le && !decoder_.pendingBits().empty()) {
@@ -111,6 +114,66 @@ void VirtualBoard::pause(int milliseconds)
         sleeper_(milliseconds);
     else
         pacer_.pause(milliseconds);
+}
+
+namespace {
+
+// The values of the MUXOUT field ("Muxout control" of the ADF4110 family, "Fo/LD" of the
+// LMX2326, the same eight in both).
+enum Muxout : std::uint32_t {
+    threeState = 0,
+    digitalLockDetect = 1,
+    nDivider = 2,
+    high = 3,
+    rDivider = 4,
+    openDrainLockDetect = 5,
+    serialData = 6,
+    low = 7,
+};
+
+std::optional<std::uint32_t> muxoutValue(const RegisterDecode::ChipRegisters& registers)
+{
+    if (!registers.function)
+        return std::nullopt;
+    for (const char* name : {"Muxout control", "Fo/LD"})
+        if (const std::optional<std::uint32_t> value = registers.function->value(name))
+            return value;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool VirtualBoard::locked() const
+{
+    if (!registers_.function || !registers_.reference || !registers_.nCounter || !registers_.chip)
+        return false;
+    const RegisterDecode::Synthesis synthesis = this->synthesis(referenceMHz_);
+    return synthesis.warnings.empty() && synthesis.outputMHz &&
+           *synthesis.outputMHz >= registers_.chip->minimumInputMHz &&
+           *synthesis.outputMHz <= registers_.chip->maximumInputMHz;
+}
+
+bool VirtualBoard::muxout()
+{
+    switch (muxoutValue(registers_).value_or(threeState)) {
+    case digitalLockDetect:
+    case openDrainLockDetect:
+        return locked();
+    case nDivider:
+    case rDivider:
+        dividerLevel_ = !dividerLevel_;
+        return dividerLevel_;
+    case serialData:
+        if (!decoder_.pendingBits().empty())
+            return decoder_.pendingBits().back() == '1';
+        return !words_.empty() && !words_.back().empty() && words_.back().back() == '1';
+    case high:
+        return true;
+    case low:
+    case threeState:
+    default:
+        return false;
+    }
 }
 
 RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const

@@ -46,6 +46,16 @@ public:
         return ftdi_write_data(context_.get(), buffer, 1) == 1 ? 0 : -1;
     }
 
+    // In bit-bang mode the pin read gives the levels of all eight pins, inputs among them.
+    int readPins(std::uint8_t& pins) override
+    {
+        unsigned char levels = 0;
+        if (ftdi_read_pins(context_.get(), &levels) < 0)
+            return -1;
+        pins = levels;
+        return 0;
+    }
+
     std::string errorText() override { return ftdi_get_error_string(context_.get()); }
 
 private:
