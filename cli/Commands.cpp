@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "capture/VcdReader.h"
+#include "chips/FieldChoices.h"
 #include "chips/FrequencyPlan.h"
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -21,6 +23,55 @@ namespace Cli {
 namespace {
 
 using Settings::SettingError;
+
+// The default wait of --lock-detect, milliseconds.
+constexpr int defaultLockTimeoutMs = 100;
+
+// The setting with the chip's MUXOUT field at lock detect, for `option`. Raises a usage error
+// for a link that can't read MUXOUT back, and for a --field that sets MUXOUT otherwise.
+Settings::Resolved withLockDetect(const Settings::Resolved& setting, const std::string& option)
+{
+    if (!LinkTable::of(setting.link).readsMuxout)
+        throw SettingError(SettingError::Kind::Usage,
+                           option + ": the link " + describeLink(setting.link) +
+                               " can't read the chip's MUXOUT pin back; use one that can: "
+                               "parport, gpio or ftdi with muxout=, or virtual");
+    const std::string_view field = Chips::muxoutField(*setting.row);
+    if (field.empty())
+        throw SettingError(SettingError::Kind::Usage,
+                           option + ": the " + std::string(setting.row->name) +
+                               " has no MUXOUT field to show lock detect on");
+    const FieldChoice lockDetect =
+        Chips::muxoutChoice(*setting.row, Chips::Muxout::DigitalLockDetect);
+    for (const FieldChoice& given : setting.fields.registerFields)
+        if (given.latch == lockDetect.latch && given.name == lockDetect.name &&
+            given.value != lockDetect.value)
+            throw SettingError(SettingError::Kind::Usage,
+                               option + " sets " + std::string(field) +
+                                   " to digital lock detect, but --field sets it to " +
+                                   std::to_string(given.value) + ": leave one of them out");
+    Settings::Resolved locking = setting;
+    Chips::addChoice(locking.fields.registerFields, lockDetect);
+    return locking;
+}
+
+// Raises the usage error of a link without the MUXOUT input it was asked to read.
+void requireMuxoutInput(BoardLink& link, const Settings::Resolved& setting,
+                        const std::string& option)
+{
+    if (!link.readMuxout(setting.port))
+        throw SettingError(SettingError::Kind::Usage,
+                           option + ": the link " + describeLink(setting.link) +
+                               " has no MUXOUT input: name it in --link, for example "
+                               "parport:muxout=ack or " +
+                               LinkTable::example() + ",muxout=N");
+}
+
+// "750 µs": a lock time in whole microseconds.
+std::int64_t microseconds(Runner::Clock::duration duration)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+}
 
 // words: the register words of a setting, touching no port, as text, JSON or hex.
 class WordsCommand final : public Command {
@@ -89,6 +140,11 @@ public:
         addLink(*send, sendLink, sendSettings);
         send->add_flag("--n-only", nOnly, "send the N counter word alone, as \"Update Freq\" does");
         send->add_flag("--json", context.json, "print the words sent (and received) as JSON");
+        send->add_option("--lock-detect", lockTimeout,
+                         "set MUXOUT to digital lock detect, send, and wait up to TIMEOUT_MS "
+                         "(100 by default) for the chip to lock: exit status 4 when it doesn't")
+            ->expected(0, 1)
+            ->type_name("[TIMEOUT_MS]");
         send->add_option(
                 "--from", sendFrom,
                 "send the words of a register file instead (hex, JSON, text, or a vendor "
@@ -100,21 +156,46 @@ public:
     {
         const Interrupt::Guard interruptGuard;
         std::ostream& err = context.err;
-        const Settings::Resolved setting = chipSettingsFrom(sendSettings);
+        const bool lockDetect = lockTimeout.has_value();
+        const int timeoutMs = lockDetect && !lockTimeout->empty()
+                                  ? wholeNumber(*lockTimeout, "--lock-detect", 1)
+                                  : defaultLockTimeoutMs;
+        const Settings::Resolved chosen = chipSettingsFrom(sendSettings);
+        const Settings::Resolved setting =
+            lockDetect ? withLockDetect(chosen, "--lock-detect") : chosen;
         if (!sendFrom.empty() && nOnly)
             throw SettingError(SettingError::Kind::Usage,
                                "--from and --n-only: the file gives the words to send; give "
                                "one of them");
+        if (!sendFrom.empty() && lockDetect)
+            throw SettingError(SettingError::Kind::Usage,
+                               "--from and --lock-detect: the file gives the words, MUXOUT "
+                               "among them; give one of them");
         const std::vector<std::string> list = sendFrom.empty()
                                                   ? Runner::wordsOf(setting, nOnly)
                                                   : RegisterFile::readFile(sendFrom, setting.row);
         BoardRun run(context, sendLink, setting, list.size(), secondsOf(list, setting.pauseMs));
         return run(
             [&] {
-                return (sendFrom.empty() ? Runner::send(run.target(), setting, nOnly)
-                                         : Runner::sendWords(run.target(), setting, list))
-                           ? exitDone
-                           : interrupted(err, run.sentWords(), list.size());
+                if (lockDetect)
+                    requireMuxoutInput(run.target().link, setting, "--lock-detect");
+                if (!(sendFrom.empty() ? Runner::send(run.target(), setting, nOnly)
+                                       : Runner::sendWords(run.target(), setting, list)))
+                    return interrupted(err, run.sentWords(), list.size());
+                if (!lockDetect)
+                    return exitDone;
+                const Runner::LockWait wait =
+                    Runner::waitForLock(run.target(), std::chrono::milliseconds(timeoutMs));
+                run.results()["locked"] = wait.locked;
+                run.results()["lock_us"] =
+                    wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
+                if (!context.json)
+                    context.out << (wait.locked
+                                        ? "locked after " +
+                                              std::to_string(microseconds(wait.after)) + " µs"
+                                        : "not locked after " + std::to_string(timeoutMs) + " ms")
+                                << std::endl;
+                return wait.locked ? exitDone : exitNotLocked;
             },
             true);
     }
@@ -122,6 +203,7 @@ public:
 private:
     SettingOptions sendSettings;
     LinkOptions sendLink;
+    std::optional<std::string> lockTimeout; // --lock-detect; empty: the default timeout
     bool nOnly = false;
     std::string sendFrom;
 };

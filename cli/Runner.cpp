@@ -267,4 +267,19 @@ double wordSeconds(const std::string& word, int pauseMs)
     return static_cast<double>(word.size()) * 2.0 * pauseMs / 1000.0;
 }
 
+LockWait waitForLock(Target& target, Clock::duration timeout)
+{
+    const Clock::time_point start = target.timing.now();
+    for (;;) {
+        const std::optional<bool> high = target.link.readMuxout(target.port);
+        if (!high)
+            throw PortError("The link has no input for the chip's MUXOUT pin.");
+        const Clock::duration after = target.timing.now() - start;
+        if (*high)
+            return {true, after};
+        if (after >= timeout || (target.interrupted && target.interrupted()))
+            return {false, after};
+    }
+}
+
 } // namespace Runner

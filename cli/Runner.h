@@ -110,6 +110,17 @@ Outcome sweep(Target& target, const Settings::Resolved& base, const SweepSteps& 
 Outcome hop(Target& target, const Settings::Resolved& base, const std::string& f1,
             const std::string& f2, int spaceMs, std::optional<std::size_t> count);
 
+// How a wait for the chip's lock detect ended: locked, and how long after the wait began the
+// link first read MUXOUT high; or not locked, after the whole timeout (or Ctrl+C).
+struct LockWait {
+    bool locked = false;
+    Clock::duration after{};
+};
+// Reads MUXOUT on the target's link as fast as the link answers, from now until it reads high
+// or the timeout has passed. Raises PortError when the link has no MUXOUT input or the read
+// fails.
+LockWait waitForLock(Target& target, Clock::duration timeout);
+
 // How long a word takes on the wires with this pause, in seconds.
 double wordSeconds(const std::string& word, int pauseMs);
 

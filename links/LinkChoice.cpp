@@ -37,8 +37,8 @@ LineMapping readLines(const std::string& text, const std::string& lines, unsigne
 {
     // The three outputs, which every text gives, and the MUXOUT input, which it may.
     constexpr std::size_t outputs = 3;
-    const char* names[] = {"strobe", "d0", "d5", "muxout"};
-    std::array<std::optional<LinkLine>, 4> found;
+    static constexpr std::array<const char*, 4> names = {"strobe", "d0", "d5", "muxout"};
+    std::array<std::optional<LinkLine>, names.size()> found;
     for (const std::string& item : split(lines, ',')) {
         const auto equals = item.find('=');
         if (equals == std::string::npos)

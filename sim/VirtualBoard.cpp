@@ -1,5 +1,6 @@
 #include "sim/VirtualBoard.h"
 
+#include "chips/FieldChoices.h"
 #include "convert/PortAddress.h"
 
 #include <utility>
@@ -118,27 +119,11 @@ void VirtualBoard::pause(int milliseconds)
 
 namespace {
 
-// The values of the MUXOUT field ("Muxout control" of the ADF4110 family, "Fo/LD" of the
-// LMX2326, the same eight in both).
-enum Muxout : std::uint32_t {
-    threeState = 0,
-    digitalLockDetect = 1,
-    nDivider = 2,
-    high = 3,
-    rDivider = 4,
-    openDrainLockDetect = 5,
-    serialData = 6,
-    low = 7,
-};
-
 std::optional<std::uint32_t> muxoutValue(const RegisterDecode::ChipRegisters& registers)
 {
-    if (!registers.function)
+    if (!registers.function || !registers.chip)
         return std::nullopt;
-    for (const char* name : {"Muxout control", "Fo/LD"})
-        if (const std::optional<std::uint32_t> value = registers.function->value(name))
-            return value;
-    return std::nullopt;
+    return registers.function->value(Chips::muxoutField(*registers.chip));
 }
 
 } // namespace
@@ -155,22 +140,24 @@ bool VirtualBoard::locked() const
 
 bool VirtualBoard::muxout()
 {
-    switch (muxoutValue(registers_).value_or(threeState)) {
-    case digitalLockDetect:
-    case openDrainLockDetect:
+    using Chips::Muxout;
+    switch (static_cast<Muxout>(
+        muxoutValue(registers_).value_or(static_cast<std::uint32_t>(Muxout::ThreeState)))) {
+    case Muxout::DigitalLockDetect:
+    case Muxout::OpenDrainLockDetect:
         return locked();
-    case nDivider:
-    case rDivider:
+    case Muxout::NDivider:
+    case Muxout::RDivider:
         dividerLevel_ = !dividerLevel_;
         return dividerLevel_;
-    case serialData:
+    case Muxout::SerialData:
         if (!decoder_.pendingBits().empty())
             return decoder_.pendingBits().back() == '1';
         return !words_.empty() && !words_.back().empty() && words_.back().back() == '1';
-    case high:
+    case Muxout::High:
         return true;
-    case low:
-    case threeState:
+    case Muxout::Low:
+    case Muxout::ThreeState:
     default:
         return false;
     }
