@@ -5,6 +5,7 @@
 #include "chips/FrequencyPlan.h"
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
+#include "cli/Verify.h"
 #include "convert/PortIO.h"
 #include "settings/RegisterFile.h"
 #include "sim/RegisterDecode.h"
@@ -27,32 +28,44 @@ using Settings::SettingError;
 // The default wait of --lock-detect, milliseconds.
 constexpr int defaultLockTimeoutMs = 100;
 
-// The setting with the chip's MUXOUT field at lock detect, for `option`. Raises a usage error
-// for a link that can't read MUXOUT back, and for a --field that sets MUXOUT otherwise.
-Settings::Resolved withLockDetect(const Settings::Resolved& setting, const std::string& option)
+// Raises the usage error of `option` for a link whose row can't read MUXOUT back, or a chip
+// without a MUXOUT field.
+void requireMuxout(const Settings::Resolved& setting, const std::string& option)
 {
     if (!LinkTable::of(setting.link).readsMuxout)
         throw SettingError(SettingError::Kind::Usage,
                            option + ": the link " + describeLink(setting.link) +
                                " can't read the chip's MUXOUT pin back; use one that can: "
                                "parport, gpio or ftdi with muxout=, or virtual");
-    const std::string_view field = Chips::muxoutField(*setting.row);
-    if (field.empty())
-        throw SettingError(SettingError::Kind::Usage,
-                           option + ": the " + std::string(setting.row->name) +
-                               " has no MUXOUT field to show lock detect on");
+    if (Chips::muxoutField(*setting.row).empty())
+        throw SettingError(SettingError::Kind::Usage, option + ": the " +
+                                                          std::string(setting.row->name) +
+                                                          " has no MUXOUT field to read back");
+}
+
+// The setting with the chip's MUXOUT field at that value, over any --field of it.
+Settings::Resolved withMuxout(const Settings::Resolved& setting, Chips::Muxout value)
+{
+    Settings::Resolved changed = setting;
+    Chips::addChoice(changed.fields.registerFields, Chips::muxoutChoice(*setting.row, value));
+    return changed;
+}
+
+// The setting with the chip's MUXOUT field at lock detect, for `option`. Raises a usage error
+// as requireMuxout does, and for a --field that sets MUXOUT otherwise.
+Settings::Resolved withLockDetect(const Settings::Resolved& setting, const std::string& option)
+{
+    requireMuxout(setting, option);
     const FieldChoice lockDetect =
         Chips::muxoutChoice(*setting.row, Chips::Muxout::DigitalLockDetect);
     for (const FieldChoice& given : setting.fields.registerFields)
         if (given.latch == lockDetect.latch && given.name == lockDetect.name &&
             given.value != lockDetect.value)
             throw SettingError(SettingError::Kind::Usage,
-                               option + " sets " + std::string(field) +
+                               option + " sets " + std::string(Chips::muxoutField(*setting.row)) +
                                    " to digital lock detect, but --field sets it to " +
                                    std::to_string(given.value) + ": leave one of them out");
-    Settings::Resolved locking = setting;
-    Chips::addChoice(locking.fields.registerFields, lockDetect);
-    return locking;
+    return withMuxout(setting, Chips::Muxout::DigitalLockDetect);
 }
 
 // Raises the usage error of a link without the MUXOUT input it was asked to read.
@@ -67,10 +80,17 @@ void requireMuxoutInput(BoardLink& link, const Settings::Resolved& setting,
                                LinkTable::example() + ",muxout=N");
 }
 
-// "750 µs": a lock time in whole microseconds.
+// A lock time in whole microseconds.
 std::int64_t microseconds(Runner::Clock::duration duration)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+}
+
+// "locked after 250 µs", "not locked after 100 ms".
+std::string lockText(const Runner::LockWait& wait, int timeoutMs)
+{
+    return wait.locked ? "locked after " + std::to_string(microseconds(wait.after)) + " µs"
+                       : "not locked after " + std::to_string(timeoutMs) + " ms";
 }
 
 // words: the register words of a setting, touching no port, as text, JSON or hex.
@@ -190,11 +210,7 @@ public:
                 run.results()["lock_us"] =
                     wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
                 if (!context.json)
-                    context.out << (wait.locked
-                                        ? "locked after " +
-                                              std::to_string(microseconds(wait.after)) + " µs"
-                                        : "not locked after " + std::to_string(timeoutMs) + " ms")
-                                << std::endl;
+                    context.out << lockText(wait, timeoutMs) << std::endl;
                 return wait.locked ? exitDone : exitNotLocked;
             },
             true);
@@ -574,6 +590,100 @@ std::unique_ptr<Command> make()
 }
 
 // The commands, in the order of the help.
+// verify: a wiring check through the chip's MUXOUT pin, needing no instrument.
+class VerifyCommand final : public Command {
+public:
+    void define(CLI::App& command, Context& context) override
+    {
+        CLI::App* verify = &command;
+        addSettings(*verify, verifySettings);
+        addLink(*verify, verifyLink, verifySettings);
+        verify->add_flag("--json", context.json, "print the words and the steps as JSON");
+        verify
+            ->add_option("--timeout", timeoutText,
+                         "how long the lock detect step waits for lock (100 by default)")
+            ->type_name("MS");
+    }
+
+    int run(Context& context) override
+    {
+        const Interrupt::Guard interruptGuard;
+        const Settings::Resolved setting = chipSettingsFrom(verifySettings);
+        requireMuxout(setting, "verify");
+        const int timeoutMs =
+            timeoutText.empty() ? defaultLockTimeoutMs : wholeNumber(timeoutText, "--timeout", 1);
+        const std::size_t total = 4 * Runner::wordsOf(setting, false).size();
+        BoardRun run(context, verifyLink, setting, total,
+                     4 * secondsOf(Runner::wordsOf(setting, false), setting.pauseMs));
+        return run(
+            [&] {
+                Runner::Target& target = run.target();
+                requireMuxoutInput(target.link, setting, "verify");
+                nlohmann::json steps = nlohmann::json::array();
+                const auto report = [&](const std::string& step, const std::string& read,
+                                        bool passed) {
+                    steps.push_back({{"step", step}, {"read", read}, {"passed", passed}});
+                    if (!context.json)
+                        context.out << step << ": " << read << (passed ? ", as set" : ", FAILED")
+                                    << std::endl;
+                };
+                const Verify::Seen before = look(target);
+                if (!Runner::send(target, withMuxout(setting, Chips::Muxout::High), false))
+                    return interrupted(context.err, run.sentWords(), total);
+                const Verify::Seen afterHigh = look(target);
+                report("MUXOUT set high", "read " + afterHigh.text(), afterHigh.onlyHigh());
+                if (!Runner::send(target, withMuxout(setting, Chips::Muxout::Low), false))
+                    return interrupted(context.err, run.sentWords(), total);
+                const Verify::Seen afterLow = look(target);
+                report("MUXOUT set low", "read " + afterLow.text(), afterLow.onlyLow());
+                if (!Runner::send(target, withMuxout(setting, Chips::Muxout::DigitalLockDetect),
+                                  false))
+                    return interrupted(context.err, run.sentWords(), total);
+                const Runner::LockWait wait =
+                    Runner::waitForLock(target, std::chrono::milliseconds(timeoutMs));
+                report("MUXOUT set to digital lock detect", lockText(wait, timeoutMs), wait.locked);
+                // The user's own setting again, MUXOUT as it was given (or the chip's start).
+                if (!Runner::send(target, setting, false))
+                    return interrupted(context.err, run.sentWords(), total);
+                const Verify::Finding finding =
+                    Verify::diagnose(before, afterHigh, afterLow, wait.locked);
+                if (!context.json)
+                    context.out << "The setting given was sent again. "
+                                << (finding.passed() ? "All steps passed: the wires are right "
+                                                       "and the chip locks."
+                                                     : finding.meaning)
+                                << std::endl;
+                run.results()["steps"] = steps;
+                run.results()["passed"] = finding.passed();
+                run.results()["locked"] = wait.locked;
+                run.results()["lock_us"] =
+                    wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
+                if (!finding.passed())
+                    run.results()["meaning"] = finding.meaning;
+                return finding.passed() ? exitDone : exitNotLocked;
+            },
+            false);
+    }
+
+private:
+    // What the input shows over a few reads: a divider output on MUXOUT toggles between them.
+    static Verify::Seen look(Runner::Target& target)
+    {
+        constexpr int reads = 16;
+        Verify::Seen seen;
+        for (int i = 0; i < reads; ++i) {
+            const bool high = target.link.readMuxout(target.port).value_or(false);
+            seen.high = seen.high || high;
+            seen.low = seen.low || !high;
+        }
+        return seen;
+    }
+
+    SettingOptions verifySettings;
+    LinkOptions verifyLink;
+    std::string timeoutText;
+};
+
 const CommandRow table[] = {
     {"words",
      "print the chip's register words for a setting, touching no port: R, P, B, A, "
@@ -600,6 +710,10 @@ const CommandRow table[] = {
      "compare two register sets field by field, by name: two register files, or a "
      "file and the setting the options give",
      make<DiffCommand>},
+    {"verify",
+     "check the wiring through the chip's MUXOUT pin: set it high, low and to lock detect, "
+     "read it back each time, say what a failure means, and send the setting given again",
+     make<VerifyCommand>},
 };
 
 } // namespace

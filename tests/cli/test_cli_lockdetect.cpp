@@ -53,7 +53,8 @@ TEST_P(SendLockDetect, WaitsForLockOnTheLinksInput)
     CliFixture cli;
     MuxoutPlay muxout{c.script, microseconds(c.delayUs)};
     play(cli, c.link, muxout);
-    std::vector<std::string> arguments = {"send", "--chip", "adf4113", "--link", c.link};
+    std::vector<std::string> arguments = {"send", "--chip",     "adf4113", "--link",
+                                          c.link, "--pause-ms", "0"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const CliRun run = cli.run(arguments);
     EXPECT_EQ(run.status, c.status) << run.err;
@@ -131,8 +132,8 @@ TEST(SendLockDetect, GivesLockedAndLockTimeInJson)
         CliFixture cli;
         MuxoutPlay muxout{script, microseconds(300)};
         play(cli, gpio, muxout);
-        const CliRun run =
-            cli.run({"send", "--chip", "adf4113", "--link", gpio, "--lock-detect", "--json"});
+        const CliRun run = cli.run({"send", "--chip", "adf4113", "--link", gpio, "--lock-detect",
+                                    "--json", "--pause-ms", "0"});
         const nlohmann::json result = nlohmann::json::parse(run.out);
         const bool locks = script == Script::LocksAfter;
         EXPECT_EQ(run.status, locks ? 0 : 4);
