@@ -55,7 +55,7 @@ struct Result {
 
 Result measure(BoardLink& link, Edge& edge, int edges)
 {
-    Runner::Target target{link, lpt1Address, 0, Runner::realTiming(), nullptr, {}, {}};
+    Runner::Target target{link, lpt1Address, 0, Runner::realTiming(), nullptr, {}, {}, {}};
     std::mt19937 random(7);
     std::uniform_int_distribution<int> delayUs(50, 2000);
     Result result;

@@ -97,7 +97,8 @@ public:
                   context.parts.timing ? *context.parts.timing : Runner::realTiming(),
                   &progress_,
                   {},
-                  context.parts.interrupted ? context.parts.interrupted : Interrupt::requested},
+                  context.parts.interrupted ? context.parts.interrupted : Interrupt::requested,
+                  {}},
           reference_(referenceOf(setting)),
           chip_(setting.row)
     {

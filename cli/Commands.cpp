@@ -93,6 +93,102 @@ std::string lockText(const Runner::LockWait& wait, int timeoutMs)
                        : "not locked after " + std::to_string(timeoutMs) + " ms";
 }
 
+// --lock-detect of a sweep or a hop: each step's lock time from the end of its word, and a
+// summary at the end of the run.
+class StepLocks {
+public:
+    void define(CLI::App& command)
+    {
+        command
+            .add_option("--lock-detect", timeoutText,
+                        "set MUXOUT to digital lock detect and time each step's lock from the "
+                        "end of its word, waiting up to TIMEOUT_MS (100 by default) before the "
+                        "hold, with a summary at the end")
+            ->expected(0, 1)
+            ->type_name("[TIMEOUT_MS]");
+    }
+
+    // The setting with MUXOUT at lock detect when --lock-detect is given; raises its usage
+    // errors.
+    Settings::Resolved prepare(const Settings::Resolved& setting)
+    {
+        if (!timeoutText)
+            return setting;
+        timeoutMs_ = timeoutText->empty() ? defaultLockTimeoutMs
+                                          : wholeNumber(*timeoutText, "--lock-detect", 1);
+        return withLockDetect(setting, "--lock-detect");
+    }
+
+    // Times each step of the run, printing its line; nothing without --lock-detect.
+    void attach(BoardRun& run, Context& context, const Settings::Resolved& setting)
+    {
+        if (!timeoutText)
+            return;
+        requireMuxoutInput(run.target().link, setting, "--lock-detect");
+        run.target().stepSent = [this, &run, &context](std::size_t step) {
+            const Runner::LockWait wait =
+                Runner::waitForLock(run.target(), std::chrono::milliseconds(timeoutMs_));
+            reads_ += wait.reads;
+            waited_ += wait.after;
+            if (wait.locked)
+                lockUs_.push_back(microseconds(wait.after));
+            else
+                ++notLocked_;
+            if (context.json)
+                context.out << nlohmann::json{{"step", step + 1},
+                                              {"locked", wait.locked},
+                                              {"lock_us", wait.locked ? nlohmann::json(microseconds(
+                                                                            wait.after))
+                                                                      : nlohmann::json()}}
+                                   .dump()
+                            << std::endl;
+            else
+                context.out << "step " << step + 1 << "  " << lockText(wait, timeoutMs_)
+                            << std::endl;
+        };
+    }
+
+    // The summary: how many locked, the least, median and most lock time, how many didn't,
+    // and the resolution (the time between two reads of MUXOUT, on average).
+    void summarize(BoardRun& run, Context& context)
+    {
+        if (!timeoutText)
+            return;
+        std::vector<std::int64_t> sorted = lockUs_;
+        std::sort(sorted.begin(), sorted.end());
+        const double resolutionUs =
+            reads_ == 0 ? 0.0
+                        : std::chrono::duration<double, std::micro>(waited_).count() /
+                              static_cast<double>(reads_);
+        nlohmann::json summary = {
+            {"locked", sorted.size()}, {"not_locked", notLocked_}, {"resolution_us", resolutionUs}};
+        std::string text = "lock detect: " + std::to_string(sorted.size()) + " locked";
+        if (!sorted.empty()) {
+            summary["min_us"] = sorted.front();
+            summary["median_us"] = sorted[sorted.size() / 2];
+            summary["max_us"] = sorted.back();
+            text += " (min " + std::to_string(sorted.front()) + " µs, median " +
+                    std::to_string(sorted[sorted.size() / 2]) + " µs, max " +
+                    std::to_string(sorted.back()) + " µs)";
+        }
+        text += ", " + std::to_string(notLocked_) + " not locked within " +
+                std::to_string(timeoutMs_) + " ms; resolution about " +
+                PortIO::formatFloat(resolutionUs, "####0.000") +
+                " µs, the time between two reads of MUXOUT";
+        run.results()["lock_detect"] = summary;
+        if (!context.json)
+            context.out << text << std::endl;
+    }
+
+private:
+    std::optional<std::string> timeoutText;
+    int timeoutMs_ = defaultLockTimeoutMs;
+    std::vector<std::int64_t> lockUs_;
+    std::size_t notLocked_ = 0;
+    std::size_t reads_ = 0;
+    Runner::Clock::duration waited_{};
+};
+
 // words: the register words of a setting, touching no port, as text, JSON or hex.
 class WordsCommand final : public Command {
 public:
@@ -295,6 +391,7 @@ public:
         sweep->add_flag("--json", context.json,
                         "print each word as a line of JSON as it is sent, and a last line with how "
                         "the sweep ended");
+        locks.define(*sweep);
     }
 
     int run(Context& context) override
@@ -302,7 +399,7 @@ public:
         const Interrupt::Guard interruptGuard;
         std::ostream& err = context.err;
         const Settings::Resolved setting =
-            chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"});
+            locks.prepare(chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"}));
         const Runner::SweepSteps steps = Runner::sweepSteps(from, to, step);
         const int dwellMs = wholeNumber(dwell, "--dwell", 0);
         const std::vector<std::string> first = Runner::wordsOf(setting, false);
@@ -314,8 +411,10 @@ public:
         run.setStepped();
         return run(
             [&] {
+                locks.attach(run, context, setting);
                 const Runner::Outcome outcome =
                     Runner::sweep(run.target(), setting, steps, dwellMs);
+                locks.summarize(run, context);
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
@@ -329,6 +428,7 @@ public:
 private:
     SettingOptions sweepSettings;
     LinkOptions sweepLink;
+    StepLocks locks;
     std::string from;
     std::string to;
     std::string step;
@@ -361,6 +461,7 @@ public:
         hop->add_flag("--json", context.json,
                       "print each word as a line of JSON as it is sent, and a last line with how "
                       "the hop ended");
+        locks.define(*hop);
     }
 
     int run(Context& context) override
@@ -368,7 +469,7 @@ public:
         const Interrupt::Guard interruptGuard;
         std::ostream& err = context.err;
         const Settings::Resolved setting =
-            chipSettingsFrom(hopSettings, Settings::Value{f1, "--f1"});
+            locks.prepare(chipSettingsFrom(hopSettings, Settings::Value{f1, "--f1"}));
         const int spaceMs = wholeNumber(space, "--space", 0);
         std::optional<std::size_t> count;
         if (!countText.empty())
@@ -399,8 +500,10 @@ public:
         run.setStepped();
         return run(
             [&] {
+                locks.attach(run, context, setting);
                 const Runner::Outcome outcome =
                     Runner::hop(run.target(), setting, f1, f2, spaceMs, count);
+                locks.summarize(run, context);
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
@@ -415,6 +518,7 @@ public:
 private:
     SettingOptions hopSettings;
     LinkOptions hopLink;
+    StepLocks locks;
     std::string f1;
     std::string f2;
     std::string space = "1000";

@@ -50,6 +50,8 @@ struct Target {
         sent;
     // Whether Ctrl+C has come: every run ends between two words then.
     std::function<bool()> interrupted;
+    // Told after each step of a sweep or a hop is sent whole, before its hold; null: nothing.
+    std::function<void(std::size_t step)> stepSent;
 };
 
 // The words a setting sends: the three latches in order, or the N counter latch alone.
@@ -115,6 +117,7 @@ Outcome hop(Target& target, const Settings::Resolved& base, const std::string& f
 struct LockWait {
     bool locked = false;
     Clock::duration after{};
+    std::size_t reads = 0; // the reads of MUXOUT it took
 };
 // Reads MUXOUT on the target's link as fast as the link answers, from now until it reads high
 // or the timeout has passed. Raises PortError when the link has no MUXOUT input or the read

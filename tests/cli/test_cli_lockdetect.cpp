@@ -11,6 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +204,80 @@ TEST(LockDetectUsage, AFieldAtLockDetectAlreadyIsNoConflict)
     const CliRun run = cli.run({"send", "--chip", "adf4113", "--link", "virtual", "--field",
                                 "Muxout control=digital lock detect", "--lock-detect"});
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A chip on the GPIO fake that loses lock at each step's word and locks again after the next
+// of `delays` (none: never), on the fake time, each read a microsecond.
+void lockEachStepAfter(CliFixture& cli, std::vector<std::optional<long>> delays)
+{
+    FakeGpioChipState& chip = cli.gpio->addChip("pinctrl-bcm2711", 58);
+    auto seen = std::make_shared<std::size_t>(0);
+    auto lockAt = std::make_shared<std::optional<Runner::Clock::time_point>>();
+    auto step = std::make_shared<std::size_t>(0);
+    chip.input = [&chip, &time = cli.time, delays, seen, lockAt, step] {
+        time.now += microseconds(1);
+        if (chip.sets.size() != *seen) {
+            *seen = chip.sets.size();
+            const std::optional<long> delay = *step < delays.size() ? delays[*step] : std::nullopt;
+            ++*step;
+            *lockAt = delay ? std::optional(time.now + microseconds(*delay)) : std::nullopt;
+        }
+        return *lockAt && time.now >= **lockAt ? 1 : 0;
+    };
+}
+
+TEST(StepLockDetect, TimesEachStepOfASweepAndSumsThemUp)
+{
+    CliFixture cli;
+    lockEachStepAfter(cli, {100, 300, std::nullopt});
+    const CliRun run =
+        cli.run({"sweep", "--chip", "adf4113", "--from", "750", "--to", "750.4", "--step", "200",
+                 "--link", gpio, "--pause-ms", "0", "--lock-detect=5"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* line :
+         {"step 1  locked after 101 µs", "step 2  locked after 301 µs",
+          "step 3  not locked after 5 ms",
+          "lock detect: 2 locked (min 101 µs, median 301 µs, max 301 µs), 1 "
+          "not locked within 5 ms; resolution about 1.000 µs, the time between two reads of "
+          "MUXOUT"})
+        EXPECT_NE(run.out.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n"
+                                                                                    << run.out;
+}
+
+TEST(StepLockDetect, GivesEachHopsLockAndTheSummaryInJson)
+{
+    CliFixture cli;
+    lockEachStepAfter(cli, {40, 20});
+    const CliRun run = cli.run({"hop", "--chip", "adf4113", "--f1", "750", "--f2", "760", "--count",
+                                "2", "--link", gpio, "--pause-ms", "0", "--lock-detect", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<nlohmann::json> locks;
+    nlohmann::json last;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        last = nlohmann::json::parse(line);
+        if (last.contains("locked"))
+            locks.push_back(last);
+    }
+    ASSERT_EQ(locks.size(), 2u) << run.out;
+    EXPECT_EQ(locks[0]["lock_us"], 41);
+    EXPECT_EQ(locks[1]["step"], 2);
+    EXPECT_EQ(locks[1]["lock_us"], 21);
+    EXPECT_EQ(last["lock_detect"]["locked"], 2);
+    EXPECT_EQ(last["lock_detect"]["min_us"], 21);
+    EXPECT_EQ(last["lock_detect"]["max_us"], 41);
+    EXPECT_EQ(last["lock_detect"]["not_locked"], 0);
+}
+
+TEST(StepLockDetect, HasTheUsageErrorsOfSend)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"sweep", "--chip", "adf4113", "--from", "750", "--to", "751",
+                                "--step", "200", "--link", "parport", "--lock-detect"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--lock-detect: the link parallel port has no MUXOUT input"),
+              std::string::npos)
+        << run.err;
 }
 
 } // namespace
