@@ -208,7 +208,7 @@ TEST(LockDetectUsage, AFieldAtLockDetectAlreadyIsNoConflict)
 
 // A chip on the GPIO fake that loses lock at each step's word and locks again after the next
 // of `delays` (none: never), on the fake time, each read a microsecond.
-void lockEachStepAfter(CliFixture& cli, std::vector<std::optional<long>> delays)
+void lockEachStepAfter(CliFixture& cli, const std::vector<std::optional<long>>& delays)
 {
     FakeGpioChipState& chip = cli.gpio->addChip("pinctrl-bcm2711", 58);
     auto seen = std::make_shared<std::size_t>(0);
