@@ -717,9 +717,11 @@ void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
     if (settingWarningListener_)
         settingWarningListener_(warning);
     Latches latches = chip.build(fields);
+    const std::string functionWord = latches.initLatch;
     if (nLatchOnly)
         latches = {{}, {}, std::move(latches.nLatch)};
     family.send(link_, portAddress_, outputLog(), pauseMs_, latches);
+    showMuxout(chip, functionWord);
     if (warning && !nLatchOnly)
         ui->mmoBasicOutput->appendPlainText(QStringLiteral("Warning: ") +
                                             QString::fromStdString(*warning));

@@ -229,6 +229,11 @@ private:
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
     BoardLink& link_;
+    QString linkText_; // "Board link: ...", as showLink wrote it
+    // After a send, on a link that reads MUXOUT back: " · locked" or " · not locked" after the
+    // link's text where the function word puts MUXOUT at lock detect, " · MUXOUT high" or
+    // " · MUXOUT low" for any other setting of it. A read that fails raises PortError.
+    void showMuxout(const Chips::ChipRow& chip, const std::string& functionWord);
     std::int32_t portAddress_ = lpt1Address;
     int pauseMs_ = ShiftDriver::defaultPauseMilliseconds;
     std::optional<Settings::Resolved> pendingSettings_;

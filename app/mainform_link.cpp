@@ -4,6 +4,11 @@
 
 #include "ui_mainform.h"
 
+#include "board/PortLink.h"
+#include "board/Wires.h"
+#include "chips/FieldChoices.h"
+#include "sim/RegisterDecode.h"
+
 #include <QLabel>
 #include <QMenuBar>
 
@@ -16,7 +21,8 @@ void TfrmMainForm::showLink(const QString& description, bool portAddressApplies)
         label->setContentsMargins(0, 0, 6, 0);
         ui->mmuMainMenu->setCornerWidget(label, Qt::TopRightCorner);
     }
-    label->setText(QStringLiteral("Board link: ") + description);
+    linkText_ = QStringLiteral("Board link: ") + description;
+    label->setText(linkText_);
 
     // The menu's texts stay as they are; the reason shows as the item's tip.
     const QString reason =
@@ -29,4 +35,26 @@ void TfrmMainForm::showLink(const QString& description, bool portAddressApplies)
     ui->mnuPortToUse->setStatusTip(reason);
     label->setToolTip(reason);
     ui->mnuSettings->setToolTipsVisible(!portAddressApplies);
+}
+
+void TfrmMainForm::showMuxout(const Chips::ChipRow& chip, const std::string& functionWord)
+{
+    auto* label = ui->mmuMainMenu->findChild<QLabel*>(QStringLiteral("lblBoardLink"));
+    if (!label)
+        return;
+    const std::optional<bool> high = link_.readMuxout(portAddress_);
+    if (!high) {
+        label->setText(linkText_);
+        return;
+    }
+    using Chips::Muxout;
+    const auto muxout =
+        static_cast<Muxout>(RegisterDecode::decodeRegister(chip, functionWord)
+                                .value(Chips::muxoutField(chip))
+                                .value_or(static_cast<std::uint32_t>(Muxout::ThreeState)));
+    const bool lockDetect =
+        muxout == Muxout::DigitalLockDetect || muxout == Muxout::OpenDrainLockDetect;
+    const char* state = *high ? (lockDetect ? "locked" : "MUXOUT high")
+                              : (lockDetect ? "not locked" : "MUXOUT low");
+    label->setText(linkText_ + QString::fromUtf8(" · ") + QString::fromUtf8(state));
 }

@@ -129,7 +129,7 @@ try {
         for (int i = 0; i < 2000; ++i) {
             const std::string output = FrequencyPlan::formatFrequency(760.0 + (i % 100) * 0.05);
             const Settings::Resolved at = Settings::withOutput(setting, output);
-            Runner::Target target{*alone, at.port, 0, {}, nullptr, {}, {}};
+            Runner::Target target{*alone, at.port, 0, {}, nullptr, {}, {}, {}};
             auto start = Clock::now();
             Runner::send(target, at, true);
             own.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());

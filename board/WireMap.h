@@ -46,6 +46,41 @@ constexpr std::optional<Register> registerAt(std::int32_t base, std::int32_t add
     return std::nullopt;
 }
 
+// The status pins of the port's connector, an input each, read through the status register
+// (base + 1): nError (pin 15) is bit 3, Select (13) bit 4, PaperOut (12) bit 5, nAck (10) bit 6,
+// Busy (11) bit 7, which the port hardware inverts (the bit is 1 while the pin is low). A board
+// wire from the chip's MUXOUT pin to one of them reads it back.
+struct StatusPin {
+    const char* name;  // as a link's text names it: "ack"
+    unsigned pin;      // the connector's pin
+    std::uint8_t mask; // its bit of the status register
+    bool inverted;     // the port inverts it
+};
+inline constexpr StatusPin statusPins[] = {{"ack", 10, 0x40, false},
+                                           {"busy", 11, 0x80, true},
+                                           {"paper-out", 12, 0x20, false},
+                                           {"select", 13, 0x10, false},
+                                           {"error", 15, 0x08, false}};
+
+// The status pin on that connector pin; nullptr when none is.
+constexpr const StatusPin* statusPinAt(unsigned pin)
+{
+    for (const StatusPin& status : statusPins)
+        if (status.pin == pin)
+            return &status;
+    return nullptr;
+}
+// The level of the pin (true: high) that a status register byte reads.
+constexpr bool statusPinLevel(const StatusPin& status, std::uint8_t value)
+{
+    return ((value & status.mask) != 0) != status.inverted;
+}
+// The status register bit that shows the pin at that level, the other bits 0.
+constexpr std::uint8_t statusValue(const StatusPin& status, bool high)
+{
+    return high != status.inverted ? status.mask : std::uint8_t{0};
+}
+
 // The levels of the three wires, as the register bits hold them (true: the bit is 1).
 struct WireLevels {
     bool clock = false;   // control register bit 0

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The seams under the shift procedure (board/ShiftDriver): the three wires to the board, and a
@@ -58,4 +59,12 @@ public:
     // The link's whole-word side when it sends whole words at once; null when the shift
     // procedure clocks the wires.
     virtual WordLink* wordLink() { return nullptr; }
+    // The level of the chip's MUXOUT pin (true: high), read on the link's input wired to it,
+    // for the port at this base address; nothing when the link has no such input. Raises
+    // PortError when the input can't be read.
+    virtual std::optional<bool> readMuxout(std::int32_t baseAddress)
+    {
+        (void)baseAddress;
+        return std::nullopt;
+    }
 };

@@ -46,6 +46,11 @@ public:
     Wires* wiresAt(std::int32_t baseAddress) override;
     // The inner link's whole-word side, each word recorded after the inner link has sent it.
     WordLink* wordLink() override;
+    // The inner link's MUXOUT input, read as it is: an input is no wire of the capture.
+    std::optional<bool> readMuxout(std::int32_t baseAddress) override
+    {
+        return inner_.readMuxout(baseAddress);
+    }
 
     const std::string& path() const { return path_; }
     // Set once writing the file has failed; recording has stopped then, while the link goes

@@ -151,6 +151,22 @@ FieldChoice chooseField(const ChipRow& chip, std::string_view name, std::string_
     return FieldChoice{found.front().latch, label, static_cast<std::uint32_t>(*number)};
 }
 
+std::string_view muxoutField(const ChipRow& chip)
+{
+    for (const char* name : {"Muxout control", "Fo/LD"})
+        if (!fieldsNamed(chip, folded(name)).empty())
+            return name;
+    return {};
+}
+
+FieldChoice muxoutChoice(const ChipRow& chip, Muxout value)
+{
+    const std::string_view name = muxoutField(chip);
+    if (name.empty())
+        throw FieldError("The " + std::string(chip.name) + " has no MUXOUT field");
+    return chooseField(chip, name, std::to_string(static_cast<std::uint32_t>(value)));
+}
+
 void addChoice(std::vector<FieldChoice>& choices, FieldChoice choice)
 {
     std::erase_if(choices, [&choice](const FieldChoice& c) {

@@ -3,6 +3,7 @@
 #include "chips/ChipTable.h"
 #include "chips/SynthFields.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,5 +35,23 @@ void addChoice(std::vector<FieldChoice>& choices, FieldChoice choice);
 
 // The names of the chip's fields that can be set by name, for the messages.
 std::string settableFieldList(const ChipRow& chip);
+
+// The values of the field that drives the chip's MUXOUT pin, the same in every chip here
+// (the ADF4110 family's "Muxout control", the LMX2326's "Fo/LD").
+enum class Muxout : std::uint32_t {
+    ThreeState = 0,
+    DigitalLockDetect = 1,
+    NDivider = 2,
+    High = 3, // DVDD, active high
+    RDivider = 4,
+    OpenDrainLockDetect = 5,
+    SerialData = 6,
+    Low = 7, // DGND, active low
+};
+// The name of the chip's MUXOUT field as its table gives it; empty for a chip without one.
+std::string_view muxoutField(const ChipRow& chip);
+// The choice that sets the chip's MUXOUT field to the value. Raises FieldError for a chip
+// without one.
+FieldChoice muxoutChoice(const ChipRow& chip, Muxout value);
 
 } // namespace Chips

@@ -23,6 +23,7 @@ inline constexpr int exitDone = 0;
 inline constexpr int exitPortOrFile = 1;    // the port or a file failed
 inline constexpr int exitUsage = 2;         // unknown option, missing value, no chip
 inline constexpr int exitValue = 3;         // a value that doesn't convert, a setting out of range
+inline constexpr int exitNotLocked = 4;     // lock detect stayed low, or a verify step failed
 inline constexpr int exitInterrupted = 130; // Ctrl+C cut a run short, between two words
 
 // What tests put in place of the real pieces.

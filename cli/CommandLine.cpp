@@ -260,7 +260,9 @@ std::string footer()
 {
     return "Exit status: 0 done; 1 the port or a file failed; 2 a usage error (unknown option, "
            "missing value, no chip); 3 a value that does not convert or a setting out of "
-           "range; 130 Ctrl+C cut a send, a sweep or a counted hop short (between two words).\n"
+           "range; 4 send --lock-detect: not locked within the timeout, or a verify step failed; "
+           "130 Ctrl+C cut a send, a "
+           "sweep or a counted hop short (between two words).\n"
            "Settings are texts as the window's fields take them and go through the window's "
            "conversions and frequency plan, so the same settings give the same words.";
 }

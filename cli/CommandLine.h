@@ -97,7 +97,8 @@ public:
                   context.parts.timing ? *context.parts.timing : Runner::realTiming(),
                   &progress_,
                   {},
-                  context.parts.interrupted ? context.parts.interrupted : Interrupt::requested},
+                  context.parts.interrupted ? context.parts.interrupted : Interrupt::requested,
+                  {}},
           reference_(referenceOf(setting)),
           chip_(setting.row)
     {
@@ -136,6 +137,8 @@ public:
 
     Runner::Target& target() { return target_; }
     std::size_t sentWords() const { return sentWords_; }
+    // More of the JSON report's last object ("locked", "lock_us"), set by the run's body.
+    nlohmann::json& results() { return results_; }
     void setStepped() { stepped_ = true; }
 
     // Runs the run's body; prints the report; returns the exit status.
@@ -171,6 +174,7 @@ public:
                 result["board"] = Report::receivedJson(chip_, board->words(), reference_, false);
             if (!failure.empty())
                 result["error"] = failure;
+            result.update(results_);
             context_.out << result.dump() << std::endl;
         } else if (context_.json) {
             nlohmann::json result = {{"sent", sent_}};
@@ -178,6 +182,7 @@ public:
                 result["board"] = Report::receivedJson(chip_, board->words(), reference_, true);
             if (!failure.empty())
                 result["error"] = failure;
+            result.update(results_);
             context_.out << result.dump(2) << std::endl;
         } else if (const VirtualBoard* board = link_.made.virtualBoard) {
             const auto& words = board->words();
@@ -202,6 +207,7 @@ private:
     bool stepped_ = false;
     std::size_t sentWords_ = 0;
     nlohmann::json sent_ = nlohmann::json::array();
+    nlohmann::json results_ = nlohmann::json::object();
 };
 
 // Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words: says so, gives the status.

@@ -1,9 +1,11 @@
 #include "cli/Commands.h"
 
 #include "capture/VcdReader.h"
+#include "chips/FieldChoices.h"
 #include "chips/FrequencyPlan.h"
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
+#include "cli/Verify.h"
 #include "convert/PortIO.h"
 #include "server/Serve.h"
 #include "settings/RegisterFile.h"
@@ -12,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -22,6 +25,170 @@ namespace Cli {
 namespace {
 
 using Settings::SettingError;
+
+// The default wait of --lock-detect, milliseconds.
+constexpr int defaultLockTimeoutMs = 100;
+
+// Raises the usage error of `option` for a link whose row can't read MUXOUT back, or a chip
+// without a MUXOUT field.
+void requireMuxout(const Settings::Resolved& setting, const std::string& option)
+{
+    if (!LinkTable::of(setting.link).readsMuxout)
+        throw SettingError(SettingError::Kind::Usage,
+                           option + ": the link " + describeLink(setting.link) +
+                               " can't read the chip's MUXOUT pin back; use one that can: "
+                               "parport, gpio or ftdi with muxout=, or virtual");
+    if (Chips::muxoutField(*setting.row).empty())
+        throw SettingError(SettingError::Kind::Usage, option + ": the " +
+                                                          std::string(setting.row->name) +
+                                                          " has no MUXOUT field to read back");
+}
+
+// The setting with the chip's MUXOUT field at that value, over any --field of it.
+Settings::Resolved withMuxout(const Settings::Resolved& setting, Chips::Muxout value)
+{
+    Settings::Resolved changed = setting;
+    Chips::addChoice(changed.fields.registerFields, Chips::muxoutChoice(*setting.row, value));
+    return changed;
+}
+
+// The setting with the chip's MUXOUT field at lock detect, for `option`. Raises a usage error
+// as requireMuxout does, and for a --field that sets MUXOUT otherwise.
+Settings::Resolved withLockDetect(const Settings::Resolved& setting, const std::string& option)
+{
+    requireMuxout(setting, option);
+    const FieldChoice lockDetect =
+        Chips::muxoutChoice(*setting.row, Chips::Muxout::DigitalLockDetect);
+    for (const FieldChoice& given : setting.fields.registerFields)
+        if (given.latch == lockDetect.latch && given.name == lockDetect.name &&
+            given.value != lockDetect.value)
+            throw SettingError(SettingError::Kind::Usage,
+                               option + " sets " + std::string(Chips::muxoutField(*setting.row)) +
+                                   " to digital lock detect, but --field sets it to " +
+                                   std::to_string(given.value) + ": leave one of them out");
+    return withMuxout(setting, Chips::Muxout::DigitalLockDetect);
+}
+
+// Raises the usage error of a link without the MUXOUT input it was asked to read.
+void requireMuxoutInput(BoardLink& link, const Settings::Resolved& setting,
+                        const std::string& option)
+{
+    if (!link.readMuxout(setting.port))
+        throw SettingError(SettingError::Kind::Usage,
+                           option + ": the link " + describeLink(setting.link) +
+                               " has no MUXOUT input: name it in --link, for example "
+                               "parport:muxout=ack or " +
+                               LinkTable::example() + ",muxout=N");
+}
+
+// A lock time in whole microseconds.
+std::int64_t microseconds(Runner::Clock::duration duration)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+}
+
+// "locked after 250 µs", "not locked after 100 ms".
+std::string lockText(const Runner::LockWait& wait, int timeoutMs)
+{
+    return wait.locked ? "locked after " + std::to_string(microseconds(wait.after)) + " µs"
+                       : "not locked after " + std::to_string(timeoutMs) + " ms";
+}
+
+// --lock-detect of a sweep or a hop: each step's lock time from the end of its word, and a
+// summary at the end of the run.
+class StepLocks {
+public:
+    void define(CLI::App& command)
+    {
+        command
+            .add_option("--lock-detect", timeoutText,
+                        "set MUXOUT to digital lock detect and time each step's lock from the "
+                        "end of its word, waiting up to TIMEOUT_MS (100 by default) before the "
+                        "hold, with a summary at the end")
+            ->expected(0, 1)
+            ->type_name("[TIMEOUT_MS]");
+    }
+
+    // The setting with MUXOUT at lock detect when --lock-detect is given; raises its usage
+    // errors.
+    Settings::Resolved prepare(const Settings::Resolved& setting)
+    {
+        if (!timeoutText)
+            return setting;
+        timeoutMs_ = timeoutText->empty() ? defaultLockTimeoutMs
+                                          : wholeNumber(*timeoutText, "--lock-detect", 1);
+        return withLockDetect(setting, "--lock-detect");
+    }
+
+    // Times each step of the run, printing its line; nothing without --lock-detect.
+    void attach(BoardRun& run, Context& context, const Settings::Resolved& setting)
+    {
+        if (!timeoutText)
+            return;
+        requireMuxoutInput(run.target().link, setting, "--lock-detect");
+        run.target().stepSent = [this, &run, &context](std::size_t step) {
+            const Runner::LockWait wait =
+                Runner::waitForLock(run.target(), std::chrono::milliseconds(timeoutMs_));
+            reads_ += wait.reads;
+            waited_ += wait.after;
+            if (wait.locked)
+                lockUs_.push_back(microseconds(wait.after));
+            else
+                ++notLocked_;
+            if (context.json)
+                context.out << nlohmann::json{{"step", step + 1},
+                                              {"locked", wait.locked},
+                                              {"lock_us", wait.locked ? nlohmann::json(microseconds(
+                                                                            wait.after))
+                                                                      : nlohmann::json()}}
+                                   .dump()
+                            << std::endl;
+            else
+                context.out << "step " << step + 1 << "  " << lockText(wait, timeoutMs_)
+                            << std::endl;
+        };
+    }
+
+    // The summary: how many locked, the least, median and most lock time, how many didn't,
+    // and the resolution (the time between two reads of MUXOUT, on average).
+    void summarize(BoardRun& run, Context& context)
+    {
+        if (!timeoutText)
+            return;
+        std::vector<std::int64_t> sorted = lockUs_;
+        std::sort(sorted.begin(), sorted.end());
+        const double resolutionUs =
+            reads_ == 0 ? 0.0
+                        : std::chrono::duration<double, std::micro>(waited_).count() /
+                              static_cast<double>(reads_);
+        nlohmann::json summary = {
+            {"locked", sorted.size()}, {"not_locked", notLocked_}, {"resolution_us", resolutionUs}};
+        std::string text = "lock detect: " + std::to_string(sorted.size()) + " locked";
+        if (!sorted.empty()) {
+            summary["min_us"] = sorted.front();
+            summary["median_us"] = sorted[sorted.size() / 2];
+            summary["max_us"] = sorted.back();
+            text += " (min " + std::to_string(sorted.front()) + " µs, median " +
+                    std::to_string(sorted[sorted.size() / 2]) + " µs, max " +
+                    std::to_string(sorted.back()) + " µs)";
+        }
+        text += ", " + std::to_string(notLocked_) + " not locked within " +
+                std::to_string(timeoutMs_) + " ms; resolution about " +
+                PortIO::formatFloat(resolutionUs, "####0.000") +
+                " µs, the time between two reads of MUXOUT";
+        run.results()["lock_detect"] = summary;
+        if (!context.json)
+            context.out << text << std::endl;
+    }
+
+private:
+    std::optional<std::string> timeoutText;
+    int timeoutMs_ = defaultLockTimeoutMs;
+    std::vector<std::int64_t> lockUs_;
+    std::size_t notLocked_ = 0;
+    std::size_t reads_ = 0;
+    Runner::Clock::duration waited_{};
+};
 
 // words: the register words of a setting, touching no port, as text, JSON or hex.
 class WordsCommand final : public Command {
@@ -90,6 +257,11 @@ public:
         addLink(*send, sendLink, sendSettings);
         send->add_flag("--n-only", nOnly, "send the N counter word alone, as \"Update Freq\" does");
         send->add_flag("--json", context.json, "print the words sent (and received) as JSON");
+        send->add_option("--lock-detect", lockTimeout,
+                         "set MUXOUT to digital lock detect, send, and wait up to TIMEOUT_MS "
+                         "(100 by default) for the chip to lock: exit status 4 when it doesn't")
+            ->expected(0, 1)
+            ->type_name("[TIMEOUT_MS]");
         send->add_option(
                 "--from", sendFrom,
                 "send the words of a register file instead (hex, JSON, text, or a vendor "
@@ -101,21 +273,42 @@ public:
     {
         const Interrupt::Guard interruptGuard;
         std::ostream& err = context.err;
-        const Settings::Resolved setting = chipSettingsFrom(sendSettings);
+        const bool lockDetect = lockTimeout.has_value();
+        const int timeoutMs = lockDetect && !lockTimeout->empty()
+                                  ? wholeNumber(*lockTimeout, "--lock-detect", 1)
+                                  : defaultLockTimeoutMs;
+        const Settings::Resolved chosen = chipSettingsFrom(sendSettings);
+        const Settings::Resolved setting =
+            lockDetect ? withLockDetect(chosen, "--lock-detect") : chosen;
         if (!sendFrom.empty() && nOnly)
             throw SettingError(SettingError::Kind::Usage,
                                "--from and --n-only: the file gives the words to send; give "
                                "one of them");
+        if (!sendFrom.empty() && lockDetect)
+            throw SettingError(SettingError::Kind::Usage,
+                               "--from and --lock-detect: the file gives the words, MUXOUT "
+                               "among them; give one of them");
         const std::vector<std::string> list = sendFrom.empty()
                                                   ? Runner::wordsOf(setting, nOnly)
                                                   : RegisterFile::readFile(sendFrom, setting.row);
         BoardRun run(context, sendLink, setting, list.size(), secondsOf(list, setting.pauseMs));
         return run(
             [&] {
-                return (sendFrom.empty() ? Runner::send(run.target(), setting, nOnly)
-                                         : Runner::sendWords(run.target(), setting, list))
-                           ? exitDone
-                           : interrupted(err, run.sentWords(), list.size());
+                if (lockDetect)
+                    requireMuxoutInput(run.target().link, setting, "--lock-detect");
+                if (!(sendFrom.empty() ? Runner::send(run.target(), setting, nOnly)
+                                       : Runner::sendWords(run.target(), setting, list)))
+                    return interrupted(err, run.sentWords(), list.size());
+                if (!lockDetect)
+                    return exitDone;
+                const Runner::LockWait wait =
+                    Runner::waitForLock(run.target(), std::chrono::milliseconds(timeoutMs));
+                run.results()["locked"] = wait.locked;
+                run.results()["lock_us"] =
+                    wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
+                if (!context.json)
+                    context.out << lockText(wait, timeoutMs) << std::endl;
+                return wait.locked ? exitDone : exitNotLocked;
             },
             true);
     }
@@ -123,6 +316,7 @@ public:
 private:
     SettingOptions sendSettings;
     LinkOptions sendLink;
+    std::optional<std::string> lockTimeout; // --lock-detect; empty: the default timeout
     bool nOnly = false;
     std::string sendFrom;
 };
@@ -198,6 +392,7 @@ public:
         sweep->add_flag("--json", context.json,
                         "print each word as a line of JSON as it is sent, and a last line with how "
                         "the sweep ended");
+        locks.define(*sweep);
     }
 
     int run(Context& context) override
@@ -205,7 +400,7 @@ public:
         const Interrupt::Guard interruptGuard;
         std::ostream& err = context.err;
         const Settings::Resolved setting =
-            chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"});
+            locks.prepare(chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"}));
         const Runner::SweepSteps steps = Runner::sweepSteps(from, to, step);
         const int dwellMs = wholeNumber(dwell, "--dwell", 0);
         const std::vector<std::string> first = Runner::wordsOf(setting, false);
@@ -217,8 +412,10 @@ public:
         run.setStepped();
         return run(
             [&] {
+                locks.attach(run, context, setting);
                 const Runner::Outcome outcome =
                     Runner::sweep(run.target(), setting, steps, dwellMs);
+                locks.summarize(run, context);
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
@@ -232,6 +429,7 @@ public:
 private:
     SettingOptions sweepSettings;
     LinkOptions sweepLink;
+    StepLocks locks;
     std::string from;
     std::string to;
     std::string step;
@@ -264,6 +462,7 @@ public:
         hop->add_flag("--json", context.json,
                       "print each word as a line of JSON as it is sent, and a last line with how "
                       "the hop ended");
+        locks.define(*hop);
     }
 
     int run(Context& context) override
@@ -271,7 +470,7 @@ public:
         const Interrupt::Guard interruptGuard;
         std::ostream& err = context.err;
         const Settings::Resolved setting =
-            chipSettingsFrom(hopSettings, Settings::Value{f1, "--f1"});
+            locks.prepare(chipSettingsFrom(hopSettings, Settings::Value{f1, "--f1"}));
         const int spaceMs = wholeNumber(space, "--space", 0);
         std::optional<std::size_t> count;
         if (!countText.empty())
@@ -302,8 +501,10 @@ public:
         run.setStepped();
         return run(
             [&] {
+                locks.attach(run, context, setting);
                 const Runner::Outcome outcome =
                     Runner::hop(run.target(), setting, f1, f2, spaceMs, count);
+                locks.summarize(run, context);
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
@@ -318,6 +519,7 @@ public:
 private:
     SettingOptions hopSettings;
     LinkOptions hopLink;
+    StepLocks locks;
     std::string f1;
     std::string f2;
     std::string space = "1000";
@@ -527,6 +729,100 @@ std::unique_ptr<Command> make()
 }
 
 // The commands, in the order of the help.
+// verify: a wiring check through the chip's MUXOUT pin, needing no instrument.
+class VerifyCommand final : public Command {
+public:
+    void define(CLI::App& command, Context& context) override
+    {
+        CLI::App* verify = &command;
+        addSettings(*verify, verifySettings);
+        addLink(*verify, verifyLink, verifySettings);
+        verify->add_flag("--json", context.json, "print the words and the steps as JSON");
+        verify
+            ->add_option("--timeout", timeoutText,
+                         "how long the lock detect step waits for lock (100 by default)")
+            ->type_name("MS");
+    }
+
+    int run(Context& context) override
+    {
+        const Interrupt::Guard interruptGuard;
+        const Settings::Resolved setting = chipSettingsFrom(verifySettings);
+        requireMuxout(setting, "verify");
+        const int timeoutMs =
+            timeoutText.empty() ? defaultLockTimeoutMs : wholeNumber(timeoutText, "--timeout", 1);
+        const std::size_t total = 4 * Runner::wordsOf(setting, false).size();
+        BoardRun run(context, verifyLink, setting, total,
+                     4 * secondsOf(Runner::wordsOf(setting, false), setting.pauseMs));
+        return run(
+            [&] {
+                Runner::Target& target = run.target();
+                requireMuxoutInput(target.link, setting, "verify");
+                nlohmann::json steps = nlohmann::json::array();
+                const auto report = [&](const std::string& step, const std::string& read,
+                                        bool passed) {
+                    steps.push_back({{"step", step}, {"read", read}, {"passed", passed}});
+                    if (!context.json)
+                        context.out << step << ": " << read << (passed ? ", as set" : ", FAILED")
+                                    << std::endl;
+                };
+                const Verify::Seen before = look(target);
+                if (!Runner::send(target, withMuxout(setting, Chips::Muxout::High), false))
+                    return interrupted(context.err, run.sentWords(), total);
+                const Verify::Seen afterHigh = look(target);
+                report("MUXOUT set high", "read " + afterHigh.text(), afterHigh.onlyHigh());
+                if (!Runner::send(target, withMuxout(setting, Chips::Muxout::Low), false))
+                    return interrupted(context.err, run.sentWords(), total);
+                const Verify::Seen afterLow = look(target);
+                report("MUXOUT set low", "read " + afterLow.text(), afterLow.onlyLow());
+                if (!Runner::send(target, withMuxout(setting, Chips::Muxout::DigitalLockDetect),
+                                  false))
+                    return interrupted(context.err, run.sentWords(), total);
+                const Runner::LockWait wait =
+                    Runner::waitForLock(target, std::chrono::milliseconds(timeoutMs));
+                report("MUXOUT set to digital lock detect", lockText(wait, timeoutMs), wait.locked);
+                // The user's own setting again, MUXOUT as it was given (or the chip's start).
+                if (!Runner::send(target, setting, false))
+                    return interrupted(context.err, run.sentWords(), total);
+                const Verify::Finding finding =
+                    Verify::diagnose(before, afterHigh, afterLow, wait.locked);
+                if (!context.json)
+                    context.out << "The setting given was sent again. "
+                                << (finding.passed() ? "All steps passed: the wires are right "
+                                                       "and the chip locks."
+                                                     : finding.meaning)
+                                << std::endl;
+                run.results()["steps"] = steps;
+                run.results()["passed"] = finding.passed();
+                run.results()["locked"] = wait.locked;
+                run.results()["lock_us"] =
+                    wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
+                if (!finding.passed())
+                    run.results()["meaning"] = finding.meaning;
+                return finding.passed() ? exitDone : exitNotLocked;
+            },
+            false);
+    }
+
+private:
+    // What the input shows over a few reads: a divider output on MUXOUT toggles between them.
+    static Verify::Seen look(Runner::Target& target)
+    {
+        constexpr int reads = 16;
+        Verify::Seen seen;
+        for (int i = 0; i < reads; ++i) {
+            const bool high = target.link.readMuxout(target.port).value_or(false);
+            seen.high = seen.high || high;
+            seen.low = seen.low || !high;
+        }
+        return seen;
+    }
+
+    SettingOptions verifySettings;
+    LinkOptions verifyLink;
+    std::string timeoutText;
+};
+
 const CommandRow table[] = {
     {"words",
      "print the chip's register words for a setting, touching no port: R, P, B, A, "
@@ -553,6 +849,10 @@ const CommandRow table[] = {
      "compare two register sets field by field, by name: two register files, or a "
      "file and the setting the options give",
      make<DiffCommand>},
+    {"verify",
+     "check the wiring through the chip's MUXOUT pin: set it high, low and to lock detect, "
+     "read it back each time, say what a failure means, and send the setting given again",
+     make<VerifyCommand>},
     {"serve", Serve::description, make<ServeCommand>},
 };
 

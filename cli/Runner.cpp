@@ -104,6 +104,8 @@ bool sendStep(Target& target, Settings::Resolved& setting, const std::string& fr
         return false;
     }
     ++outcome.steps;
+    if (target.stepSent)
+        target.stepSent(step);
     return true;
 }
 
@@ -265,6 +267,21 @@ Outcome hop(Target& target, const Settings::Resolved& base, const std::string& f
 double wordSeconds(const std::string& word, int pauseMs)
 {
     return static_cast<double>(word.size()) * 2.0 * pauseMs / 1000.0;
+}
+
+LockWait waitForLock(Target& target, Clock::duration timeout)
+{
+    const Clock::time_point start = target.timing.now();
+    for (std::size_t reads = 1;; ++reads) {
+        const std::optional<bool> high = target.link.readMuxout(target.port);
+        if (!high)
+            throw PortError("The link has no input for the chip's MUXOUT pin.");
+        const Clock::duration after = target.timing.now() - start;
+        if (*high)
+            return {true, after, reads};
+        if (after >= timeout || (target.interrupted && target.interrupted()))
+            return {false, after, reads};
+    }
 }
 
 } // namespace Runner

@@ -50,6 +50,8 @@ struct Target {
         sent;
     // Whether Ctrl+C has come: every run ends between two words then.
     std::function<bool()> interrupted;
+    // Told after each step of a sweep or a hop is sent whole, before its hold; null: nothing.
+    std::function<void(std::size_t step)> stepSent;
 };
 
 // The words a setting sends: the three latches in order, or the N counter latch alone.
@@ -109,6 +111,18 @@ Outcome sweep(Target& target, const Settings::Resolved& base, const SweepSteps& 
 // (or as fast as the sends allow), until the count or Ctrl+C.
 Outcome hop(Target& target, const Settings::Resolved& base, const std::string& f1,
             const std::string& f2, int spaceMs, std::optional<std::size_t> count);
+
+// How a wait for the chip's lock detect ended: locked, and how long after the wait began the
+// link first read MUXOUT high; or not locked, after the whole timeout (or Ctrl+C).
+struct LockWait {
+    bool locked = false;
+    Clock::duration after{};
+    std::size_t reads = 0; // the reads of MUXOUT it took
+};
+// Reads MUXOUT on the target's link as fast as the link answers, from now until it reads high
+// or the timeout has passed. Raises PortError when the link has no MUXOUT input or the read
+// fails.
+LockWait waitForLock(Target& target, Clock::duration timeout);
 
 // How long a word takes on the wires with this pause, in seconds.
 double wordSeconds(const std::string& word, int pauseMs);

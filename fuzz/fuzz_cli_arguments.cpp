@@ -1,8 +1,9 @@
 // The command line of demoboard-cli (cli/Cli) on any arguments, with the links stubbed: a
 // port that takes every write, no GPIO or FTDI library, a clock that only counts, and Ctrl+C
 // coming after a few words so that every run ends. Whatever the arguments, the run ends with
-// one of the documented statuses (0, 1, 2, 3, 130) and no exception escapes it. SIGTERM's and
-// SIGHUP's statuses can't come here: no signal is raised.
+// one of the documented statuses (0, 1, 2, 3, 4, 130) and no exception escapes it. SIGTERM's
+// and SIGHUP's statuses can't come here: no signal is raised. `serve`, which serves until a
+// signal, and `-`, standard input, are left out.
 //
 // The input is the arguments, separated by NUL bytes (which no argument can hold). Every
 // file the run reads or writes is in a folder of its own, the current one while it runs: an
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             argument += static_cast<char>(data[i]);
             continue;
         }
-        if (argument.find('/') != std::string::npos || arguments.size() == 64)
+        if (argument.find('/') != std::string::npos || arguments.size() == 64 ||
+            argument == "serve" || argument == "-")
             return 0;
         arguments.push_back(argument);
         argument.clear();
@@ -111,10 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out, err;
     const int status = Cli::run(arguments, out, err, std::move(parts));
     fs::current_path(before);
-    fuzz::check(
-        status == Cli::exitDone || status == Cli::exitPortOrFile || status == Cli::exitUsage ||
-            status == Cli::exitValue || status == Cli::exitInterrupted,
-        "the exit status is one of 0, 1, 2, 3 and 130", std::to_string(status) + "\n" + err.str());
+    fuzz::check(status == Cli::exitDone || status == Cli::exitPortOrFile ||
+                    status == Cli::exitUsage || status == Cli::exitValue ||
+                    status == Cli::exitNotLocked || status == Cli::exitInterrupted,
+                "the exit status is one of 0, 1, 2, 3, 4 and 130",
+                std::to_string(status) + "\n" + err.str());
     fuzz::check(status == Cli::exitDone || !err.str().empty(), "a failure says what went wrong",
                 std::to_string(status));
     return 0;

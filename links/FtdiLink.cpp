@@ -223,6 +223,19 @@ void FtdiLineDevice::endBatch()
         writeFailed();
 }
 
+std::optional<bool> FtdiLineDevice::readInput()
+{
+    if (!spec_.muxout)
+        return std::nullopt;
+    std::uint8_t pins = 0;
+    if (opened_->readPins(pins) < 0)
+        throw PortError("Reading the muxout pin " + std::to_string(spec_.muxout->pin) +
+                        " of the FTDI device " + title_ +
+                        " failed: " + librarySentence(opened_->errorText()) +
+                        " Check that the adapter is still plugged in.");
+    return (pins & (1u << spec_.muxout->pin)) != 0;
+}
+
 namespace {
 
 const char* const ftdiForm = "ftdi[:VID:PID][:SERIAL]:strobe=N,d0=N,d5=N";
@@ -264,7 +277,7 @@ LinkChoice parseFtdi(const std::string& text)
                          how);
     // Between "ftdi" and the lines.
     readFtdiAdapter(text, {parts.begin() + 1, parts.end() - 1}, spec, how);
-    spec.lines = LinkText::readLines(text, parts.back(), lastFtdiPin, how);
+    spec.lines = LinkText::readLines(text, parts.back(), lastFtdiPin, how, spec.muxout);
     return spec;
 }
 
@@ -312,24 +325,26 @@ const LinkKind& ftdiLinkKind()
         .hasPortAddress = false,
         .readsBack = false,
         .sendsWholeWords = false,
+        .readsMuxout = true,
         .parse = parseFtdi,
         .text =
             [](const LinkChoice& spec) {
                 return "ftdi" + ftdiAdapterText(spec, ":", ":") + ":" +
-                       LinkText::linesText(spec.lines, "=", ",");
+                       LinkText::linesText(spec.lines, spec.muxout, "=", ",");
             },
         .describe =
             [](const LinkChoice& spec) {
                 return "FTDI" + ftdiAdapterText(spec, " ", " serial ") + " (" +
-                       LinkText::linesText(spec.lines, " ", ", ") + ")";
+                       LinkText::linesText(spec.lines, spec.muxout, " ", ", ") + ")";
             },
         .make =
             [](const LinkChoice& spec, std::int32_t, LinkSystems& systems) {
                 if (!systems.ftdi)
                     throw PortError("This program was built without FTDI support.");
                 MadeLink made;
-                made.link = std::make_unique<LineLink>(
-                    std::make_unique<FtdiLineDevice>(systems.ftdi, spec), spec.lines);
+                made.link =
+                    std::make_unique<LineLink>(std::make_unique<FtdiLineDevice>(systems.ftdi, spec),
+                                               spec.lines, DeadlinePacer(), spec.muxout);
                 return made;
             },
     };

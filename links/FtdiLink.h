@@ -41,6 +41,8 @@ public:
     // Resets the chip's mode and enters MPSSE mode, the pins of the mask as outputs: 0, or
     // negative.
     virtual int setMpsse(std::uint8_t outputMask) = 0;
+    // The levels of the eight pins now (ftdi_read_pins), each bit a pin: 0, or negative.
+    virtual int readPins(std::uint8_t& pins) = 0;
     // The library's words for the last failure.
     virtual std::string errorText() = 0;
 };
@@ -93,7 +95,8 @@ std::string ftdiAdapterText(const LinkChoice& spec, const char* idsAfter, const 
 // FTDI's usual ones in turn: FT232R, FT232H, FT2232) and, when one is given, serial number.
 // Each set is one byte written to the chip, complete when set returns; in a batch (a word with
 // no pauses) the bytes are held and written in one USB transfer at its end, which the chip puts
-// on the pins at its fastest bit-bang rate, set as the device is taken.
+// on the pins at its fastest bit-bang rate, set as the device is taken. The muxout pin, when the
+// link has one, stays an input and is read with the chip's pin read.
 class FtdiLineDevice : public LineDevice {
 public:
     FtdiLineDevice(std::shared_ptr<FtdiSystem> system, const LinkChoice& spec);
@@ -107,6 +110,8 @@ public:
     // The rate asked of libftdi for the fastest bit-bang: it multiplies a bit-bang rate by 4,
     // so this is 3 MBd, the top of the FT232R's and FT2232's baud rate generator.
     static constexpr int fastestBitbangRate = 750000;
+    // The level of the link's muxout pin, an input of bit-bang mode; nothing without one.
+    std::optional<bool> readInput() override;
 
     // The byte that puts these levels on the mapping's pins (the other pins are inputs).
     static std::uint8_t byteFor(const LineMapping& mapping, const LineLevels& levels);

@@ -54,14 +54,35 @@ struct LineRole {
     LinkLine line;
 };
 
-std::vector<LineRole> roles(const LineMapping& mapping)
+// The three outputs, then the MUXOUT input when there is one.
+std::vector<LineRole> roles(const LineMapping& mapping, const std::optional<LinkLine>& muxout)
 {
-    return {{"strobe", mapping.strobe}, {"d0", mapping.d0}, {"d5", mapping.d5}};
+    std::vector<LineRole> all = {
+        {"strobe", mapping.strobe}, {"d0", mapping.d0}, {"d5", mapping.d5}};
+    if (muxout)
+        all.push_back({"muxout", *muxout});
+    return all;
 }
 
 std::vector<int> values(const LineLevels& levels)
 {
     return {levels.strobe ? 1 : 0, levels.d0 ? 1 : 0, levels.d5 ? 1 : 0};
+}
+
+// Raises the PortError that says who holds the role's line, when someone does.
+void throwIfHeld(GpioChip& chip, const LineRole& role)
+{
+    const std::optional<std::string> consumer = chip.lineConsumer(role.line.pin);
+    if (!consumer)
+        return;
+    std::string holder = consumer->empty() ? "a kernel driver or another program (it gives no name)"
+                                           : "\"" + *consumer + "\"";
+    if (*consumer == gpioConsumer)
+        holder += ", another demoboard program";
+    throw PortError("Line " + std::to_string(role.line.pin) + " (" + role.name + ") of " +
+                    title(chip) + " is in use by " + holder +
+                    ". Free it (end that program, or unload the driver that holds it) or choose "
+                    "another line.");
 }
 
 } // namespace
@@ -104,8 +125,8 @@ std::vector<std::string> gpiochipPaths(const std::string& folder,
 }
 
 GpioLineDevice::GpioLineDevice(std::shared_ptr<GpioSystem> system, std::string chip,
-                               LineMapping mapping)
-    : system_(std::move(system)), chip_(std::move(chip)), mapping_(mapping)
+                               LineMapping mapping, std::optional<LinkLine> muxout)
+    : system_(std::move(system)), chip_(std::move(chip)), mapping_(mapping), muxout_(muxout)
 {
 }
 
@@ -166,31 +187,21 @@ void GpioLineDevice::open(const LineLevels& levels)
     std::unique_ptr<GpioChip> chip = lookUp();
     const unsigned count = chip->lineCount();
     std::vector<unsigned> offsets;
-    for (const LineRole& role : roles(mapping_)) {
+    for (const LineRole& role : roles(mapping_, muxout_)) {
         if (role.line.pin >= count)
             throw PortError(title(*chip) + " has " + std::to_string(count) + " lines, 0 to " +
                             std::to_string(count == 0 ? 0 : count - 1) + ": there is no line " +
                             std::to_string(role.line.pin) + " for " + role.name +
                             ". Choose lines of that chip (gpioinfo " + chip->name() +
                             " lists them).");
-        offsets.push_back(role.line.pin);
+        if (offsets.size() < 3)
+            offsets.push_back(role.line.pin);
     }
     const int result = chip->requestOutputs(offsets, values(levels), gpioConsumer);
     if (result == -EBUSY) {
-        for (const LineRole& role : roles(mapping_)) {
-            const std::optional<std::string> consumer = chip->lineConsumer(role.line.pin);
-            if (!consumer)
-                continue;
-            std::string holder = consumer->empty()
-                                     ? "a kernel driver or another program (it gives no name)"
-                                     : "\"" + *consumer + "\"";
-            if (*consumer == gpioConsumer)
-                holder += ", another demoboard program";
-            throw PortError("Line " + std::to_string(role.line.pin) + " (" + role.name + ") of " +
-                            title(*chip) + " is in use by " + holder +
-                            ". Free it (end that program, or unload the driver that holds it) "
-                            "or choose another line.");
-        }
+        const std::vector<LineRole> all = roles(mapping_, muxout_);
+        for (std::size_t output = 0; output < offsets.size(); ++output)
+            throwIfHeld(*chip, all[output]);
         throw PortError("One of the lines of " + title(*chip) +
                         " is in use by another program or driver. Free it or choose other "
                         "lines.");
@@ -202,6 +213,19 @@ void GpioLineDevice::open(const LineLevels& levels)
         throw PortError("Can't take lines " + std::to_string(offsets[0]) + ", " +
                         std::to_string(offsets[1]) + " and " + std::to_string(offsets[2]) + " of " +
                         title(*chip) + " as outputs: " + errorText(-result) + ".");
+    if (muxout_) {
+        const LineRole muxout{"muxout", *muxout_};
+        const int input = chip->requestInput(muxout.line.pin, gpioConsumer);
+        if (input == -EBUSY)
+            throwIfHeld(*chip, muxout);
+        if (isPermission(-input))
+            throw PortError("Permission denied taking line " + std::to_string(muxout.line.pin) +
+                            " of " + title(*chip) + " as an input. " +
+                            permissionAdvice(*system_, "/dev/" + chip->name()));
+        if (input < 0)
+            throw PortError("Can't take line " + std::to_string(muxout.line.pin) + " of " +
+                            title(*chip) + " as the MUXOUT input: " + errorText(-input) + ".");
+    }
     opened_ = std::move(chip);
 }
 
@@ -218,6 +242,18 @@ void GpioLineDevice::set(const LineLevels& levels)
 void GpioLineDevice::close()
 {
     opened_.reset();
+}
+
+std::optional<bool> GpioLineDevice::readInput()
+{
+    if (!muxout_)
+        return std::nullopt;
+    const int result = opened_->readInput();
+    if (result < 0)
+        throw PortError("Reading line " + std::to_string(muxout_->pin) + " (muxout) of " +
+                        title(*opened_) + " failed: " + errorText(-result) +
+                        ". Check that the GPIO adapter is still connected.");
+    return result != 0;
 }
 
 namespace {
@@ -241,7 +277,7 @@ LinkChoice parseGpio(const std::string& text)
         spec.chip += (i > 1 ? ":" : "") + parts[i];
     if (spec.chip.empty())
         LinkText::refuse(text, "the chip is missing", how);
-    spec.lines = LinkText::readLines(text, parts.back(), lastGpioOffset, how);
+    spec.lines = LinkText::readLines(text, parts.back(), lastGpioOffset, how, spec.muxout);
     return spec;
 }
 
@@ -257,15 +293,17 @@ const LinkKind& gpioLinkKind()
         .hasPortAddress = false,
         .readsBack = false,
         .sendsWholeWords = false,
+        .readsMuxout = true,
         .parse = parseGpio,
         .text =
             [](const LinkChoice& spec) {
-                return "gpio:" + spec.chip + ":" + LinkText::linesText(spec.lines, "=", ",");
+                return "gpio:" + spec.chip + ":" +
+                       LinkText::linesText(spec.lines, spec.muxout, "=", ",");
             },
         .describe =
             [](const LinkChoice& spec) {
-                return "GPIO " + spec.chip + " (" + LinkText::linesText(spec.lines, " ", ", ") +
-                       ")";
+                return "GPIO " + spec.chip + " (" +
+                       LinkText::linesText(spec.lines, spec.muxout, " ", ", ") + ")";
             },
         .make =
             [](const LinkChoice& spec, std::int32_t, LinkSystems& systems) {
@@ -273,8 +311,9 @@ const LinkKind& gpioLinkKind()
                     throw PortError("This program was built without GPIO support.");
                 MadeLink made;
                 made.link = std::make_unique<LineLink>(
-                    std::make_unique<GpioLineDevice>(systems.gpio, spec.chip, spec.lines),
-                    spec.lines);
+                    std::make_unique<GpioLineDevice>(systems.gpio, spec.chip, spec.lines,
+                                                     spec.muxout),
+                    spec.lines, DeadlinePacer(), spec.muxout);
                 return made;
             },
     };

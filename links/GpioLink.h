@@ -28,6 +28,10 @@ public:
                                const std::string& consumer) = 0;
     // Sets the requested lines, in the order they were requested: 0, or -errno.
     virtual int setValues(const std::vector<int>& levels) = 0;
+    // Requests one line as an input for consumer: 0, or -errno.
+    virtual int requestInput(unsigned offset, const std::string& consumer) = 0;
+    // The level of the line requested as an input: 0 or 1, or -errno.
+    virtual int readInput() = 0;
 };
 
 // The number of a gpiochip device file's name ("gpiochip3" gives 3); nothing for a name that
@@ -58,15 +62,17 @@ int gpioFailure(int errnoValue);
 // The consumer name under which the lines are requested.
 inline constexpr const char* gpioConsumer = "demoboard";
 
-// Three lines of a gpiochip. CHIP is the chip's name ("gpiochip0"), its number ("0"), the path
+// Three lines of a gpiochip, and a fourth as the MUXOUT input when the mapping has one. CHIP is the chip's name ("gpiochip0"), its number ("0"), the path
 // of its device file ("/dev/gpiochip0") or its label ("pinctrl-bcm2711").
 class GpioLineDevice : public LineDevice {
 public:
-    GpioLineDevice(std::shared_ptr<GpioSystem> system, std::string chip, LineMapping mapping);
+    GpioLineDevice(std::shared_ptr<GpioSystem> system, std::string chip, LineMapping mapping,
+                   std::optional<LinkLine> muxout = {});
 
     void open(const LineLevels& levels) override;
     void set(const LineLevels& levels) override;
     void close() override;
+    std::optional<bool> readInput() override;
 
 private:
     std::unique_ptr<GpioChip> lookUp();
@@ -74,6 +80,7 @@ private:
     std::shared_ptr<GpioSystem> system_;
     std::string chip_;
     LineMapping mapping_;
+    std::optional<LinkLine> muxout_;
     std::unique_ptr<GpioChip> opened_;
 };
 

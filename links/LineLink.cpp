@@ -12,8 +12,9 @@ LineLevels applyMapping(LineLevels pins, const LineMapping& mapping)
 
 } // namespace
 
-LineLink::LineLink(std::unique_ptr<LineDevice> device, LineMapping mapping, DeadlinePacer pacer)
-    : device_(std::move(device)), mapping_(mapping), pacer_(std::move(pacer))
+LineLink::LineLink(std::unique_ptr<LineDevice> device, LineMapping mapping, DeadlinePacer pacer,
+                   std::optional<LinkLine> muxout)
+    : device_(std::move(device)), mapping_(mapping), pacer_(std::move(pacer)), muxout_(muxout)
 {
 }
 
@@ -43,6 +44,17 @@ void LineLink::put(bool clock, bool data, bool framing)
     clock_ = clock;
     data_ = data;
     framing_ = framing;
+}
+
+std::optional<bool> LineLink::readMuxout(std::int32_t)
+{
+    if (!muxout_)
+        return std::nullopt;
+    ensureOpen();
+    const std::optional<bool> level = device_->readInput();
+    if (!level)
+        return std::nullopt;
+    return *level != muxout_->inverted;
 }
 
 bool LineLink::readData()

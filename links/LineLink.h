@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // The electrical levels of the three output lines (true: high), in the order of the board
 // connector's pins 1 (strobe), 2 (d0) and 7 (d5).
@@ -42,6 +43,10 @@ public:
     // be. By default each set goes out as it comes. A fault or close ends the batch.
     virtual void beginBatch() {}
     virtual void endBatch() {}
+    // The level of the input line wired to MUXOUT (true: high, as on the wire, before any
+    // inversion of the mapping); nothing when the device has no input. Only after open.
+    // Raises PortError when it can't be read.
+    virtual std::optional<bool> readInput() { return std::nullopt; }
 };
 
 // A link that drives the board's three wires on output lines of some other hardware (GPIO
@@ -52,14 +57,16 @@ public:
 // last set (the board has no input on these lines).
 //
 // The lines are taken at the first use, at the levels of wires that are all low (strobe high,
-// d0 and d5 low), and kept until the link is destroyed. When setting them fails, the PortError
+// d0 and d5 low), and kept until the link is destroyed. A mapping with a muxout line reads the
+// chip's MUXOUT pin on it (inverted where the mapping says so). When setting them fails, the PortError
 // propagates and the lines are let go; the next use takes them again, at those first levels.
 class LineLink : public BoardLink, private Wires {
 public:
     LineLink(std::unique_ptr<LineDevice> device, LineMapping mapping,
-             DeadlinePacer pacer = DeadlinePacer());
+             DeadlinePacer pacer = DeadlinePacer(), std::optional<LinkLine> muxout = {});
 
     Wires* wiresAt(std::int32_t baseAddress) override;
+    std::optional<bool> readMuxout(std::int32_t baseAddress) override;
     // The wires themselves.
     Wires& wires() { return *this; }
 
@@ -77,6 +84,7 @@ private:
     std::unique_ptr<LineDevice> device_;
     LineMapping mapping_;
     DeadlinePacer pacer_;
+    std::optional<LinkLine> muxout_;
     bool open_ = false;
     bool clock_ = false;
     bool data_ = false;

@@ -33,10 +33,12 @@ std::vector<std::string> split(const std::string& text, char separator)
 }
 
 LineMapping readLines(const std::string& text, const std::string& lines, unsigned lastPin,
-                      const std::string& how)
+                      const std::string& how, std::optional<LinkLine>& muxout)
 {
-    const char* names[] = {"strobe", "d0", "d5"};
-    std::array<std::optional<LinkLine>, 3> found;
+    // The three outputs, which every text gives, and the MUXOUT input, which it may.
+    constexpr std::size_t outputs = 3;
+    static constexpr std::array<const char*, 4> names = {"strobe", "d0", "d5", "muxout"};
+    std::array<std::optional<LinkLine>, names.size()> found;
     for (const std::string& item : split(lines, ',')) {
         const auto equals = item.find('=');
         if (equals == std::string::npos)
@@ -55,9 +57,9 @@ LineMapping readLines(const std::string& text, const std::string& lines, unsigne
             number = number.substr(1);
         }
         std::size_t index = 0;
-        while (index < 3 && name != names[index])
+        while (index < found.size() && name != names[index])
             ++index;
-        if (index == 3)
+        if (index == found.size())
             refuse(text, "'" + name + "' is not a line name: the lines are strobe, d0 and d5", how);
         if (found[index])
             refuse(text, "the line " + name + " is given twice", how);
@@ -69,27 +71,35 @@ LineMapping readLines(const std::string& text, const std::string& lines, unsigne
                    how);
         found[index] = LinkLine{static_cast<unsigned>(std::stoul(number)), inverted};
     }
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < outputs; ++i)
         if (!found[i])
             refuse(text, std::string("the line ") + names[i] + " is missing", how);
-    for (std::size_t i = 0; i < 3; ++i)
-        for (std::size_t j = i + 1; j < 3; ++j)
-            if (found[i]->pin == found[j]->pin)
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (std::size_t j = i + 1; j < found.size(); ++j)
+            if (found[i] && found[j] && found[i]->pin == found[j]->pin)
                 refuse(text,
                        std::string(names[i]) + " and " + names[j] + " are both on " +
                            std::to_string(found[i]->pin) + ": each needs a line of its own",
                        how);
+    muxout = found[3];
     return {*found[0], *found[1], *found[2]};
 }
 
-std::string linesText(const LineMapping& lines, const char* equals, const char* between)
+std::string lineText(const char* name, LinkLine line, const char* equals)
+{
+    return std::string(name) + equals + (line.inverted ? "!" : "") + std::to_string(line.pin);
+}
+
+std::string linesText(const LineMapping& lines, const std::optional<LinkLine>& muxout,
+                      const char* equals, const char* between)
 {
     std::string text;
     const std::pair<const char*, LinkLine> named[] = {
         {"strobe", lines.strobe}, {"d0", lines.d0}, {"d5", lines.d5}};
     for (const auto& [name, line] : named)
-        text += (text.empty() ? "" : between) + std::string(name) + equals +
-                (line.inverted ? "!" : "") + std::to_string(line.pin);
+        text += (text.empty() ? "" : between) + lineText(name, line, equals);
+    if (muxout)
+        text += between + lineText("muxout", *muxout, equals);
     return text;
 }
 

@@ -16,7 +16,9 @@
 //   spidev:/dev/spidevB.C[:hz=N][:cs=!]           a Linux SPI device (its chip select on d5)
 //   mpsse[:VID:PID][:SERIAL][:hz=N][:cs=PIN][:cs=!]  an FTDI chip's MPSSE (chip select on d5)
 // The lines are named by the board connector's pins: strobe (pin 1), d0 (pin 2), d5 (pin 7).
-// A '!' before a line's number (or before its name) inverts that line.
+// A '!' before a line's number (or before its name) inverts that line. An optional fourth,
+// muxout=N, is an input that reads the chip's MUXOUT pin back: a GPIO line, an FTDI pin, or
+// on the parallel port one of its status pins (parport:muxout=ack|busy|paper-out|select|error).
 
 // A text that names no link. The message says what is wrong, shows the forms and an example.
 class LinkChoiceError : public std::runtime_error {
@@ -54,6 +56,9 @@ struct LinkChoice {
     LineMapping lines;            // gpio, ftdi
     std::string device;           // another kind's device (a path, an address); empty: none
     std::uint32_t clockHz = 0;    // a link that clocks the bits itself (spidev): its clock, Hz
+    // The input wired to the chip's MUXOUT pin (parport, gpio, ftdi); none: the link reads
+    // nothing back. On the parallel port the pin is the connector's (10, 11, 12, 13 or 15).
+    std::optional<LinkLine> muxout;
     bool operator==(const LinkChoice&) const = default;
 };
 

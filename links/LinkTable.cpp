@@ -103,7 +103,9 @@ const std::string& example()
 std::string help(std::string_view bare, std::string_view examplePrefix)
 {
     return formsWithWhat(bare) + "; '!' before N inverts a line, for example " +
-           std::string(examplePrefix) + example();
+           std::string(examplePrefix) + example() +
+           "; muxout=N after the lines (parport:muxout=ack|busy|paper-out|select|error on the "
+           "parallel port) is the input wired to the chip's MUXOUT pin";
 }
 
 std::string pauseRefusal(const LinkChoice& choice, const std::string& option,

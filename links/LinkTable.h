@@ -50,6 +50,7 @@ struct LinkKind {
     bool readsBack = false;       // it can read a line back (the data register)
     bool sendsWholeWords = false; // it sends a whole word at once (MadeLink's wordLink)
     bool clocksItself = false;    // it clocks the bits at its text's hz=: no pause applies
+    bool readsMuxout = false;     // it can read the chip's MUXOUT pin (BoardLink::readMuxout)
 
     // Reads a text whose first part is the name; raises LinkChoiceError. Null for a kind whose
     // text is its name alone.
@@ -96,8 +97,9 @@ std::string formsWithWhat(std::string_view bare = {});
 // form takes more than its name (gpio's).
 const std::string& example();
 // The help of a link text: the forms with what each is, how a line is inverted and the
-// example, after `examplePrefix` ("--link " in the window): "parport (the parallel port, the
-// default), ...; '!' before N inverts a line, for example gpio:...".
+// example, after `examplePrefix` ("--link " in the window), and the MUXOUT input: "parport (the
+// parallel port, the default), ...; '!' before N inverts a line, for example gpio:...; muxout=N
+// after the lines ...".
 std::string help(std::string_view bare = {}, std::string_view examplePrefix = {});
 
 // Why a pause given beside this link doesn't apply (option: "--pause-ms", value its text);

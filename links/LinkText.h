@@ -18,13 +18,17 @@ std::string writeItAs(const std::string& form, const std::string& example);
 // The parts between the separators, empty ones included.
 std::vector<std::string> split(const std::string& text, char separator);
 
-// The three lines "strobe=N,d0=N,d5=N" in any order, each number up to lastPin, '!' before the
-// number or the name inverting the line. Raises LinkChoiceError (with how) for lines that
-// aren't so.
+// The three lines "strobe=N,d0=N,d5=N" and the optional input "muxout=N" in any order, each
+// number up to lastPin and each line a different one, '!' before the number or the name
+// inverting the line. Raises LinkChoiceError (with how) for lines that aren't so.
+// The MUXOUT input goes to muxout, or stays none when the text gives none.
 LineMapping readLines(const std::string& text, const std::string& lines, unsigned lastPin,
-                      const std::string& how);
-// The three lines, as "strobe=17,d0=!27,d5=22" (equals "=", between ",") or in words.
-std::string linesText(const LineMapping& lines, const char* equals, const char* between);
+                      const std::string& how, std::optional<LinkLine>& muxout);
+// One line as "d0=!27" (equals "=") or in words.
+std::string lineText(const char* name, LinkLine line, const char* equals);
+// The lines, as "strobe=17,d0=!27,d5=22,muxout=23" (equals "=", between ",") or in words.
+std::string linesText(const LineMapping& lines, const std::optional<LinkLine>& muxout,
+                      const char* equals, const char* between);
 
 // The parts of a link that clocks the bits itself: hz=N (its clock, in Hz) and cs=! (the chip
 // select, the framing, inverted), and with chip-select pins cs=PIN (the framing's pin, up to

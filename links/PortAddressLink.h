@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 class PortLink;
 
@@ -23,11 +24,17 @@ public:
     explicit PortAddressLink(PortLink& port);
 
     Wires* wiresAt(std::int32_t baseAddress) override;
+    // The status pin wired to MUXOUT, through the status register at base + 1; nothing without.
+    std::optional<bool> readMuxout(std::int32_t baseAddress) override;
 
     PortLink& port() { return port_; }
+    // Reads MUXOUT on this status pin of the port's connector (10, 11, 12, 13 or 15), inverted
+    // or not; a pin of no status input raises std::invalid_argument. Nothing: no MUXOUT input.
+    void setMuxout(std::optional<LinkLine> pin);
 
 private:
     std::unique_ptr<PortLink> owned_;
+    std::optional<LinkLine> muxout_;
     PortLink& port_;
     std::map<std::int32_t, PortWires> wires_; // by base address, each kept for the link's life
 };

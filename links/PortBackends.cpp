@@ -86,11 +86,16 @@ public:
     std::uint8_t read(PortRegister reg) override
     {
         unsigned char value = 0;
-        call(reg == PortRegister::Data ? PPRDATA : PPRCONTROL, &value, "Reading from");
+        const unsigned long request = reg == PortRegister::Data     ? PPRDATA
+                                      : reg == PortRegister::Status ? PPRSTATUS
+                                                                    : PPRCONTROL;
+        call(request, &value, "Reading from");
         return value;
     }
     void write(PortRegister reg, std::uint8_t value) override
     {
+        if (reg == PortRegister::Status)
+            return; // an input register: the port ignores writes to it
         unsigned char byte = value;
         call(reg == PortRegister::Data ? PPWDATA : PPWCONTROL, &byte, "Writing to");
     }
@@ -156,8 +161,10 @@ private:
     std::uint16_t address(PortRegister reg) const
     {
         // open() has checked that the control register lies within the 16-bit I/O space.
-        return static_cast<std::uint16_t>(
-            reg == PortRegister::Data ? base_ : base_ + WireMap::controlOffset);
+        return static_cast<std::uint16_t>(reg == PortRegister::Data ? base_
+                                          : reg == PortRegister::Status
+                                              ? base_ + WireMap::statusOffset
+                                              : base_ + WireMap::controlOffset);
     }
     std::shared_ptr<OsPortAccess> os_;
     std::uint16_t base_;

@@ -41,8 +41,9 @@ public:
     bool anotherMayServe;
 };
 
-// The two registers of a parallel port that the link uses.
-enum class PortRegister { Data, Control };
+// The registers of a parallel port that the link uses: the wires' two, and the status register
+// it reads MUXOUT on.
+enum class PortRegister { Data, Status, Control };
 
 // One opened and claimed port. Closing it (destroying it) releases the port.
 class PortChannel {

@@ -7,11 +7,17 @@
 
 namespace {
 
-// Whether the address is the control register of the port at base (no wrap-around: the
-// address after the top of the 32-bit range is no port's register).
-bool isControlOf(std::int32_t base, std::int32_t address)
+// The register the address names on the port at base, the control register or, for a read, the
+// status register (no wrap-around: the address after the top of the 32-bit range is no port's
+// register); nothing for another. The status register is an input: nothing is written there.
+std::optional<PortRegister> aboveBase(std::int32_t base, std::int32_t address, bool reading)
 {
-    return WireMap::registerAt(base, address) == WireMap::Register::Control;
+    const std::optional<WireMap::Register> reg = WireMap::registerAt(base, address);
+    if (reading && reg == WireMap::Register::Status)
+        return PortRegister::Status;
+    if (reg == WireMap::Register::Control)
+        return PortRegister::Control;
+    return std::nullopt;
 }
 
 } // namespace
@@ -29,13 +35,13 @@ ResolvingPortLink::ResolvingPortLink(std::vector<std::unique_ptr<PortBackend>> b
 
 std::uint8_t ResolvingPortLink::readByte(std::int32_t address)
 {
-    const Target target = resolve(address);
+    const Target target = resolve(address, true);
     return target.channel.read(target.reg);
 }
 
 void ResolvingPortLink::writeByte(std::int32_t address, std::uint8_t value)
 {
-    const Target target = resolve(address);
+    const Target target = resolve(address, false);
     target.channel.write(target.reg, value);
 }
 
@@ -44,13 +50,13 @@ void ResolvingPortLink::pause(int milliseconds)
     pacer_.pause(milliseconds);
 }
 
-ResolvingPortLink::Target ResolvingPortLink::resolve(std::int32_t address)
+ResolvingPortLink::Target ResolvingPortLink::resolve(std::int32_t address, bool reading)
 {
     if (auto it = open_.find(address); it != open_.end())
         return {*it->second, PortRegister::Data};
     for (const auto& [base, channel] : open_)
-        if (isControlOf(base, address))
-            return {*channel, PortRegister::Control};
+        if (const std::optional<PortRegister> reg = aboveBase(base, address, reading))
+            return {*channel, *reg};
 
     // The ports the backends list, each base once, in the order of the backends.
     std::vector<ParallelPort> known;
@@ -66,8 +72,8 @@ ResolvingPortLink::Target ResolvingPortLink::resolve(std::int32_t address)
         if (port.base == address)
             return {openPort(port, known), PortRegister::Data};
     for (const ParallelPort& port : known)
-        if (isControlOf(port.base, address))
-            return {openPort(port, known), PortRegister::Control};
+        if (const std::optional<PortRegister> reg = aboveBase(port.base, address, reading))
+            return {openPort(port, known), *reg};
     throw PortError(noPortMessage(address, known));
 }
 

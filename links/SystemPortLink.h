@@ -12,7 +12,8 @@
 // A port link over real parallel ports, reached through one or more backends in order of
 // preference. The port address may change from one send to the next, so each access is
 // resolved as it comes: an access at X goes to the data register of the port whose base is X,
-// or else to the control register of the port whose base is X - 2. A port is opened and
+// or else to the control register of the port whose base is X - 2, or for a read to the status
+// register of the port whose base is X - 1 (nothing is written to that input). A port is opened and
 // claimed at its first access and kept until the link is destroyed; a port that failed to
 // open is tried again at the next access.
 //
@@ -34,7 +35,7 @@ private:
         PortChannel& channel;
         PortRegister reg;
     };
-    Target resolve(std::int32_t address);
+    Target resolve(std::int32_t address, bool reading);
     PortChannel& openPort(const ParallelPort& port, const std::vector<ParallelPort>& known);
 
     std::vector<std::unique_ptr<PortBackend>> backends_;

@@ -251,7 +251,8 @@ Runner::Target targetOf(Instrument::Board& board, const Settings::Resolved& sett
                               }
                               return !stop();
                           }};
-    return Runner::Target{*board.link, setting.port, setting.pauseMs, timing, nullptr, {}, stop};
+    return Runner::Target{*board.link, setting.port, setting.pauseMs, timing, nullptr, {}, stop,
+                          {}};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "sim/VirtualBoard.h"
 
+#include "chips/FieldChoices.h"
 #include "convert/PortAddress.h"
 
 #include <utility>
@@ -21,6 +22,9 @@ WireMap::Register VirtualBoard::registerAt(std::int32_t address) const
 std::uint8_t VirtualBoard::readByte(std::int32_t address)
 {
     const WireMap::Register reg = registerAt(address);
+    // The status register is the board's input to the PC alone: reading it is no part of a word.
+    if (reg == WireMap::Register::Status)
+        return WireMap::statusValue(*WireMap::statusPinAt(muxoutPin), muxout());
     ++readsSinceLatch_;
     // The shift procedure's read at the start of a word: is a frame still open with bits in it?
     if (levels().le && !decoder_.pendingBits().empty()) {
@@ -111,6 +115,52 @@ void VirtualBoard::pause(int milliseconds)
         sleeper_(milliseconds);
     else
         pacer_.pause(milliseconds);
+}
+
+namespace {
+
+std::optional<std::uint32_t> muxoutValue(const RegisterDecode::ChipRegisters& registers)
+{
+    if (!registers.function || !registers.chip)
+        return std::nullopt;
+    return registers.function->value(Chips::muxoutField(*registers.chip));
+}
+
+} // namespace
+
+bool VirtualBoard::locked() const
+{
+    if (!registers_.function || !registers_.reference || !registers_.nCounter || !registers_.chip)
+        return false;
+    const RegisterDecode::Synthesis synthesis = this->synthesis(referenceMHz_);
+    return synthesis.warnings.empty() && synthesis.outputMHz &&
+           *synthesis.outputMHz >= registers_.chip->minimumInputMHz &&
+           *synthesis.outputMHz <= registers_.chip->maximumInputMHz;
+}
+
+bool VirtualBoard::muxout()
+{
+    using Chips::Muxout;
+    switch (static_cast<Muxout>(
+        muxoutValue(registers_).value_or(static_cast<std::uint32_t>(Muxout::ThreeState)))) {
+    case Muxout::DigitalLockDetect:
+    case Muxout::OpenDrainLockDetect:
+        return locked();
+    case Muxout::NDivider:
+    case Muxout::RDivider:
+        dividerLevel_ = !dividerLevel_;
+        return dividerLevel_;
+    case Muxout::SerialData:
+        if (!decoder_.pendingBits().empty())
+            return decoder_.pendingBits().back() == '1';
+        return !words_.empty() && !words_.back().empty() && words_.back().back() == '1';
+    case Muxout::High:
+        return true;
+    case Muxout::Low:
+    case Muxout::ThreeState:
+    default:
+        return false;
+    }
 }
 
 RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const

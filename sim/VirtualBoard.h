@@ -42,8 +42,8 @@ public:
     explicit VirtualBoard(std::int32_t baseAddress = defaultBaseAddress, Sleeper sleeper = {});
 
     // Reads of the data and control registers give the last byte written (0 before any);
-    // the status register (base + 1) reads 0. Other addresses raise PortError: there is no
-    // port there.
+    // the status register (base + 1) shows the chip's MUXOUT pin on nAck (pin 10, bit 6), its
+    // other bits 0. Other addresses raise PortError: there is no port there.
     std::uint8_t readByte(std::int32_t address) override;
     // Writes to the status register are ignored, as a real port does; other addresses
     // outside the port raise PortError.
@@ -93,6 +93,22 @@ public:
         settingWarning_ = std::move(warning);
     }
 
+    // The pin on the board's connector that its MUXOUT wire goes to: nAck.
+    static constexpr unsigned muxoutPin = 10;
+    // The level of the chip's MUXOUT pin now, as the MUXOUT field of its function register
+    // selects: high or low where it says so (DVDD/DGND, active high/low; low while it is
+    // three-state or before any function latch, as the board's pull-down holds it); lock detect
+    // (digital, or the open-drain one as its pull-up shows it) high when locked(); the divider
+    // outputs toggling from one read to the next; the serial data output the last data bit
+    // clocked in. Each call is one look at the pin.
+    bool muxout();
+    // Whether the chip would lock on what it holds: all three registers there, the synthesis
+    // (at the reference oscillator of setReferenceMHz) without warnings, and the output within
+    // the chip's RF input range.
+    bool locked() const;
+    // The reference oscillator the board's lock detect takes; RegisterDecode's default before.
+    void setReferenceMHz(double referenceMHz) { referenceMHz_ = referenceMHz; }
+
     // The register a word sets on this board's chip.
     RegisterDecode::Register decode(const std::string& word) const;
 
@@ -128,4 +144,6 @@ private:
     std::vector<WireSample> lastWaveform_;
     bool lastWaveformOpen_ = false; // writes after the last latch still belong to its waveform
     int pendingPauseMs_ = 0;
+    double referenceMHz_ = RegisterDecode::defaultReferenceMHz;
+    bool dividerLevel_ = false; // a divider output on MUXOUT, as last seen
 };

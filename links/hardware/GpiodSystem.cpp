@@ -52,9 +52,34 @@ public:
         return gpiod_line_set_value_bulk(&bulk_, levels.data()) < 0 ? gpioFailure(errno) : 0;
     }
 
+    int requestInput(unsigned offset, const std::string& consumer) override
+    {
+        errno = 0;
+        input_ = gpiod_chip_get_line(chip_, offset);
+        if (!input_)
+            return gpioFailure(errno);
+        errno = 0;
+        if (gpiod_line_request_input(input_, consumer.c_str()) < 0) {
+            const int result = gpioFailure(errno);
+            input_ = nullptr;
+            return result;
+        }
+        return 0;
+    }
+
+    int readInput() override
+    {
+        if (!input_)
+            return -EINVAL;
+        errno = 0;
+        const int value = gpiod_line_get_value(input_);
+        return value < 0 ? gpioFailure(errno) : value;
+    }
+
 private:
     gpiod_chip* chip_;
     gpiod_line_bulk bulk_{};
+    gpiod_line* input_ = nullptr;
 };
 
 class GpiodSystem : public GpioSystem {

@@ -79,6 +79,16 @@ public:
         return ftdi_set_bitmode(context_.get(), outputMask, BITMODE_MPSSE) < 0 ? -1 : 0;
     }
 
+    // In bit-bang mode the pin read gives the levels of all eight pins, inputs among them.
+    int readPins(std::uint8_t& pins) override
+    {
+        unsigned char levels = 0;
+        if (ftdi_read_pins(context_.get(), &levels) < 0)
+            return -1;
+        pins = levels;
+        return 0;
+    }
+
     std::string errorText() override { return ftdi_get_error_string(context_.get()); }
 
 private:

@@ -267,6 +267,45 @@ private slots:
                          ", not a parallel port.");
     }
 
+    // After a send the board link's text says what MUXOUT reads, on a link that reads it.
+    void theLinkTextShowsTheLockAfterASend_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("chip");
+        QTest::addColumn<QString>("shown");
+        // The ADF4110's input ends at 550 MHz: the window's 750 MHz can't lock.
+        QTest::newRow("virtual, out of range")
+            << QStringList{"--virtual-board"} << 0 << "Board link: virtual demo board · not locked";
+        QTest::newRow("virtual, TRF3270 locked")
+            << QStringList{"--virtual-board"} << 2 << "Board link: virtual demo board · locked";
+        QTest::newRow("no MUXOUT input") << QStringList{} << 0 << "Board link: parallel port";
+    }
+
+    void theLinkTextShowsTheLockAfterASend()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, chip);
+        QFETCH(QString, shown);
+        const auto program = start(arguments);
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* label = qobject_cast<QLabel*>(
+            window.findChild<QMenuBar*>("mmuMainMenu")->cornerWidget(Qt::TopRightCorner));
+        QVERIFY(label);
+        const QPoint menuAt =
+            window.findChild<QMenuBar*>("mmuMainMenu")
+                ->actionGeometry(window.findChild<QMenuBar*>("mmuMainMenu")->actions().front())
+                .topLeft();
+        window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(chip);
+        QTest::mouseClick(window.findChild<QPushButton*>("btnSendLatches"), Qt::LeftButton);
+        QCOMPARE(label->text(), shown);
+        QCOMPARE(window.findChild<QMenuBar*>("mmuMainMenu")
+                     ->actionGeometry(window.findChild<QMenuBar*>("mmuMainMenu")->actions().front())
+                     .topLeft(),
+                 menuAt); // the menus stay where they were
+    }
+
     void aGpioLinkCarriesTheWindowsSendToTheLines()
     {
         auto gpio = std::make_shared<FakeGpioSystem>();

@@ -12,6 +12,7 @@
 #include "support/fakelinks.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,6 +43,15 @@ class TimedLink : public RecordingLink {
 public:
     explicit TimedLink(FakeTime& time) : time_(time) {}
     std::function<void(std::size_t pause)> atPause;
+    // The status register (base + 1) as the test plays it; unset: as any other read.
+    std::function<std::uint8_t()> status;
+
+    std::uint8_t readByte(std::int32_t address) override
+    {
+        if (status && address == lpt1Address + 1)
+            return status();
+        return RecordingLink::readByte(address);
+    }
 
     void pause(int milliseconds) override
     {
@@ -69,6 +79,43 @@ public:
 
 private:
     PortLink& inner_;
+};
+
+// The chip's MUXOUT pin as a test plays it on a link's input, on the fake time: each read takes
+// a microsecond. The first read is the run's look for the input before it sends; the chip
+// locks `delay` after the first read that follows the send.
+struct MuxoutPlay {
+    enum class Script { StuckHigh, StuckLow, LocksAfter };
+    MuxoutPlay(Script played, std::chrono::microseconds lockDelay)
+        : script(played), delay(lockDelay)
+    {
+    }
+    Script script;
+    std::chrono::microseconds delay;
+
+    // The level of each read.
+    std::function<bool()> on(FakeTime& time)
+    {
+        return [this, &time] {
+            ++reads_;
+            if (reads_ == 2)
+                lockAt_ = time.now + delay;
+            time.now += std::chrono::microseconds(1);
+            switch (script) {
+            case Script::StuckHigh:
+                return true;
+            case Script::StuckLow:
+                return false;
+            case Script::LocksAfter:
+                return reads_ >= 2 && time.now >= lockAt_;
+            }
+            return false;
+        };
+    }
+
+private:
+    std::size_t reads_ = 0;
+    Runner::Clock::time_point lockAt_{};
 };
 
 struct CliRun {

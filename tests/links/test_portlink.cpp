@@ -96,7 +96,7 @@ public:
         calls.push_back(call);
         if (auto it = ioctlErrors.find(request); it != ioctlErrors.end())
             return -it->second;
-        if (request == PPRDATA || request == PPRCONTROL)
+        if (request == PPRDATA || request == PPRCONTROL || request == PPRSTATUS)
             *byte = readValue;
         return 0;
     }
@@ -136,6 +136,8 @@ private:
             return "WDATA";
         case PPRCONTROL:
             return "RCONTROL";
+        case PPRSTATUS:
+            return "RSTATUS";
         case PPWCONTROL:
             return "WCONTROL";
         default:
@@ -237,6 +239,16 @@ TEST_F(SystemLinkTest, MapsTheRegistersAndClaimsOnceAtFirstUse)
     EXPECT_EQ(os->calls, (std::vector<std::string>{"open parport0", "ioctl 10 EXCL",
                                                    "ioctl 10 CLAIM", "ioctl 10 RDATA",
                                                    "ioctl 10 WCONTROL 1", "ioctl 10 WDATA 33"}));
+}
+
+TEST_F(SystemLinkTest, ReadsTheStatusRegisterAtBasePlusOneButWritesNothingThere)
+{
+    os->readValue = 0x40;
+    auto port = link();
+    EXPECT_EQ(port->readByte(0x379), 0x40); // opens parport0 as its control register would
+    EXPECT_THROW(port->writeByte(0x379, 0x00), PortError);
+    EXPECT_EQ(os->calls, (std::vector<std::string>{"open parport0", "ioctl 10 EXCL",
+                                                   "ioctl 10 CLAIM", "ioctl 10 RSTATUS"}));
 }
 
 TEST_F(SystemLinkTest, ResolvesEachAddressAsItComesAndKeepsEveryClaim)
@@ -527,9 +539,10 @@ TEST(DirectIo, ReachesOnlyTheParallelPortsOfIoports)
     os->readValue = 0x5A;
     auto port = makeSystemPortLink(tree.directory(), os);
     EXPECT_EQ(port->readByte(0x3BC), 0x5A);
+    EXPECT_EQ(port->readByte(0x3BD), 0x5A);                // the status register
     EXPECT_THROW(port->writeByte(0x3F8, 0x01), PortError); // the serial port's data register
     EXPECT_THROW(port->writeByte(0x3FA, 0x01), PortError);
-    EXPECT_EQ(os->calls, (std::vector<std::string>{"ioperm 956 3", "inb 956"}));
+    EXPECT_EQ(os->calls, (std::vector<std::string>{"ioperm 956 3", "inb 956", "inb 957"}));
 }
 
 // The message with which the backend refuses to open the port; "" when it opens it.

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,9 +31,15 @@ struct FakeGpioChipState {
     int requestError = 0;                      // errno of the request; 0: it succeeds
     std::optional<std::size_t> failSetAt;      // the 0-based setValues call that fails
     int setError = ENODEV;
+    // The MUXOUT input as the test plays it: the level each read gives (0 or 1, or -errno);
+    // unset: low.
+    std::function<int()> input;
+    int inputRequestError = 0; // errno of requesting the input; 0: it succeeds
 
     // What the link did.
     int opens = 0;
+    std::optional<unsigned> inputOffset; // the line requested as an input
+    std::size_t inputReads = 0;
     std::vector<unsigned> requestedOffsets;
     std::vector<int> requestedLevels;
     std::string requestedConsumer;
@@ -110,6 +117,22 @@ public:
         state_.sets.push_back(levels);
         return 0;
     }
+    int requestInput(unsigned offset, const std::string&) override
+    {
+        if (state_.inputRequestError != 0)
+            return -state_.inputRequestError;
+        if (state_.consumers.count(offset) != 0)
+            return -EBUSY;
+        state_.inputOffset = offset;
+        return 0;
+    }
+    int readInput() override
+    {
+        if (!state_.inputOffset)
+            return -EINVAL;
+        ++state_.inputReads;
+        return state_.input ? state_.input() : 0;
+    }
 
 private:
     FakeGpioChipState& state_;
@@ -142,6 +165,10 @@ struct FakeFtdiState {
     std::string bitbangError; // the library's words when bit-bang mode fails; empty: it works
     int mpsseBase = 60000000; // the MPSSE's base clock; 0: the chip has none (an FT232R)
     std::string mpsseError;   // the library's words when MPSSE mode fails; empty: it works
+    // The pins' levels as the test plays them for each pin read (the outputs as last written
+    // where it gives nothing); a read fails with readError when it gives nothing at all.
+    std::function<std::optional<std::uint8_t>()> pins;
+    std::string readError = "usb bulk read failed";
 
     // What the link did.
     int opens = 0;
@@ -192,6 +219,18 @@ public:
             return -1;
         }
         state_.mpsseMask = outputMask;
+        return 0;
+    }
+    int readPins(std::uint8_t& pins) override
+    {
+        const std::uint8_t written = state_.bytes.empty() ? 0 : state_.bytes.back();
+        const std::optional<std::uint8_t> played =
+            state_.pins ? state_.pins() : std::optional<std::uint8_t>(written);
+        if (!played) {
+            error_ = state_.readError;
+            return -1;
+        }
+        pins = *played;
         return 0;
     }
     std::string errorText() override { return error_; }
