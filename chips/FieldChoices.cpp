@@ -112,7 +112,7 @@ FieldChoice chooseField(const ChipRow& chip, std::string_view name, std::string_
     if (found.size() > 1 && std::all_of(found.begin(), found.end(), [](const Found& f) {
             return f.field->role != RegisterMap::Role::Fixed;
         }))
-        found.resize(1);
+        found.erase(found.begin() + 1, found.end());
     if (found.size() > 1) {
         std::string names;
         for (const Found& f : found)
