@@ -3,6 +3,7 @@
 #include "cli/Runner.h"
 #include "sim/VirtualBoard.h"
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -32,6 +33,8 @@ struct Parts {
     // without them --link gpio:... and --link ftdi:... can't be used.
     std::shared_ptr<GpioSystem> gpio;
     std::shared_ptr<FtdiSystem> ftdi;
+    // Where the kernel's files are (its parallel ports, /dev), for the devices `list` finds.
+    std::filesystem::path systemRoot = "/";
     // The virtual board's pauses; by default real ones.
     VirtualBoard::Sleeper boardSleeper;
     // The holds between words; by default the steady clock and a real sleep.

@@ -3,6 +3,7 @@
 #include "capture/VcdReader.h"
 #include "chips/FrequencyPlan.h"
 #include "cli/Interrupt.h"
+#include "cli/ListCommand.h"
 #include "cli/Report.h"
 #include "convert/PortIO.h"
 #include "settings/RegisterFile.h"
@@ -518,6 +519,10 @@ const CommandRow table[] = {
      "compare two register sets field by field, by name: two register files, or a "
      "file and the setting the options give",
      make<DiffCommand>},
+    {"list",
+     "list the chips (with their word widths) and the devices of this computer that a link can "
+     "use (parallel ports, gpiochips, FTDI adapters), each with the --link that uses it",
+     makeListCommand},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/fakelinks.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -83,6 +84,8 @@ public:
     // No chips and no devices until a test adds them.
     std::shared_ptr<FakeGpioSystem> gpio = std::make_shared<FakeGpioSystem>();
     std::shared_ptr<FakeFtdiSystem> ftdi = std::make_shared<FakeFtdiSystem>();
+    // The kernel's files for `list devices`: none unless a test lays them out.
+    std::filesystem::path systemRoot = "/nonexistent-demoboard-system-root";
     bool systemLinkMade = false;
     bool errIsTerminal = false;
 
@@ -95,6 +98,7 @@ public:
         };
         parts.gpio = gpio;
         parts.ftdi = ftdi;
+        parts.systemRoot = systemRoot;
         parts.boardSleeper = [](int) {};
         parts.timing = time.timing();
         parts.errIsTerminal = errIsTerminal;
