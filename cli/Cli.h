@@ -3,6 +3,7 @@
 #include "cli/Runner.h"
 #include "sim/VirtualBoard.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -41,6 +42,8 @@ struct Parts {
     std::optional<Runner::Timing> timing;
     // Whether standard error is a terminal (the progress display shows only there).
     bool errIsTerminal = false;
+    // The width of the terminal that standard output is, for the help; 0 when it is none.
+    std::size_t terminalColumns = 0;
     // Whether Ctrl+C has come; by default the flag of Interrupt (SIGINT, SIGTERM, SIGHUP).
     std::function<bool()> interrupted;
 };

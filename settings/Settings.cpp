@@ -85,9 +85,12 @@ std::int32_t portAddress(const Value& value)
     std::int32_t address = 0;
     try {
         address = readHexAddress(hex);
-    } catch (const PortIO::ConversionError& error) {
-        fail(value, std::string(error.what()) +
-                        ": give LPT1, LPT2 or a hexadecimal base address such as 0x3BC");
+    } catch (const PortIO::ConversionError&) {
+        // The window's hexadecimal marker is no part of what was given: the message quotes the
+        // text alone.
+        fail(value, "'" + value.text +
+                        "' is no port: give LPT1 (0x378), LPT2 (0x278) or a hexadecimal base "
+                        "address such as 0x3BC or 3BC");
     }
     if (!isUsableAddress(address))
         fail(value, "0x" + hexAddressText(address) +
