@@ -2,6 +2,7 @@
 
 #include "capture/VcdReader.h"
 #include "chips/FrequencyPlan.h"
+#include "cli/DryRun.h"
 #include "cli/Interrupt.h"
 #include "cli/ListCommand.h"
 #include "cli/Report.h"
@@ -95,6 +96,8 @@ public:
                 "send the words of a register file instead (hex, JSON, text, or a vendor "
                 "tool's list such as R0 0x00251C), each checked against the chip's latches")
             ->type_name("FILE");
+        send->add_flag("--dry-run", dryRunOnly,
+                       "print what would be sent and on which link, touching no link");
     }
 
     int run(Context& context) override
@@ -109,6 +112,8 @@ public:
         const std::vector<std::string> list = sendFrom.empty()
                                                   ? Runner::wordsOf(setting, nOnly)
                                                   : RegisterFile::readFile(sendFrom, setting.row);
+        if (dryRunOnly)
+            return dryRun(context, sendLink, setting, list);
         BoardRun run(context, sendLink, setting, list.size(), secondsOf(list, setting.pauseMs));
         return run(
             [&] {
@@ -125,6 +130,7 @@ private:
     LinkOptions sendLink;
     bool nOnly = false;
     std::string sendFrom;
+    bool dryRunOnly = false;
 };
 
 // custom: custom words, each once, in order, from the command line or a register file.

@@ -5,7 +5,6 @@
 #include "links/GpioLink.h"
 #include "links/LinkTable.h"
 
-#include <cstdio>
 #include <system_error>
 
 namespace DeviceSearch {
@@ -20,13 +19,6 @@ std::string wiresOfForm(const std::string& kind)
         return {};
     const std::size_t colon = row->form.rfind(':');
     return colon == std::string::npos ? std::string() : row->form.substr(colon);
-}
-
-std::string hex4(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", value & 0xFFFFU);
-    return text;
 }
 
 void addPorts(const std::filesystem::path& root, Found& found)
@@ -86,7 +78,7 @@ void addFtdiAdapters(FtdiSystem& ftdi, Found& found)
     for (const FtdiDeviceInfo& adapter : adapters) {
         FoundDevice device;
         device.kind = "ftdi";
-        device.name = hex4(adapter.id.vendor) + ":" + hex4(adapter.id.product);
+        device.name = usbIdText(adapter.id);
         device.label = adapter.description;
         device.serial = adapter.serial;
         device.bus = adapter.bus;
