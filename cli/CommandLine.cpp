@@ -53,8 +53,8 @@ void addSettings(CLI::App& command, SettingOptions& options,
             ->group("The chip's settings (the window's start values by default)");
     command
         .add_option("--settings", options.settingsPath,
-                    "read the settings from a settings file; options given beside it override "
-                    "its values")
+                    "read the settings from a settings file ('-': standard input); options given "
+                    "beside it override its values")
         ->type_name("FILE")
         ->group("Settings files");
 }

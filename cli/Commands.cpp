@@ -94,7 +94,8 @@ public:
         send->add_option(
                 "--from", sendFrom,
                 "send the words of a register file instead (hex, JSON, text, or a vendor "
-                "tool's list such as R0 0x00251C), each checked against the chip's latches")
+                "tool's list such as R0 0x00251C; '-': standard input), each checked against "
+                "the chip's latches")
             ->type_name("FILE");
         send->add_flag("--dry-run", dryRunOnly,
                        "print what would be sent and on which link, touching no link");
@@ -147,7 +148,8 @@ public:
         custom
             ->add_option("--from", customFrom,
                          "send the words of a register file (hex, JSON, text, or a vendor tool's "
-                         "list), each as wide as its hex digits or its /BITS say")
+                         "list; '-': standard input), each as wide as its hex digits or its /BITS "
+                         "say")
             ->type_name("FILE");
         addSettings(*custom, customSettings,
                     {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs});
@@ -336,7 +338,9 @@ public:
     void define(CLI::App& command, Context& context) override
     {
         CLI::App* decode = &command;
-        decode->add_option("FILE.vcd", capturePath, "the capture")->type_name("")->required();
+        decode->add_option("FILE.vcd", capturePath, "the capture ('-': standard input)")
+            ->type_name("")
+            ->required();
         decode->add_option("--ref", decodeReference, "the board's reference oscillator")
             ->type_name("MHz")
             ->capture_default_str();
@@ -465,7 +469,8 @@ public:
     void define(CLI::App& command, Context&) override
     {
         CLI::App* diff = &command;
-        diff->add_option("FILE", diffFiles, "a register file (hex, JSON, text or a vendor list)")
+        diff->add_option("FILE", diffFiles,
+                         "a register file (hex, JSON, text or a vendor list; '-': standard input)")
             ->type_name("")
             ->required()
             ->expected(1, 2);
