@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "chips/FrequencyPlan.h"
+#include "cli/DefaultSettings.h"
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
 #include "convert/PortIO.h"
@@ -155,7 +156,8 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
     }
     if (output)
         given.set(Settings::Key::output, *output);
-    Settings::Resolved resolved = Settings::load(options.settingsPath, given);
+    Settings::Resolved resolved =
+        Settings::resolve(DefaultSettings::under(options.settingsPath).overriddenBy(given));
     checkPortApplies(options, resolved);
     if (!options.savePath.empty())
         Settings::writeSettingsFile(options.savePath, resolved);
@@ -248,7 +250,11 @@ std::string footer()
            "missing value, no chip); 3 a value that does not convert or a setting out of "
            "range; 130 Ctrl+C cut a send, a sweep or a counted hop short (between two words).\n"
            "Settings are texts as the window's fields take them and go through the window's "
-           "conversions and frequency plan, so the same settings give the same words.";
+           "conversions and frequency plan, so the same settings give the same words.\n"
+           "Under the options and --settings, the settings of $XDG_CONFIG_HOME/demoboard/"
+           "default.toml (~/.config/demoboard/default.toml when XDG_CONFIG_HOME is unset) are "
+           "read when the file is there; DEMOBOARD_LINK gives the link under --link and "
+           "--virtual, over the files' link.";
 }
 
 } // namespace Cli

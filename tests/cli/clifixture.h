@@ -11,11 +11,20 @@
 #include "support/fakelinks.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// No default settings file and no DEMOBOARD_LINK of the machine the tests run on reach them:
+// both are set aside as the test program starts (a test that wants them sets its own).
+inline const bool machineDefaultsSetAside = [] {
+    ::setenv("XDG_CONFIG_HOME", "/nonexistent-demoboard-config", 1);
+    ::unsetenv("DEMOBOARD_LINK");
+    return true;
+}();
 
 // Time that passes only when the run pauses: on the link (its clock pauses) and in the holds
 // between words, which it notes.
