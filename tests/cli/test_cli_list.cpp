@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include <unistd.h>
 
@@ -69,9 +68,12 @@ struct Computer {
 };
 
 // A link's text as the user completes it: each wire's N a line number.
-std::string completed(const std::string& link)
+std::string completed(std::string link)
 {
-    return std::regex_replace(link, std::regex("strobe=N,d0=N,d5=N"), "strobe=0,d0=1,d5=2");
+    const std::string wires = "strobe=N,d0=N,d5=N";
+    if (const std::size_t at = link.find(wires); at != std::string::npos)
+        link.replace(at, wires.size(), "strobe=0,d0=1,d5=2");
+    return link;
 }
 
 TEST(CliList, DevicesAsJsonEachWithTheLinkThatUsesIt)
