@@ -4,6 +4,7 @@
 #include "capture/VcdReader.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/UsageText.h"
 #include "dialogs/versioninfo.h"
 #include "settings/RegisterFile.h"
 #include "settings/SettingsFile.h"
@@ -11,8 +12,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 namespace Cli {
 
@@ -31,6 +34,46 @@ std::string_view chosenCommand(const std::vector<std::string>& arguments)
     return {};
 }
 
+// The names of a command's options ("--output", "-h"), for the nearest to a mistyped one.
+std::vector<std::string> optionNames(const CLI::App& command)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    return names;
+}
+
+// ": did you mean --output?" after the name of what isn't there; nothing when no name is near.
+std::string didYouMean(std::string_view given, const std::vector<std::string>& names)
+{
+    const std::optional<std::string> near = UsageText::nearest(given, names);
+    return near ? ": did you mean " + *near + "?" : std::string();
+}
+
+// "--output needs a value in MHz", for an option given without its value; nothing for any other
+// mismatch of the parser's.
+std::optional<std::string> missingValue(const CLI::App& command, const std::string& problem)
+{
+    const std::size_t colon = problem.find(':');
+    if (colon == std::string::npos || !problem.ends_with(" missing"))
+        return std::nullopt;
+    const std::string name = problem.substr(0, colon);
+    const CLI::Option* option = command.get_option_no_throw(name);
+    if (!option)
+        return std::nullopt;
+    const std::string value = option->get_type_name();
+    // A unit says what the number counts; any other value name says what is taken.
+    const bool unit = value == "MHz" || value == "kHz" || value == "ms";
+    return name + " needs a value" +
+           (value.empty() ? ""
+            : unit        ? " in " + value
+                          : " (" + value + ")");
+}
+
 } // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -46,7 +89,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.get_formatter()->column_width(26);
     app.set_help_flag("-h,--help", "print this help and exit");
     app.set_version_flag(
-        "--version", std::string(programName) + " " + std::string(versioninfo::programVersion()),
+        "-V,--version", std::string(programName) + " " + std::string(versioninfo::programVersion()),
         "print the version and exit");
     app.set_help_all_flag("--help-all", "print the help of every command and exit");
     app.footer(footer());
@@ -72,8 +115,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
         const int code = error.get_exit_code();
-        if (code == static_cast<int>(CLI::ExitCodes::Success))
-            return app.exit(error, out, err);
+        if (code == static_cast<int>(CLI::ExitCodes::Success)) {
+            std::ostringstream text;
+            const int status = app.exit(error, text, err);
+            out << UsageText::wrapped(text.str(), UsageText::helpWidth(std::getenv("COLUMNS"),
+                                                                       parts.terminalColumns))
+                << std::flush;
+            return status;
+        }
         std::string where = programName;
         const CLI::App* command = &app;
         for (const CLI::App* selected : app.get_subcommands()) {
@@ -84,16 +133,39 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         // The parser names what is left over in an order of its own: name the first.
         if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
             const std::vector<std::string> left = command->remaining();
-            if (!left.empty())
-                problem =
-                    (left.front().starts_with("-") ? "unknown option '" : "unexpected argument '") +
-                    left.front() + "'";
+            if (!left.empty()) {
+                const std::string& first = left.front();
+                problem = first.starts_with("-") ? "unknown option '" + first + "'" +
+                                                       didYouMean(first.substr(0, first.find('=')),
+                                                                  optionNames(*command))
+                                                 : "unexpected argument '" + first + "'";
+            }
+        } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+            if (const std::optional<std::string> missing = missingValue(*command, problem))
+                problem = *missing;
         }
-        if (command == &app && !arguments.empty() && !arguments.front().starts_with("-"))
+        if (command == &app && !arguments.empty() && !arguments.front().starts_with("-")) {
+            std::vector<std::string> names;
+            for (const CommandRow& row : commands())
+                names.emplace_back(row.name);
+            const std::optional<std::string> near = UsageText::nearest(arguments.front(), names);
             problem =
-                "unknown command '" + arguments.front() + "': the commands are " + commandList();
-        else if (command == &app && problem == "A subcommand is required")
-            problem = "no command given: the commands are " + commandList();
+                "unknown command '" + arguments.front() + "'" +
+                (near ? ": did you mean " + *near + "? The commands are " : ": the commands are ") +
+                commandList();
+        } else if (command == &app && problem == "A subcommand is required") {
+            // An option of no command, before any command: the program's own mistyped.
+            const std::vector<std::string> own = optionNames(app);
+            const auto unknown = std::find_if(
+                arguments.begin(), arguments.end(), [&own](const std::string& argument) {
+                    return argument.starts_with("-") &&
+                           std::find(own.begin(), own.end(), argument) == own.end();
+                });
+            problem = unknown == arguments.end()
+                          ? "no command given: the commands are " + commandList()
+                          : "unknown option '" + *unknown + "'" +
+                                didYouMean(unknown->substr(0, unknown->find('=')), own);
+        }
         err << programName << ": " << problem << "\nRun '" << where << " --help' for the options."
             << std::endl;
         return exitUsage;

@@ -3,6 +3,8 @@
 #include "cli/Runner.h"
 #include "sim/VirtualBoard.h"
 
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -36,12 +38,16 @@ struct Parts {
     std::shared_ptr<FtdiSystem> ftdi;
     // The kernel's SPI devices (main passes spidev's); without it --link spidev:... can't be used.
     std::shared_ptr<SpidevSystem> spidev;
+    // Where the kernel's files are (its parallel ports, /dev), for the devices `list` finds.
+    std::filesystem::path systemRoot = "/";
     // The virtual board's pauses; by default real ones.
     VirtualBoard::Sleeper boardSleeper;
     // The holds between words; by default the steady clock and a real sleep.
     std::optional<Runner::Timing> timing;
     // Whether standard error is a terminal (the progress display shows only there).
     bool errIsTerminal = false;
+    // The width of the terminal that standard output is, for the help; 0 when it is none.
+    std::size_t terminalColumns = 0;
     // Whether Ctrl+C has come; by default the flag of Interrupt (SIGINT, SIGTERM, SIGHUP).
     std::function<bool()> interrupted;
 };

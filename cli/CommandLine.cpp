@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "chips/FrequencyPlan.h"
+#include "cli/DefaultSettings.h"
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
 #include "convert/PortIO.h"
@@ -53,8 +54,8 @@ void addSettings(CLI::App& command, SettingOptions& options,
             ->group("The chip's settings (the window's start values by default)");
     command
         .add_option("--settings", options.settingsPath,
-                    "read the settings from a settings file; options given beside it override "
-                    "its values")
+                    "read the settings from a settings file ('-': standard input); options given "
+                    "beside it override its values")
         ->type_name("FILE")
         ->group("Settings files");
 }
@@ -167,7 +168,8 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
     }
     if (output)
         given.set(Settings::Key::output, *output);
-    Settings::Resolved resolved = Settings::load(options.settingsPath, given);
+    Settings::Resolved resolved =
+        Settings::resolve(DefaultSettings::under(options.settingsPath).overriddenBy(given));
     checkPortApplies(options, resolved);
     checkPauseApplies(options, resolved);
     if (!options.savePath.empty())
@@ -264,7 +266,11 @@ std::string footer()
            "130 Ctrl+C cut a send, a "
            "sweep or a counted hop short (between two words).\n"
            "Settings are texts as the window's fields take them and go through the window's "
-           "conversions and frequency plan, so the same settings give the same words.";
+           "conversions and frequency plan, so the same settings give the same words.\n"
+           "Under the options and --settings, the settings of $XDG_CONFIG_HOME/demoboard/"
+           "default.toml (~/.config/demoboard/default.toml when XDG_CONFIG_HOME is unset) are "
+           "read when the file is there; DEMOBOARD_LINK gives the link under --link and "
+           "--virtual, over the files' link.";
 }
 
 } // namespace Cli

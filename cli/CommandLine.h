@@ -171,7 +171,8 @@ public:
                                                 : failure.empty()  ? "interrupted"
                                                                    : "failed"}};
             if (const VirtualBoard* board = link_.made.virtualBoard)
-                result["board"] = Report::receivedJson(chip_, board->words(), reference_, false);
+                result["board"] = Report::receivedJson(chip_, board->words(), reference_, false,
+                                                       &board->registers(), board->wordsReceived());
             if (!failure.empty())
                 result["error"] = failure;
             result.update(results_);
@@ -179,18 +180,23 @@ public:
         } else if (context_.json) {
             nlohmann::json result = {{"sent", sent_}};
             if (const VirtualBoard* board = link_.made.virtualBoard)
-                result["board"] = Report::receivedJson(chip_, board->words(), reference_, true);
+                result["board"] = Report::receivedJson(chip_, board->words(), reference_, true,
+                                                       &board->registers(), board->wordsReceived());
             if (!failure.empty())
                 result["error"] = failure;
             result.update(results_);
             context_.out << result.dump(2) << std::endl;
         } else if (const VirtualBoard* board = link_.made.virtualBoard) {
+            // The board keeps its last words alone: the count and the registers are its own.
             const auto& words = board->words();
+            const std::size_t received = board->wordsReceived();
+            std::string intro = "The virtual board received " + std::to_string(received) +
+                                (received == 1 ? " word" : " words");
+            if (listReceived && words.size() < received)
+                intro += ", the last " + std::to_string(words.size()) + " of them listed";
             context_.out << "\n"
-                         << Report::receivedText("The virtual board received " +
-                                                     std::to_string(words.size()) +
-                                                     (words.size() == 1 ? " word" : " words"),
-                                                 chip_, words, reference_, listReceived);
+                         << Report::receivedText(intro, chip_, words, reference_, listReceived,
+                                                 &board->registers());
         }
         if (!failure.empty())
             context_.err << programName << ": " << failure << std::endl;

@@ -3,7 +3,9 @@
 #include "capture/VcdReader.h"
 #include "chips/FieldChoices.h"
 #include "chips/FrequencyPlan.h"
+#include "cli/DryRun.h"
 #include "cli/Interrupt.h"
+#include "cli/ListCommand.h"
 #include "cli/Report.h"
 #include "cli/Verify.h"
 #include "convert/PortIO.h"
@@ -265,8 +267,11 @@ public:
         send->add_option(
                 "--from", sendFrom,
                 "send the words of a register file instead (hex, JSON, text, or a vendor "
-                "tool's list such as R0 0x00251C), each checked against the chip's latches")
+                "tool's list such as R0 0x00251C; '-': standard input), each checked against "
+                "the chip's latches")
             ->type_name("FILE");
+        send->add_flag("--dry-run", dryRunOnly,
+                       "print what would be sent and on which link, touching no link");
     }
 
     int run(Context& context) override
@@ -291,6 +296,8 @@ public:
         const std::vector<std::string> list = sendFrom.empty()
                                                   ? Runner::wordsOf(setting, nOnly)
                                                   : RegisterFile::readFile(sendFrom, setting.row);
+        if (dryRunOnly)
+            return dryRun(context, sendLink, setting, list);
         BoardRun run(context, sendLink, setting, list.size(), secondsOf(list, setting.pauseMs));
         return run(
             [&] {
@@ -319,6 +326,7 @@ private:
     std::optional<std::string> lockTimeout; // --lock-detect; empty: the default timeout
     bool nOnly = false;
     std::string sendFrom;
+    bool dryRunOnly = false;
 };
 
 // custom: custom words, each once, in order, from the command line or a register file.
@@ -335,7 +343,8 @@ public:
         custom
             ->add_option("--from", customFrom,
                          "send the words of a register file (hex, JSON, text, or a vendor tool's "
-                         "list), each as wide as its hex digits or its /BITS say")
+                         "list; '-': standard input), each as wide as its hex digits or its /BITS "
+                         "say")
             ->type_name("FILE");
         addSettings(*custom, customSettings,
                     {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs});
@@ -532,7 +541,9 @@ public:
     void define(CLI::App& command, Context& context) override
     {
         CLI::App* decode = &command;
-        decode->add_option("FILE.vcd", capturePath, "the capture")->type_name("")->required();
+        decode->add_option("FILE.vcd", capturePath, "the capture ('-': standard input)")
+            ->type_name("")
+            ->required();
         decode->add_option("--ref", decodeReference, "the board's reference oscillator")
             ->type_name("MHz")
             ->capture_default_str();
@@ -661,7 +672,8 @@ public:
     void define(CLI::App& command, Context&) override
     {
         CLI::App* diff = &command;
-        diff->add_option("FILE", diffFiles, "a register file (hex, JSON, text or a vendor list)")
+        diff->add_option("FILE", diffFiles,
+                         "a register file (hex, JSON, text or a vendor list; '-': standard input)")
             ->type_name("")
             ->required()
             ->expected(1, 2);
@@ -854,6 +866,10 @@ const CommandRow table[] = {
      "read it back each time, say what a failure means, and send the setting given again",
      make<VerifyCommand>},
     {"serve", Serve::description, make<ServeCommand>},
+    {"list",
+     "list the chips (with their word widths) and the devices of this computer that a link can "
+     "use (parallel ports, gpiochips, FTDI adapters), each with the --link that uses it",
+     makeListCommand},
 };
 
 } // namespace

@@ -242,9 +242,10 @@ nlohmann::json settingJson(const Settings::Resolved& setting, const std::vector<
 }
 
 std::string receivedText(const std::string& intro, const Chips::ChipRow* chip,
-                         const std::vector<std::string>& words, double referenceMHz, bool listWords)
+                         const std::vector<std::string>& words, double referenceMHz, bool listWords,
+                         const ChipRegisters* boardRegisters)
 {
-    const ChipRegisters registers = registersOf(chip, words);
+    const ChipRegisters registers = boardRegisters ? *boardRegisters : registersOf(chip, words);
     std::string text = intro;
     if (listWords) {
         text += ":\n";
@@ -263,9 +264,11 @@ std::string receivedText(const std::string& intro, const Chips::ChipRow* chip,
 }
 
 nlohmann::json receivedJson(const Chips::ChipRow* chip, const std::vector<std::string>& words,
-                            double referenceMHz, bool listWords)
+                            double referenceMHz, bool listWords,
+                            const ChipRegisters* boardRegisters,
+                            std::optional<std::size_t> received)
 {
-    const ChipRegisters registers = registersOf(chip, words);
+    const ChipRegisters registers = boardRegisters ? *boardRegisters : registersOf(chip, words);
     nlohmann::json list = nlohmann::json::array();
     if (listWords)
         for (const std::string& word : words)
@@ -279,7 +282,7 @@ nlohmann::json receivedJson(const Chips::ChipRow* chip, const std::vector<std::s
     result["reference_mhz"] = referenceMHz;
     if (listWords)
         result["words"] = list;
-    result["word_count"] = words.size();
+    result["word_count"] = received.value_or(words.size());
     result["registers"] = held;
     return result;
 }

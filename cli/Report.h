@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,16 @@ std::string wordLine(const Chips::ChipRow* chip, const std::string& word);
 // What a chip that took these words holds at the end, with the dividers, frequencies (for the
 // reference oscillator) and warnings.
 // `intro` opens the text ("The virtual board received 3 words").
+// A board that took more words than it keeps passes the registers it holds (`boardRegisters`) and the
+// number it took (`received`), so that what it holds isn't read from the words kept alone.
 std::string receivedText(const std::string& intro, const Chips::ChipRow* chip,
-                         const std::vector<std::string>& words, double referenceMHz,
-                         bool listWords);
+                         const std::vector<std::string>& words, double referenceMHz, bool listWords,
+                         const RegisterDecode::ChipRegisters* boardRegisters = nullptr);
 // With listWords, every word with its fields; otherwise only their number.
 nlohmann::json receivedJson(const Chips::ChipRow* chip, const std::vector<std::string>& words,
-                            double referenceMHz, bool listWords);
+                            double referenceMHz, bool listWords,
+                            const RegisterDecode::ChipRegisters* boardRegisters = nullptr,
+                            std::optional<std::size_t> received = std::nullopt);
 
 // What differs between two register sets, field by field by name, for each latch the chip
 // holds after each set: "Function latch: Muxout control 1 (digital lock detect) -> 4 (R divider

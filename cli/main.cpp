@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "links/hardware/HardwareLinks.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -12,6 +13,9 @@ int main(int argc, char* argv[])
 {
     Cli::Parts parts;
     parts.errIsTerminal = isatty(STDERR_FILENO) == 1;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        parts.terminalColumns = size.ws_col;
     parts.gpio = makeGpiodSystem();
     parts.ftdi = makeLibFtdiSystem();
     parts.spidev = makeKernelSpidevSystem();

@@ -7,7 +7,7 @@
 std::string openToRead(const std::string& path, std::ifstream& in)
 {
     errno = 0;
-    in.open(path, std::ios::binary);
+    in.open(path == standardInputName ? "/dev/stdin" : path, std::ios::binary);
     std::error_code unknown;
     if (in && std::filesystem::is_directory(path, unknown)) {
         in.close();

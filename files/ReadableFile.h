@@ -3,7 +3,10 @@
 #include <fstream>
 #include <string>
 
-// Opens a file to read it whole. Leaves `in` open and returns "" when it can be read; otherwise
+// The name that stands for standard input wherever a file to read is named.
+inline constexpr const char* standardInputName = "-";
+
+// Opens a file to read it whole ('-': standard input). Leaves `in` open and returns "" when it can be read; otherwise
 // returns why not, in the system's words ("No such file or directory"). A folder is refused
 // ("Is a directory"): it would open and then read as an empty file.
 std::string openToRead(const std::string& path, std::ifstream& in);

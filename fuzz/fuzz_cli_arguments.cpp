@@ -95,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Cli::Parts parts;
     parts.systemLink = [] { return std::make_unique<QuietLink>(); };
     parts.boardSleeper = [](int) {};
+    // `list devices` finds no port of the machine the fuzzer runs on.
+    parts.systemRoot = "/nonexistent-demoboard-system-root";
     auto now = std::make_shared<Runner::Clock::time_point>();
     parts.timing = Runner::Timing{[now] { return *now; },
                                   [now](Runner::Clock::time_point deadline) {

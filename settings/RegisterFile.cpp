@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -256,15 +255,11 @@ std::vector<std::string> read(const std::string& content, const std::string& ori
 std::vector<std::string> readFile(const std::string& path, const Chips::ChipRow* chip)
 {
     std::ostringstream content;
-    if (path == "-") {
-        content << std::cin.rdbuf();
-        return read(content.str(), "standard input", chip);
-    }
     std::ifstream in;
     if (const std::string whyNot = openToRead(path, in); !whyNot.empty())
         throw RegisterFileError("Can't read the register file '" + path + "': " + whyNot + ".");
     content << in.rdbuf();
-    return read(content.str(), path, chip);
+    return read(content.str(), path == standardInputName ? "standard input" : path, chip);
 }
 
 } // namespace RegisterFile

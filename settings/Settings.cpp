@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace Settings {
@@ -56,6 +57,20 @@ void checkFrequency(const Value& value)
     }
 }
 
+// No chip makes an output of 0 MHz or below, though the plan would give counters for it: why
+// such an output is refused; nothing for a frequency above 0, and for a text that doesn't
+// convert, which the conversion's own message refuses.
+std::optional<std::string> outputRefusal(const std::string& text)
+{
+    try {
+        if (FrequencyPlan::readFrequency(text) > 0)
+            return std::nullopt;
+    } catch (const PortIO::ConversionError&) {
+        return std::nullopt;
+    }
+    return "'" + text + "' MHz is no output a chip can make: give an output frequency above 0";
+}
+
 std::int32_t integer(const Value& value)
 {
     try {
@@ -85,9 +100,12 @@ std::int32_t portAddress(const Value& value)
     std::int32_t address = 0;
     try {
         address = readHexAddress(hex);
-    } catch (const PortIO::ConversionError& error) {
-        fail(value, std::string(error.what()) +
-                        ": give LPT1, LPT2 or a hexadecimal base address such as 0x3BC");
+    } catch (const PortIO::ConversionError&) {
+        // The window's hexadecimal marker is no part of what was given: the message quotes the
+        // text alone.
+        fail(value, "'" + value.text +
+                        "' is no port: give LPT1 (0x378), LPT2 (0x278) or a hexadecimal base "
+                        "address such as 0x3BC or 3BC");
     }
     if (!isUsableAddress(address))
         fail(value, "0x" + hexAddressText(address) +
@@ -352,6 +370,9 @@ Resolved resolve(const Setup& setup)
     for (const auto& [key, value] : setup.values) {
         if (key == Key::ref || key == Key::channel || key == Key::output) {
             checkFrequency(value);
+            if (key == Key::output)
+                if (const std::optional<std::string> refusal = outputRefusal(value.text))
+                    fail(value, *refusal);
             (key == Key::ref       ? f.reference
              : key == Key::channel ? f.channel
                                    : f.output) = value.text;
@@ -394,6 +415,8 @@ Resolved resolve(const Setup& setup)
 
 Resolved withOutput(const Resolved& base, const std::string& output)
 {
+    if (const std::optional<std::string> refusal = outputRefusal(output))
+        throw SettingError(SettingError::Kind::Value, *refusal);
     Resolved resolved = base;
     resolved.fields.output = output;
     resolved.fromDividers = false;
@@ -404,6 +427,8 @@ Resolved withOutput(const Resolved& base, const std::string& output)
 
 Resolved withNextOutput(const Resolved& planned, const std::string& output)
 {
+    if (const std::optional<std::string> refusal = outputRefusal(output))
+        throw SettingError(SettingError::Kind::Value, *refusal);
     Resolved resolved = planned;
     resolved.fields.output = output;
     planAndCheck(resolved, planFor(output), PlanPart::Counters);

@@ -12,11 +12,21 @@
 #include "support/fakelinks.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// No default settings file and no DEMOBOARD_LINK of the machine the tests run on reach them:
+// both are set aside as the test program starts (a test that wants them sets its own).
+inline const bool machineDefaultsSetAside = [] {
+    ::setenv("XDG_CONFIG_HOME", "/nonexistent-demoboard-config", 1);
+    ::unsetenv("DEMOBOARD_LINK");
+    return true;
+}();
 
 // Time that passes only when the run pauses: on the link (its clock pauses) and in the holds
 // between words, which it notes.
@@ -132,6 +142,8 @@ public:
     std::shared_ptr<FakeGpioSystem> gpio = std::make_shared<FakeGpioSystem>();
     std::shared_ptr<FakeFtdiSystem> ftdi = std::make_shared<FakeFtdiSystem>();
     std::shared_ptr<FakeSpidevSystem> spidev = std::make_shared<FakeSpidevSystem>();
+    // The kernel's files for `list devices`: none unless a test lays them out.
+    std::filesystem::path systemRoot = "/nonexistent-demoboard-system-root";
     bool systemLinkMade = false;
     bool errIsTerminal = false;
 
@@ -145,6 +157,7 @@ public:
         parts.gpio = gpio;
         parts.ftdi = ftdi;
         parts.spidev = spidev;
+        parts.systemRoot = systemRoot;
         parts.boardSleeper = [](int) {};
         parts.timing = time.timing();
         parts.errIsTerminal = errIsTerminal;

@@ -241,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"UnknownOption",
                    {"words", "--chip", "adf4110", "--outptu", "760"},
                    2,
-                   "unknown option '--outptu'\nRun 'demoboard-cli words --help'"},
+                   "unknown option '--outptu': did you mean --output?\nRun 'demoboard-cli words "
+                   "--help'"},
         StatusCase{"MissingValue", {"words", "--chip"}, 2, "--chip"},
         StatusCase{"NoChip", {"words", "--output", "760"}, 2, "no chip is chosen"},
         StatusCase{"BothWaysOfThePlan",
@@ -297,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"PortThatIsNoAddress",
                    {"send", "--chip", "adf4110", "--port", "LPT3"},
                    3,
-                   "--port: '$LPT3' is not a valid integer value"},
+                   "demoboard-cli: --port: 'LPT3' is no port: give LPT1 (0x378), LPT2 (0x278) or a "
+                   "hexadecimal base address such as 0x3BC or 3BC\n"},
         StatusCase{"PortTheDialogRefuses",
                    {"send", "--chip", "adf4110", "--port", "0x0"},
                    3,

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+
+#include <string>
+#include <vector>
+
+// send --dry-run: what a send would do, touching nothing: the words, the link they would go
+// out on and how, with no link built and no capture made.
+namespace Cli {
+
+// Prints the words the run would send on the settings' link (JSON with --json); exitDone.
+int dryRun(Context& context, const LinkOptions& linkOptions, const Settings::Resolved& setting,
+           const std::vector<std::string>& words);
+
+} // namespace Cli

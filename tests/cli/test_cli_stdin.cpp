@@ -1,0 +1,116 @@
+// '-' for standard input wherever demoboard-cli reads a file: --settings -, decode -, send
+// --from - and diff -, each reading what standard input holds as the file would be read.
+
+#include "cli/clifixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file of the test's, and the process's standard input reading it while the object lives;
+// the standard input before comes back after.
+class StandardInput {
+public:
+    explicit StandardInput(const std::string& text)
+        : path_(fs::temp_directory_path() /
+                ("demoboard-stdin-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name()))
+    {
+        std::ofstream(path_, std::ios::binary) << text;
+        saved_ = ::dup(STDIN_FILENO);
+        const int file = ::open(path_.c_str(), O_RDONLY);
+        ::dup2(file, STDIN_FILENO);
+        ::close(file);
+    }
+    ~StandardInput()
+    {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+        fs::remove(path_);
+    }
+    StandardInput(const StandardInput&) = delete;
+    StandardInput& operator=(const StandardInput&) = delete;
+    std::string path() const { return path_.string(); }
+
+private:
+    fs::path path_;
+    int saved_ = -1;
+};
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CliStandardInput, SettingsFromStandardInput)
+{
+    CliFixture cli;
+    const StandardInput in("chip = \"lmx2326\"\noutput = \"761.25\"\nchannel = \"50\"\n");
+    const CliRun fromFile = cli.run({"words", "--settings", in.path(), "--json"});
+    ASSERT_EQ(fromFile.status, Cli::exitDone) << fromFile.err;
+    const CliRun fromInput = cli.run({"words", "--settings", "-", "--json"});
+    ASSERT_EQ(fromInput.status, Cli::exitDone) << fromInput.err;
+    EXPECT_EQ(fromInput.out, fromFile.out);
+    EXPECT_NE(fromInput.out.find("\"output_mhz\""), std::string::npos) << fromInput.out;
+}
+
+TEST(CliStandardInput, ABadSettingsInputSaysWhere)
+{
+    CliFixture cli;
+    const StandardInput in("chip = \"lmx2326\"\noutput = \"7a0\"\n");
+    const CliRun run = cli.run({"words", "--settings", "-"});
+    EXPECT_EQ(run.status, Cli::exitValue);
+    EXPECT_EQ(run.err, "demoboard-cli: -:2: key 'output': '7a0' is not a valid floating point "
+                       "value\n");
+}
+
+TEST(CliStandardInput, DecodeOfStandardInputReadsItOnce)
+{
+    CliFixture cli;
+    const fs::path capture =
+        fs::temp_directory_path() / ("demoboard-stdin-" + std::to_string(::getpid()) + ".vcd");
+    ASSERT_EQ(cli.run({"send", "--chip", "adf4113", "--virtual", "--pause-ms", "1", "--capture",
+                       capture.string()})
+                  .status,
+              Cli::exitDone);
+    const CliRun fromFile = cli.run({"decode", capture.string(), "--chip", "adf4113"});
+    ASSERT_EQ(fromFile.status, Cli::exitDone) << fromFile.err;
+    const StandardInput in(fileText(capture));
+    fs::remove(capture);
+    const CliRun fromInput = cli.run({"decode", "-", "--chip", "adf4113"});
+    ASSERT_EQ(fromInput.status, Cli::exitDone) << fromInput.err;
+    std::string expected = fromFile.out;
+    expected.replace(expected.find(capture.string()), capture.string().size(), "-");
+    EXPECT_EQ(fromInput.out, expected);
+    EXPECT_NE(fromInput.out.find("holds 3 words"), std::string::npos) << fromInput.out;
+}
+
+TEST(CliStandardInput, RegisterFilesFromStandardInput)
+{
+    CliFixture cli;
+    {
+        const StandardInput in("0x5FF893\n0x0000C8\n0x24E201\n");
+        const CliRun sent = cli.run(
+            {"send", "--chip", "adf4113", "--from", "-", "--virtual", "--pause-ms", "0", "--json"});
+        ASSERT_EQ(sent.status, Cli::exitDone) << sent.err;
+        EXPECT_NE(sent.out.find("\"hex\": \"24E201\""), std::string::npos) << sent.out;
+    }
+    {
+        const StandardInput in("0x5FF893\n0x0000C8\n0x24E201\n");
+        const CliRun diff =
+            cli.run({"diff", "-", "--chip", "adf4113", "--output", "4000", "--channel", "200"});
+        ASSERT_EQ(diff.status, Cli::exitDone) << diff.err;
+        EXPECT_EQ(diff.out, "Comparing - with the setting (ADF4110 family):\nNo field differs.\n");
+    }
+}
+
+} // namespace
