@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"program"},
                     2,
                     "demoboard-cli: unknown command 'program': the commands are words, send, "
-                    "custom, sweep, hop, decode, diff and list\n"
+                    "custom, sweep, hop, decode, diff, verify, serve and list\n"
                     "Run 'demoboard-cli --help' for the options.\n"},
         MessageCase{"UnknownOptionWithItsValue",
                     {"send", "--chanel=200", "--chip", "adf4113"},
