@@ -4,6 +4,7 @@
 
 #include "app/customrows.h"
 #include "app/leavingfocus.h"
+#include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
@@ -120,7 +121,7 @@ struct TfrmMainForm::FamilyRow {
 };
 
 TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMainForm>()), link_(link)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMainForm>()), link_(&link)
 {
     initDemoboardResources();
     ui->setupUi(this);
@@ -169,6 +170,7 @@ TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
     bind(ui->mnuPortToUse, &QAction::triggered, &TfrmMainForm::mnuPortToUseClick);
     bind(ui->mnuExit, &QAction::triggered, &TfrmMainForm::mnuExitClick);
     bind(ui->mnuAbout, &QAction::triggered, &TfrmMainForm::mnuAboutClick);
+    addSettingsEntries();
     bindBoardCommand(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
 
     for (QWidget* control :
@@ -247,7 +249,17 @@ void TfrmMainForm::runBoardCommand(QAbstractButton* pressed, Handler command)
             button->setDown(false);
         QApplication::restoreOverrideCursor();
     });
-    (this->*command)();
+    try {
+        (this->*command)();
+    } catch (const PortError& error) {
+        // No parallel port answers: one more line says how to try the program without a board.
+        const std::string message = error.what();
+        if (linkChoice_.kind == "parport" && message.starts_with(noPortAt(portAddress_)))
+            throw PortError(message + "\nTo try the program without a board, choose Settings "
+                                      "▸ Board Link... ▸ virtual demo board, or start "
+                                      "it as demoboard --virtual-board.");
+        throw;
+    }
 }
 
 void TfrmMainForm::leaveFocusedField()
@@ -463,6 +475,11 @@ const TfrmMainForm::FamilyRow* TfrmMainForm::familyOf(int chip)
         break;
     }
     return nullptr;
+}
+
+QString TfrmMainForm::windowTitleCaption()
+{
+    return windowCaption;
 }
 
 void TfrmMainForm::FormActivate()
@@ -684,6 +701,7 @@ void TfrmMainForm::setPrinterPorts(std::int32_t address)
 {
     if (address > 0)
         portAddress_ = address;
+    showSettingsFileInTitle();
 }
 
 std::function<void(const std::string&)> TfrmMainForm::outputLog()
@@ -708,7 +726,7 @@ void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
     Latches latches = chip.build(fields);
     if (nLatchOnly)
         latches = {{}, {}, std::move(latches.nLatch)};
-    family.send(link_, portAddress_, outputLog(), pauseMs_, latches);
+    family.send(*link_, portAddress_, outputLog(), pauseMs_, latches);
     if (warning && !nLatchOnly)
         ui->mmoBasicOutput->appendPlainText(QStringLiteral("Warning: ") +
                                             QString::fromStdString(*warning));
@@ -716,7 +734,7 @@ void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
 
 void TfrmMainForm::sendCustomLatches()
 {
-    TCUSYNTH driver(link_, portAddress_, pauseMs_);
+    TCUSYNTH driver(*link_, portAddress_, pauseMs_);
     driver.sendCustomRegisters(customRegisterWords());
 }
 

@@ -4,8 +4,14 @@
 
 #include "ui_mainform.h"
 
+#include "dialogs/boardlinkform.h"
+#include "links/LinkTable.h"
+
+#include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+
+#include <utility>
 
 void TfrmMainForm::showLink(const QString& description, bool portAddressApplies)
 {
@@ -29,4 +35,35 @@ void TfrmMainForm::showLink(const QString& description, bool portAddressApplies)
     ui->mnuPortToUse->setStatusTip(reason);
     label->setToolTip(reason);
     ui->mnuSettings->setToolTipsVisible(!portAddressApplies);
+}
+
+void TfrmMainForm::setBoardLink(BoardLink& link, const LinkChoice& choice)
+{
+    link_ = &link;
+    linkChoice_ = choice;
+    showLink(QString::fromStdString(describeLink(choice)), LinkTable::of(choice).hasPortAddress);
+    showSettingsFileInTitle();
+}
+
+void TfrmMainForm::setLinkChooser(DeviceSystems devices,
+                                  std::function<void(const LinkChoice&)> choose)
+{
+    linkDevices_ = std::move(devices);
+    linkChooser_ = std::move(choose);
+    mnuBoardLink_->setEnabled(true);
+}
+
+void TfrmMainForm::mnuBoardLinkClick()
+{
+    if (!linkChooser_ || !linkDevices_)
+        return;
+    TfrmBoardLink dialog(this, linkChoice_, *linkDevices_);
+    if (dialog.exec() != QDialog::Accepted || !dialog.choice())
+        return;
+    linkChooser_(*dialog.choice());
+}
+
+void TfrmMainForm::removeVirtualBoardEntry()
+{
+    delete findChild<QAction*>(QStringLiteral("mnuVirtualBoard"));
 }

@@ -103,7 +103,9 @@ private slots:
         QStringList entries;
         for (QAction* action : settings->actions())
             entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(entries, QStringList({"Port &Address", "&Virtual Demo Board", "-", "&Exit"}));
+        QCOMPARE(entries,
+                 QStringList({"Port &Address", "&Virtual Demo Board", "-", "&Exit", "-",
+                              "Board &Link...", "&Open Settings...", "Save Se&ttings As..."}));
 
         boardWindow->close();
         QVERIFY(!boardWindow->isVisible());
