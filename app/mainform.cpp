@@ -199,6 +199,8 @@ TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
         list->installEventFilter(this);
     }
 
+    // The Custom page's notice keeps off the page's edges.
+    ui->lblCustomWarning->setContentsMargins(6, 2, 6, 0);
     connect(ui->sbxCustomRegisters->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &TfrmMainForm::followRowScroll);
     fitMinimumSize();
