@@ -64,7 +64,8 @@ public:
     // Settings ▸ Board Link...: the program goes on with this link. The window sends through
     // it from now on and shows it; the virtual board's window comes with a virtual link and
     // goes with the link. With --capture the capture file starts anew on the new link. Raises
-    // PortError or CaptureError as openBoardLink does, and then the link in use stays.
+    // PortError or CaptureError as openBoardLink does, and then the link in use stays (with
+    // --capture, without its capture, which was closed first).
     void chooseLink(const LinkChoice& choice);
 
 private:

@@ -107,6 +107,13 @@ TfrmBoardLink::TfrmBoardLink(QWidget* owner, const LinkChoice& current, DeviceSy
     layout->addLayout(form);
     layout->addWidget(buttons);
 
+    const std::vector<const LinkKind*> rows = LinkTable::rows();
+    int index = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]->name == current_.kind)
+            index = static_cast<int>(i);
+    // The link in use is chosen before the list answers its changes.
+    kinds_->setCurrentIndex(index);
     connect(kinds_, &QComboBox::currentIndexChanged, this,
             [this] { ErrorReport::guard(this, [this] { kindChosen(); }); });
     connect(foundList_, &QListWidget::currentRowChanged, this,
@@ -117,12 +124,6 @@ TfrmBoardLink::TfrmBoardLink(QWidget* owner, const LinkChoice& current, DeviceSy
             [this] { ErrorReport::guard(this, [this] { btnOkClick(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    const std::vector<const LinkKind*> rows = LinkTable::rows();
-    int index = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i]->name == current_.kind)
-            index = static_cast<int>(i);
-    kinds_->setCurrentIndex(index);
     kindChosen();
 }
 
