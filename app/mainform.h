@@ -72,8 +72,9 @@ public:
     int clockPause() const { return pauseMs_; }
     // Starts with these settings: right after the activation routine (at once when it has run)
     // the port is taken, and with a chip the chip is chosen and its fields filled, as if the
-    // user had chosen it and typed them.
-    void startWithSettings(const Settings::Resolved& settings);
+    // user had chosen it and typed them. With the settings file's path, the title bar names the
+    // file from then on, as after Open Settings....
+    void startWithSettings(const Settings::Resolved& settings, const std::string& file = {});
 
     // The window's values as a set-up: the chosen synthesizer with its fields (the plan from
     // the frequencies), the link, the port and the pause.
@@ -235,7 +236,9 @@ private:
     std::int32_t portAddress_ = lpt1Address;
     int pauseMs_ = ShiftDriver::defaultPauseMilliseconds;
     std::optional<Settings::Resolved> pendingSettings_;
+    std::string pendingSettingsFile_;
     void applyPendingSettings();
+    void applySettings(const Settings::Resolved& settings);
     int selectedChip_ = 0;
     std::function<void(const Chips::ChipRow*)> chipListener_;
     std::function<void(const std::optional<std::string>&)> settingWarningListener_;

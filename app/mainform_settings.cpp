@@ -19,9 +19,10 @@ void TfrmMainForm::setClockPause(int milliseconds)
     pauseMs_ = milliseconds;
 }
 
-void TfrmMainForm::startWithSettings(const Settings::Resolved& settings)
+void TfrmMainForm::startWithSettings(const Settings::Resolved& settings, const std::string& file)
 {
     pendingSettings_ = settings;
+    pendingSettingsFile_ = file;
     if (activated_)
         applyPendingSettings();
 }
@@ -34,6 +35,18 @@ void TfrmMainForm::applyPendingSettings()
     if (!pendingSettings_)
         return;
     const Settings::Resolved settings = *std::exchange(pendingSettings_, std::nullopt);
+    const std::string file = std::exchange(pendingSettingsFile_, {});
+    applySettings(settings);
+    // The title names the file once the window holds its values.
+    if (!file.empty()) {
+        settingsFile_ = file;
+        settingsFileValues_ = Settings::settingsOf(currentSettings());
+        showSettingsFileInTitle();
+    }
+}
+
+void TfrmMainForm::applySettings(const Settings::Resolved& settings)
+{
     setPrinterPorts(settings.port);
     if (!settings.chip)
         return;
@@ -116,10 +129,7 @@ void TfrmMainForm::openSettingsFile(const std::string& path)
     if (setup.find(Settings::Key::link) && settings.link != linkChoice_ && linkChooser_)
         linkChooser_(settings.link);
     setClockPause(settings.pauseMs);
-    startWithSettings(settings);
-    settingsFile_ = path;
-    settingsFileValues_ = Settings::settingsOf(currentSettings());
-    showSettingsFileInTitle();
+    startWithSettings(settings, path);
 }
 
 void TfrmMainForm::saveSettingsFile(const std::string& path)

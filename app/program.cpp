@@ -89,7 +89,7 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
                                 [this](const LinkChoice& choice) { chooseLink(choice); });
     mainWindow_->setClockPause(settings.pauseMs);
     if (!options.settingsPath.empty())
-        mainWindow_->startWithSettings(settings);
+        mainWindow_->startWithSettings(settings, options.settingsPath);
     if (board_)
         attachVirtualBoard();
     watchCapture();

@@ -67,9 +67,9 @@ class TestSettingsMenu : public QObject {
 
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    std::unique_ptr<DemoBoardProgram> start()
+    std::unique_ptr<DemoBoardProgram> start(const std::vector<std::string>& arguments = {})
     {
-        auto program = startProgram(std::vector<std::string>{}, out, err, status, parts);
+        auto program = startProgram(arguments, out, err, status, parts);
         if (program && !QTest::qWaitForWindowActive(&program->mainWindow()))
             return nullptr;
         return program;
@@ -213,6 +213,19 @@ private slots:
         const QString other = path("other.toml");
         window.saveSettingsFile(other.toStdString());
         QCOMPARE(window.windowTitle(), caption + " - other.toml");
+    }
+
+    // demoboard --settings FILE names the file as Open Settings... does.
+    void theCommandLinesFileIsNamedToo()
+    {
+        const QString file = path("lab.toml");
+        write(file, "chip = \"adf4113\"\noutput = \"2401.2\"\n");
+        const auto program = start({"--settings", file.toStdString(), "--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        QCOMPARE(window.windowTitle(), caption + " - lab.toml");
+        window.findChild<QLineEdit*>("edtBasicRefFreq")->setText("20");
+        QCOMPARE(window.windowTitle(), caption + " - lab.toml *");
     }
 };
 
