@@ -5,6 +5,7 @@
 #include "app/customrows.h"
 #include "app/leavingfocus.h"
 #include "app/registerfieldswindow.h"
+#include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
@@ -121,7 +122,7 @@ struct TfrmMainForm::FamilyRow {
 };
 
 TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMainForm>()), link_(link)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMainForm>()), link_(&link)
 {
     initDemoboardResources();
     ui->setupUi(this);
@@ -171,6 +172,7 @@ TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
     bind(ui->mnuExit, &QAction::triggered, &TfrmMainForm::mnuExitClick);
     bind(ui->mnuAbout, &QAction::triggered, &TfrmMainForm::mnuAboutClick);
     bind(ui->mnuRegisterFields, &QAction::triggered, &TfrmMainForm::mnuRegisterFieldsClick);
+    addSettingsEntries();
     bindBoardCommand(tmrMultiFreq, &QTimer::timeout, &TfrmMainForm::tmrMultiFreqTimer);
 
     for (QWidget* control :
@@ -201,6 +203,8 @@ TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
 
     notifyWordChanges();
 
+    // The Custom page's notice keeps off the page's edges.
+    ui->lblCustomWarning->setContentsMargins(6, 2, 6, 0);
     connect(ui->sbxCustomRegisters->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &TfrmMainForm::followRowScroll);
     fitMinimumSize();
@@ -255,7 +259,17 @@ void TfrmMainForm::runBoardCommand(QAbstractButton* pressed, Handler command)
             button->setDown(false);
         QApplication::restoreOverrideCursor();
     });
-    (this->*command)();
+    try {
+        (this->*command)();
+    } catch (const PortError& error) {
+        // No parallel port answers: one more line says how to try the program without a board.
+        const std::string message = error.what();
+        if (linkChoice_.kind == "parport" && message.starts_with(noPortAt(portAddress_)))
+            throw PortError(message + "\nTo try the program without a board, choose Settings "
+                                      "▸ Board Link... ▸ virtual demo board, or start "
+                                      "it as demoboard --virtual-board.");
+        throw;
+    }
 }
 
 void TfrmMainForm::leaveFocusedField()
@@ -471,6 +485,11 @@ const TfrmMainForm::FamilyRow* TfrmMainForm::familyOf(int chip)
         break;
     }
     return nullptr;
+}
+
+QString TfrmMainForm::windowTitleCaption()
+{
+    return windowCaption;
 }
 
 void TfrmMainForm::FormActivate()
@@ -695,6 +714,7 @@ void TfrmMainForm::setPrinterPorts(std::int32_t address)
 {
     if (address > 0)
         portAddress_ = address;
+    showSettingsFileInTitle();
 }
 
 std::function<void(const std::string&)> TfrmMainForm::outputLog()
@@ -720,7 +740,7 @@ void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
     const std::string functionWord = latches.initLatch;
     if (nLatchOnly)
         latches = {{}, {}, std::move(latches.nLatch)};
-    family.send(link_, portAddress_, outputLog(), pauseMs_, latches);
+    family.send(*link_, portAddress_, outputLog(), pauseMs_, latches);
     showMuxout(chip, functionWord);
     if (warning && !nLatchOnly)
         ui->mmoBasicOutput->appendPlainText(QStringLiteral("Warning: ") +
@@ -729,7 +749,7 @@ void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
 
 void TfrmMainForm::sendCustomLatches()
 {
-    TCUSYNTH driver(link_, portAddress_, pauseMs_);
+    TCUSYNTH driver(*link_, portAddress_, pauseMs_);
     driver.sendCustomRegisters(customRegisterWords());
 }
 

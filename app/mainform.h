@@ -4,6 +4,8 @@
 #include "chips/ChipTable.h"
 #include "chips/SynthFields.h"
 #include "convert/PortAddress.h"
+#include "links/LinkChoice.h"
+#include "links/LinkDevices.h"
 #include "settings/Settings.h"
 
 #include <QHash>
@@ -24,6 +26,7 @@ class CustomRowBlock;
 class BoardLink;
 class RegisterFieldsWindow;
 class QAbstractButton;
+class QAction;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -71,8 +74,25 @@ public:
     int clockPause() const { return pauseMs_; }
     // Starts with these settings: right after the activation routine (at once when it has run)
     // the port is taken, and with a chip the chip is chosen and its fields filled, as if the
-    // user had chosen it and typed them.
-    void startWithSettings(const Settings::Resolved& settings);
+    // user had chosen it and typed them. With the settings file's path, the title bar names the
+    // file from then on, as after Open Settings....
+    void startWithSettings(const Settings::Resolved& settings, const std::string& file = {});
+
+    // The window's values as a set-up: the chosen synthesizer with its fields (the plan from
+    // the frequencies), the link, the port and the pause.
+    Settings::Resolved currentSettings() const;
+    // Settings ▸ Open Settings...: the file's settings applied as if typed (and its link, when
+    // it names one, chosen as in Board Link...). Raises Settings::SettingsFileError or
+    // Settings::SettingError, and then nothing has changed.
+    void openSettingsFile(const std::string& path);
+    // Settings ▸ Save Settings As...: the window's values written to the file
+    // (Settings::writeSettingsFile).
+    void saveSettingsFile(const std::string& path);
+    // The title bar: the caption, then the settings file's name, marked "*" while the
+    // window's values differ from the file's.
+    void showSettingsFileInTitle();
+    // The caption of the title bar without a settings file.
+    static QString windowTitleCaption();
 
     // Start state and chip families
     void FormActivate();
@@ -93,9 +113,20 @@ public:
     // Shows the link to the board in the menu bar's corner ("Board link: ..."). Where the
     // link isn't a port at an address, "Port &Address" is disabled and says why.
     void showLink(const QString& description, bool portAddressApplies);
+    // Sends through this link from now on, and shows it.
+    void setBoardLink(BoardLink& link, const LinkChoice& choice);
+    const LinkChoice& boardLinkChoice() const { return linkChoice_; }
+    // What "Board &Link..." lists and what it calls with the link chosen there; without it the
+    // entry is disabled.
+    void setLinkChooser(DeviceSystems devices, std::function<void(const LinkChoice&)> choose);
+    // Takes "&Virtual Demo Board" out of the Settings menu again.
+    void removeVirtualBoardEntry();
 
     // Menus and exit
     void mnuPortToUseClick();
+    void mnuBoardLinkClick();
+    void mnuOpenSettingsClick();
+    void mnuSaveSettingsClick();
     void mnuAboutClick();
     void mnuExitClick();
     void btnExitClick();
@@ -228,7 +259,16 @@ private:
     void sendCustomLatches();
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
-    BoardLink& link_;
+    BoardLink* link_;
+    LinkChoice linkChoice_;
+    std::optional<DeviceSystems> linkDevices_;
+    std::function<void(const LinkChoice&)> linkChooser_;
+    // The entries after the design's: Board Link, Open Settings, Save Settings As.
+    void addSettingsEntries();
+    QAction* mnuBoardLink_ = nullptr;
+    // The settings file opened or saved last, and what the window held then.
+    std::string settingsFile_;
+    Settings::Setup settingsFileValues_;
     QString linkText_; // "Board link: ...", as showLink wrote it
     // After a send, on a link that reads MUXOUT back: " · locked" or " · not locked" after the
     // link's text where the function word puts MUXOUT at lock detect, " · MUXOUT high" or
@@ -237,7 +277,9 @@ private:
     std::int32_t portAddress_ = lpt1Address;
     int pauseMs_ = ShiftDriver::defaultPauseMilliseconds;
     std::optional<Settings::Resolved> pendingSettings_;
+    std::string pendingSettingsFile_;
     void applyPendingSettings();
+    void applySettings(const Settings::Resolved& settings);
     int selectedChip_ = 0;
     std::function<void(const Chips::ChipRow*)> chipListener_;
     std::function<void(const std::optional<std::string>&)> settingWarningListener_;

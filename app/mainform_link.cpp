@@ -7,10 +7,15 @@
 #include "board/PortLink.h"
 #include "board/Wires.h"
 #include "chips/FieldChoices.h"
+#include "dialogs/boardlinkform.h"
+#include "links/LinkTable.h"
 #include "sim/RegisterDecode.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+
+#include <utility>
 
 void TfrmMainForm::showLink(const QString& description, bool portAddressApplies)
 {
@@ -42,7 +47,7 @@ void TfrmMainForm::showMuxout(const Chips::ChipRow& chip, const std::string& fun
     auto* label = ui->mmuMainMenu->findChild<QLabel*>(QStringLiteral("lblBoardLink"));
     if (!label)
         return;
-    const std::optional<bool> high = link_.readMuxout(portAddress_);
+    const std::optional<bool> high = link_->readMuxout(portAddress_);
     if (!high) {
         label->setText(linkText_);
         return;
@@ -57,4 +62,35 @@ void TfrmMainForm::showMuxout(const Chips::ChipRow& chip, const std::string& fun
     const char* state = *high ? (lockDetect ? "locked" : "MUXOUT high")
                               : (lockDetect ? "not locked" : "MUXOUT low");
     label->setText(linkText_ + QString::fromUtf8(" · ") + QString::fromUtf8(state));
+}
+
+void TfrmMainForm::setBoardLink(BoardLink& link, const LinkChoice& choice)
+{
+    link_ = &link;
+    linkChoice_ = choice;
+    showLink(QString::fromStdString(describeLink(choice)), LinkTable::of(choice).hasPortAddress);
+    showSettingsFileInTitle();
+}
+
+void TfrmMainForm::setLinkChooser(DeviceSystems devices,
+                                  std::function<void(const LinkChoice&)> choose)
+{
+    linkDevices_ = std::move(devices);
+    linkChooser_ = std::move(choose);
+    mnuBoardLink_->setEnabled(true);
+}
+
+void TfrmMainForm::mnuBoardLinkClick()
+{
+    if (!linkChooser_ || !linkDevices_)
+        return;
+    TfrmBoardLink dialog(this, linkChoice_, *linkDevices_);
+    if (dialog.exec() != QDialog::Accepted || !dialog.choice())
+        return;
+    linkChooser_(*dialog.choice());
+}
+
+void TfrmMainForm::removeVirtualBoardEntry()
+{
+    delete findChild<QAction*>(QStringLiteral("mnuVirtualBoard"));
 }

@@ -1,9 +1,17 @@
-// The main window started with settings from the command line: a settings file and the pause.
+// The main window's settings: those of the command line (a settings file and the pause), and
+// the settings files of the Settings menu.
 
 #include "app/mainform.h"
 
 #include "ui_mainform.h"
 
+#include "settings/SettingsFile.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <utility>
 
 void TfrmMainForm::setClockPause(int milliseconds)
@@ -11,9 +19,10 @@ void TfrmMainForm::setClockPause(int milliseconds)
     pauseMs_ = milliseconds;
 }
 
-void TfrmMainForm::startWithSettings(const Settings::Resolved& settings)
+void TfrmMainForm::startWithSettings(const Settings::Resolved& settings, const std::string& file)
 {
     pendingSettings_ = settings;
+    pendingSettingsFile_ = file;
     if (activated_)
         applyPendingSettings();
 }
@@ -26,6 +35,18 @@ void TfrmMainForm::applyPendingSettings()
     if (!pendingSettings_)
         return;
     const Settings::Resolved settings = *std::exchange(pendingSettings_, std::nullopt);
+    const std::string file = std::exchange(pendingSettingsFile_, {});
+    applySettings(settings);
+    // The title names the file once the window holds its values.
+    if (!file.empty()) {
+        settingsFile_ = file;
+        settingsFileValues_ = Settings::settingsOf(currentSettings());
+        showSettingsFileInTitle();
+    }
+}
+
+void TfrmMainForm::applySettings(const Settings::Resolved& settings)
+{
     setPrinterPorts(settings.port);
     if (!settings.chip)
         return;
@@ -48,4 +69,105 @@ void TfrmMainForm::applyPendingSettings()
         ui->edtMultiFreq1->setText(QString::fromStdString(fields.output));
         ui->edtMultiFreq2->setText(QString::fromStdString(fields.output));
     }
+}
+
+namespace {
+
+// Two set-ups hold the same settings: the same keys with the same texts, wherever they came
+// from.
+bool sameSettings(const Settings::Setup& one, const Settings::Setup& other)
+{
+    return std::ranges::equal(one.values, other.values, [](const auto& a, const auto& b) {
+        return a.first == b.first && a.second.text == b.second.text;
+    });
+}
+
+} // namespace
+
+void TfrmMainForm::addSettingsEntries()
+{
+    ui->mnuSettings->addSeparator();
+    mnuBoardLink_ = ui->mnuSettings->addAction(QStringLiteral("Board &Link..."));
+    mnuBoardLink_->setObjectName(QStringLiteral("mnuBoardLink"));
+    mnuBoardLink_->setEnabled(false);
+    bind(mnuBoardLink_, &QAction::triggered, &TfrmMainForm::mnuBoardLinkClick);
+    QAction* open = ui->mnuSettings->addAction(QStringLiteral("&Open Settings..."));
+    open->setObjectName(QStringLiteral("mnuOpenSettings"));
+    bind(open, &QAction::triggered, &TfrmMainForm::mnuOpenSettingsClick);
+    QAction* save = ui->mnuSettings->addAction(QStringLiteral("Save Se&ttings As..."));
+    save->setObjectName(QStringLiteral("mnuSaveSettings"));
+    bind(save, &QAction::triggered, &TfrmMainForm::mnuSaveSettingsClick);
+
+    // The mark follows every change of a field, a list or a check box.
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        connect(field, &QLineEdit::textChanged, this, &TfrmMainForm::showSettingsFileInTitle);
+    for (QComboBox* list : findChildren<QComboBox*>())
+        connect(list, &QComboBox::currentIndexChanged, this,
+                &TfrmMainForm::showSettingsFileInTitle);
+    connect(ui->chkBasicFastlock, &QCheckBox::toggled, this,
+            &TfrmMainForm::showSettingsFileInTitle);
+}
+
+Settings::Resolved TfrmMainForm::currentSettings() const
+{
+    Settings::Resolved settings;
+    const Chips::ChipRow* row = selectedChip_ >= 0 ? Chips::atListIndex(selectedChip_) : nullptr;
+    if (row && row->synthesizer()) {
+        settings.chip = std::string(row->name);
+        settings.row = row;
+        settings.fields = readFields();
+        settings.fromDividers = false;
+    }
+    settings.link = linkChoice_;
+    settings.port = portAddress_;
+    settings.pauseMs = pauseMs_;
+    return settings;
+}
+
+void TfrmMainForm::openSettingsFile(const std::string& path)
+{
+    const Settings::Setup setup = Settings::readSettingsFile(path);
+    const Settings::Resolved settings = Settings::resolve(setup);
+    if (setup.find(Settings::Key::link) && settings.link != linkChoice_ && linkChooser_)
+        linkChooser_(settings.link);
+    setClockPause(settings.pauseMs);
+    startWithSettings(settings, path);
+}
+
+void TfrmMainForm::saveSettingsFile(const std::string& path)
+{
+    const Settings::Resolved settings = currentSettings();
+    Settings::writeSettingsFile(path, settings);
+    settingsFile_ = path;
+    settingsFileValues_ = Settings::settingsOf(settings);
+    showSettingsFileInTitle();
+}
+
+void TfrmMainForm::showSettingsFileInTitle()
+{
+    if (settingsFile_.empty() || !activated_)
+        return;
+    const bool changed =
+        !sameSettings(Settings::settingsOf(currentSettings()), settingsFileValues_);
+    setWindowTitle(windowTitleCaption() + QStringLiteral(" - ") +
+                   QFileInfo(QString::fromStdString(settingsFile_)).fileName() +
+                   (changed ? QStringLiteral(" *") : QString()));
+}
+
+void TfrmMainForm::mnuOpenSettingsClick()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Settings"), QString(),
+                                     QStringLiteral("Settings files (*.toml);;All files (*)"));
+    if (!path.isEmpty())
+        openSettingsFile(path.toStdString());
+}
+
+void TfrmMainForm::mnuSaveSettingsClick()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save Settings As"), QString::fromStdString(settingsFile_),
+        QStringLiteral("Settings files (*.toml);;All files (*)"));
+    if (!path.isEmpty())
+        saveSettingsFile(path.toStdString());
 }

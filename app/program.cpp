@@ -5,6 +5,7 @@
 #include "capture/VcdCapture.h"
 #include "dialogs/errorreport.h"
 #include "links/LinkFactory.h"
+#include "links/ParportDirectory.h"
 #include "settings/SettingsFile.h"
 
 #include <QApplication>
@@ -74,36 +75,35 @@ Settings::Resolved windowSettings(const Options& options)
 } // namespace
 
 DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
+    : capturePath_(options.capturePath),
+      parportRoot_(parts.parportRoot.empty() ? "/" : parts.parportRoot)
 {
     const Settings::Resolved settings = windowSettings(options);
     const LinkChoice& spec = settings.link;
-    LinkSystems systems;
-    systems.parport = std::move(parts.systemLink);
-    systems.boardSleeper = std::move(parts.boardSleeper);
-    systems.gpio = std::move(parts.gpio);
-    systems.ftdi = std::move(parts.ftdi);
-    systems.spidev = std::move(parts.spidev);
+    systems_.parport = std::move(parts.systemLink);
+    systems_.boardSleeper = std::move(parts.boardSleeper);
+    systems_.gpio = std::move(parts.gpio);
+    systems_.ftdi = std::move(parts.ftdi);
+    systems_.spidev = std::move(parts.spidev);
     // The window starts on the settings' port (LPT1 without a settings file): the virtual
     // board sits there.
-    link_ = openBoardLink(spec, settings.port, options.capturePath, std::move(systems));
+    link_ = openBoardLink(spec, settings.port, capturePath_, systems_);
     board_ = link_.made.virtualBoard;
 
     mainWindow_ = std::make_unique<TfrmMainForm>(*link_.link);
-    mainWindow_->showLink(QString::fromStdString(describeLink(spec)), link_.kind->hasPortAddress);
+    mainWindow_->setBoardLink(*link_.link, spec);
+    mainWindow_->setLinkChooser({ParportDirectory(parportRoot_), systems_.gpio, systems_.ftdi},
+                                [this](const LinkChoice& choice) { chooseLink(choice); });
     mainWindow_->setClockPause(settings.pauseMs);
     if (!options.settingsPath.empty())
-        mainWindow_->startWithSettings(settings);
-    if (board_) {
-        // The board carries the chip the window's list names.
-        VirtualBoard* board = board_;
-        mainWindow_->setChipListener([board](const Chips::ChipRow* chip) { board->setChip(chip); });
-        mainWindow_->setSettingWarningListener([board](const std::optional<std::string>& warning) {
-            board->setSettingWarning(warning);
-        });
-        boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
-        boardWindow_->setWindowIcon(mainWindow_->windowIcon());
-        mainWindow_->addVirtualBoardEntry(boardWindow_);
-    }
+        mainWindow_->startWithSettings(settings, options.settingsPath);
+    if (board_)
+        attachVirtualBoard();
+    watchCapture();
+}
+
+void DemoBoardProgram::watchCapture()
+{
     if (VcdCapture* capture = link_.capture.get()) {
         // Told in the middle of a send: the report waits for the send to end, so that no
         // word is held half sent while the box is open.
@@ -116,6 +116,51 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
             });
         });
     }
+}
+
+void DemoBoardProgram::attachVirtualBoard()
+{
+    // The board carries the chip the window's list names.
+    VirtualBoard* board = board_;
+    const Chips::ChipRow* chip = Chips::atListIndex(mainWindow_->selectedChip());
+    board->setChip(chip && chip->synthesizer() ? chip : nullptr);
+    mainWindow_->setChipListener([board](const Chips::ChipRow* row) { board->setChip(row); });
+    mainWindow_->setSettingWarningListener(
+        [board](const std::optional<std::string>& warning) { board->setSettingWarning(warning); });
+    boardWindow_ = new VirtualBoardWindow(*board_, mainWindow_.get());
+    boardWindow_->setWindowIcon(mainWindow_->windowIcon());
+    mainWindow_->addVirtualBoardEntry(boardWindow_);
+}
+
+void DemoBoardProgram::chooseLink(const LinkChoice& choice)
+{
+    if (link_.capture) {
+        // The capture file starts anew on the new link: the old capture is closed first, so
+        // that nothing it still writes lands in the new file.
+        mainWindow_->setBoardLink(*link_.made.link, mainWindow_->boardLinkChoice());
+        link_.capture.reset();
+        link_.link = link_.made.link.get();
+    }
+    OpenedLink opened = openBoardLink(choice, mainWindow_->portAddress(), capturePath_, systems_);
+    // The window lets go of the old link and the board's window of its board before they go.
+    mainWindow_->setBoardLink(*opened.link, choice);
+    if (boardWindow_) {
+        mainWindow_->removeVirtualBoardEntry();
+        mainWindow_->setChipListener({});
+        mainWindow_->setSettingWarningListener({});
+        delete boardWindow_.data();
+    }
+    link_ = std::move(opened);
+    board_ = link_.made.virtualBoard;
+    if (board_) {
+        attachVirtualBoard();
+        if (mainWindow_->isVisible()) {
+            boardWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
+            boardWindow_->show();
+            placeSideBySide(*mainWindow_, *boardWindow_);
+        }
+    }
+    watchCapture();
 }
 
 DemoBoardProgram::~DemoBoardProgram() = default;

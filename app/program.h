@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -39,6 +40,9 @@ public:
         // The kernel's SPI devices (main passes spidev's); without it --link spidev:... can't
         // be used.
         std::shared_ptr<SpidevSystem> spidev;
+        // The directory tree Board Link... lists the parallel ports from; empty: the
+        // system's, "/".
+        std::filesystem::path parportRoot;
     };
 
     // Builds the links and the windows, shows nothing yet. Raises CaptureError when the
@@ -61,9 +65,24 @@ public:
     // Null without --capture.
     VcdCapture* capture() { return link_.capture.get(); }
 
+    // Settings ▸ Board Link...: the program goes on with this link. The window sends through
+    // it from now on and shows it; the virtual board's window comes with a virtual link and
+    // goes with the link. With --capture the capture file starts anew on the new link. Raises
+    // PortError or CaptureError as openBoardLink does, and then the link in use stays (with
+    // --capture, without its capture, which was closed first).
+    void chooseLink(const LinkChoice& choice);
+
 private:
-    OpenedLink link_;               // the link and the capture around it
-    VirtualBoard* board_ = nullptr; // the board behind link_ with the virtual board
+    // The board's window beside the main window, and the board told the window's chip.
+    void attachVirtualBoard();
+    // A failure of the capture is reported once the send ends.
+    void watchCapture();
+
+    LinkSystems systems_;               // what each link is built on
+    std::string capturePath_;           // --capture; empty: none
+    std::filesystem::path parportRoot_; // where the parallel ports are listed from
+    OpenedLink link_;                   // the link and the capture around it
+    VirtualBoard* board_ = nullptr;     // the board behind link_ with the virtual board
     std::unique_ptr<TfrmMainForm> mainWindow_;
     QPointer<VirtualBoardWindow> boardWindow_; // a window of the main window's, deleted with it
 };

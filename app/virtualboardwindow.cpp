@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -133,7 +134,32 @@ void VirtualBoardWindow::showReceived()
     wordsReceived_ += arrived - listed;
     for (std::size_t i = kept.size() - listed; i < kept.size(); ++i)
         addWord(kept[i]);
+    fitWordsPane();
     refresh();
+}
+
+// The words' pane widens, at the registers' pane's cost down to that one's own minimum, until
+// every column of the words shows whole, the last one, the register, included.
+void VirtualBoardWindow::fitWordsPane()
+{
+    QTableWidget* list = ui->tvwWords;
+    if (!isVisible())
+        return;
+    const int scrollBar =
+        list->verticalScrollBar()->isVisible()
+            ? 0
+            : list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    const int missing = list->horizontalHeader()->length() - list->viewport()->width() + scrollBar;
+    if (missing <= 0)
+        return;
+    QList<int> sizes = ui->splWordsRegisters->sizes();
+    const int spare = sizes[1] - ui->grpRegisters->minimumSizeHint().width();
+    const int grown = std::min(missing, std::max(0, spare));
+    if (grown == 0)
+        return;
+    sizes[0] += grown;
+    sizes[1] -= grown;
+    ui->splWordsRegisters->setSizes(sizes);
 }
 
 // One text at a time, so a new row costs the same however many rows there are.

@@ -50,6 +50,7 @@ private:
     static void fitColumn(QHeaderView* header, int column, const QString& shown, int indent = 0);
     // Lists the words that came since the last time, then refresh().
     void showReceived();
+    void fitWordsPane();
     void showRegisters();
     void showSynthesis();
     void showLastWord();

@@ -11,6 +11,8 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 const char* const notice =
@@ -35,10 +37,20 @@ TAboutBox::TAboutBox(QWidget* owner)
     black.setColor(QPalette::Text, Qt::black);
     setPalette(black);
 
-    // Centred on the screen, not over the owner.
-    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred over the owner's window, within the owner's screen.
+    if (owner) {
+        const QWidget* window = owner->window();
+        QRect placed = rect();
+        placed.moveCenter(window->frameGeometry().center());
+        if (const QScreen* screen = window->screen()) {
+            const QRect area = screen->availableGeometry();
+            placed.moveLeft(std::clamp(placed.left(), area.left(),
+                                       std::max(area.left(), area.right() + 1 - width())));
+            placed.moveTop(std::clamp(placed.top(), area.top(),
+                                      std::max(area.top(), area.bottom() + 1 - height())));
+        }
+        move(placed.topLeft());
+    }
 
     connect(ui->OKButton, &QPushButton::clicked, this, [this] { done(1); });
     ui->OKButton->setFocus();

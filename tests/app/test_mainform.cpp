@@ -214,8 +214,10 @@ private slots:
             for (QAction* item : menu->menu()->actions())
                 menus << (item->isSeparator() ? QStringLiteral("-") : item->text());
         }
+        // The design's items, then those added after them.
         QCOMPARE(menus,
                  QStringList({"&Settings", "Port &Address", "-", "&Exit", "Register &Fields...",
+                              "-", "Board &Link...", "&Open Settings...", "Save Se&ttings As...",
                               "&Help", "&Contact details", "&About"}));
         QVERIFY(w->get<QAction>("N1")->isSeparator());
     }

@@ -104,7 +104,8 @@ private slots:
         for (QAction* action : settings->actions())
             entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(entries, QStringList({"Port &Address", "&Virtual Demo Board", "-", "&Exit",
-                                       "Register &Fields..."}));
+                                       "Register &Fields...", "-", "Board &Link...",
+                                       "&Open Settings...", "Save Se&ttings As..."}));
 
         boardWindow->close();
         QVERIFY(!boardWindow->isVisible());

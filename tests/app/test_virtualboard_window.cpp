@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -321,6 +322,23 @@ private slots:
         QTRY_COMPARE(label("lblOutputFreq"), QStringLiteral("750.000 MHz"));
         QTRY_VERIFY(get<WaveformView>("wavLastWord")->samples() == board().lastWaveform());
         QTest::qWait(100); // let the window system draw what the last events changed
+
+        // Every column of the words shows whole, the register's included.
+        auto* words = get<QTableWidget>("tvwWords");
+        const QHeaderView* columns = words->horizontalHeader();
+        const int registerColumn = columns->count() - 1;
+        QCOMPARE(words->item(0, registerColumn)->text(), QStringLiteral("Initialization latch"));
+        QVERIFY2(columns->sectionViewportPosition(registerColumn) +
+                         columns->sectionSize(registerColumn) <=
+                     words->viewport()->width(),
+                 qPrintable(QStringLiteral("the register column ends at %1 of %2 px")
+                                .arg(columns->sectionViewportPosition(registerColumn) +
+                                     columns->sectionSize(registerColumn))
+                                .arg(words->viewport()->width())));
+        for (int row = 0; row < words->rowCount(); ++row)
+            QVERIFY(
+                words->fontMetrics().horizontalAdvance(words->item(row, registerColumn)->text()) <
+                columns->sectionSize(registerColumn));
 
         QWidget& main = mainWindow();
         QWidget& boardWindow = *program->boardWindow();

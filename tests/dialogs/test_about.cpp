@@ -42,10 +42,10 @@ Shown shown(QWidget* box)
 int runAbout(const std::function<void(TAboutBox*)>& prepare,
              const std::function<void(TAboutBox*)>& use)
 {
-    // The owner lies away from the middle of the screen, so that a box centred over it
+    // The owner lies away from the middle of the screen, so that a box centred on the screen
     // instead shows.
     QWidget owner;
-    owner.setGeometry(20, 30, 200, 150);
+    owner.setGeometry(40, 200, 400, 300);
     owner.show();
     TAboutBox box(&owner);
     prepare(&box);
@@ -88,13 +88,12 @@ void AboutTest::showsTitleIconVersionAndNotice()
              [&](TAboutBox* b) {
                  second = shown(b);
                  QCOMPARE(b->size(), QSize(298, 218));
-                 // Centred on the screen. The box is placed before the window system adds its
-                 // frame, which may shift it by the frame's top and left edges.
+                 // Centred on the owner, frames included.
                  const QPoint offset =
-                     b->geometry().center() - b->screen()->availableGeometry().center();
+                     b->frameGeometry().center() - b->parentWidget()->frameGeometry().center();
                  const QPoint frame = b->geometry().topLeft() - b->frameGeometry().topLeft();
                  QVERIFY2(offset.manhattanLength() <= frame.manhattanLength() + 2,
-                          qPrintable(QStringLiteral("%1 px from the screen's centre")
+                          qPrintable(QStringLiteral("%1 px from the owner's centre")
                                          .arg(offset.manhattanLength())));
                  QCOMPARE(QApplication::focusWidget(), okButton(b));
              });

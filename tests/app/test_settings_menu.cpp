@@ -1,0 +1,233 @@
+// Settings ▸ Open Settings... and Save Settings As...: a file opened in the window sends the
+// words demoboard-cli makes of it, a file saved from the window gives demoboard-cli the words
+// the window sends, and the title bar names the file, marked while the window's values differ
+// from it.
+
+#include "app/mainform.h"
+#include "app/program.h"
+#include "app/windowfixture.h"
+#include "cli/Cli.h"
+#include "convert/PortIO.h"
+#include "support/DecodeWords.h"
+#include "support/RecordingLink.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const QString caption = QStringLiteral("Corvane Demo Board Configuration");
+
+// What `demoboard-cli words --settings FILE --format hex` prints, as numbers in sending order.
+std::vector<std::int64_t> cliWords(const std::string& file)
+{
+    std::ostringstream out, err;
+    const int status = Cli::run({"words", "--settings", file, "--format", "hex"}, out, err);
+    if (status != 0)
+        return {-status};
+    std::vector<std::int64_t> words;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("0x"))
+            words.push_back(std::stoll(line.substr(2, line.find(' ') - 2), nullptr, 16));
+    return words;
+}
+
+std::vector<std::int64_t> sentWords(const RecordingLink& link, std::int32_t port)
+{
+    std::vector<std::int64_t> words;
+    for (const std::string& bits : decodeWords(link.events(), port))
+        words.push_back(PortIO::binToInt(bits));
+    return words;
+}
+
+void write(const QString& path, const std::string& text)
+{
+    std::ofstream(path.toStdString()) << text;
+}
+
+} // namespace
+
+class TestSettingsMenu : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = -1;
+    DemoBoardProgram::Parts parts;
+    RecordingLink* systemLink = nullptr;
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    std::unique_ptr<DemoBoardProgram> start(const std::vector<std::string>& arguments = {})
+    {
+        auto program = startProgram(arguments, out, err, status, parts);
+        if (program && !QTest::qWaitForWindowActive(&program->mainWindow()))
+            return nullptr;
+        return program;
+    }
+
+    void send(TfrmMainForm& window)
+    {
+        systemLink->clear();
+        QTest::mouseClick(window.findChild<QPushButton*>("btnSendLatches"), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        status = -1;
+        systemLink = nullptr;
+        parts = {};
+        parts.systemLink = [this] {
+            auto link = std::make_unique<RecordingLink>();
+            systemLink = link.get();
+            return link;
+        };
+        parts.boardSleeper = [](int) {};
+    }
+
+    void theMenuHasTheEntriesAfterTheDesignsOwn()
+    {
+        const auto program = start();
+        QVERIFY(program);
+        for (const char* name : {"mnuBoardLink", "mnuOpenSettings", "mnuSaveSettings"}) {
+            auto* entry = program->mainWindow().findChild<QAction*>(QString::fromLatin1(name));
+            QVERIFY2(entry && entry->isEnabled(), name);
+        }
+    }
+
+    // Each file opened sends what demoboard-cli makes of it; saved again from the window, the
+    // new file gives demoboard-cli the same words.
+    void anOpenedFileSendsTheCommandLinesWords_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("an ADF4113 by its frequencies")
+            << "chip = \"adf4113\"\nref = \"10\"\nchannel = \"200\"\noutput = \"2401.2\"\n";
+        QTest::newRow("an ADF4111 with its currents, fastlock and a port")
+            << "chip = \"adf4111\"\noutput = \"1100.4\"\ncp-current1 = 3\ncp-current2 = 6\n"
+               "fastlock = true\nfastlock-mode = \"1\"\nanti-backlash = 2\nport = \"LPT2\"\n";
+        QTest::newRow("an LMX2326 from its dividers")
+            << "chip = \"lmx2326\"\nr = 10\nb = 200\na = 7\n";
+        QTest::newRow("a prescaler and a channel that isn't the default")
+            << "chip = \"adf4112\"\nprescaler = \"16\"\nchannel = \"25\"\noutput = \"900.05\"\n";
+    }
+
+    void anOpenedFileSendsTheCommandLinesWords()
+    {
+        QFETCH(QString, file);
+        const QString opened = path("opened.toml");
+        write(opened, file.toStdString());
+        const std::vector<std::int64_t> expected = cliWords(opened.toStdString());
+        QCOMPARE(expected.size(), std::size_t{3});
+
+        const auto program = start();
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        window.openSettingsFile(opened.toStdString());
+        send(window);
+        QCOMPARE(sentWords(*systemLink, window.portAddress()), expected);
+
+        const QString saved = path("saved.toml");
+        window.saveSettingsFile(saved.toStdString());
+        QCOMPARE(cliWords(saved.toStdString()), expected);
+        QCOMPARE(window.windowTitle(), caption + " - saved.toml");
+    }
+
+    // The file's link is chosen with it; a file that names none leaves the link as it is.
+    void anOpenedFileBringsItsLink()
+    {
+        const auto program = start();
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        const QString noLink = path("nolink.toml");
+        write(noLink, "chip = \"adf4113\"\n");
+        window.openSettingsFile(noLink.toStdString());
+        QVERIFY(!program->virtualBoard());
+
+        const QString virtualLink = path("virtual.toml");
+        write(virtualLink, "chip = \"adf4113\"\noutput = \"2401.2\"\nlink = \"virtual\"\n");
+        window.openSettingsFile(virtualLink.toStdString());
+        QVERIFY(program->virtualBoard());
+        QVERIFY(program->boardWindow());
+        QTest::mouseClick(window.findChild<QPushButton*>("btnSendLatches"), Qt::LeftButton);
+        std::vector<std::int64_t> received;
+        for (const std::string& bits : program->virtualBoard()->words())
+            received.push_back(PortIO::binToInt(bits));
+        QCOMPARE(received, cliWords(virtualLink.toStdString()));
+    }
+
+    // A file that can't be used changes nothing: the box says why, the title stays.
+    void aFileThatCantBeUsedChangesNothing()
+    {
+        const auto program = start();
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        const QString bad = path("bad.toml");
+        write(bad, "chip = \"adf4113\"\noutput = \"fast\"\n");
+        const QString before = window.findChild<QLineEdit*>("edtBasicOutputFreq")->text();
+        bool refused = false;
+        try {
+            window.openSettingsFile(bad.toStdString());
+        } catch (const std::exception& error) {
+            refused = QString::fromUtf8(error.what()).contains("'fast' is not a valid floating");
+        }
+        QVERIFY(refused);
+        QCOMPARE(window.windowTitle(), caption);
+        QCOMPARE(window.findChild<QLineEdit*>("edtBasicOutputFreq")->text(), before);
+    }
+
+    // The title names the file and is marked while a value differs from it, also before the
+    // field is left; the value typed back clears the mark, and a save names the new file.
+    void theTitleNamesTheFileAndMarksAChange()
+    {
+        const auto program = start();
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        QCOMPARE(window.windowTitle(), caption);
+        const QString file = path("bench.toml");
+        write(file, "chip = \"adf4113\"\noutput = \"2401.2\"\n");
+        window.openSettingsFile(file.toStdString());
+        QCOMPARE(window.windowTitle(), caption + " - bench.toml");
+
+        auto* output = window.findChild<QLineEdit*>("edtBasicOutputFreq");
+        const QString value = output->text();
+        output->setFocus();
+        output->selectAll();
+        QTest::keyClicks(output, "2402");
+        QCOMPARE(window.windowTitle(), caption + " - bench.toml *");
+        output->selectAll();
+        QTest::keyClicks(output, value);
+        QCOMPARE(window.windowTitle(), caption + " - bench.toml");
+
+        window.setPrinterPorts(lpt2Address);
+        QCOMPARE(window.windowTitle(), caption + " - bench.toml *");
+        const QString other = path("other.toml");
+        window.saveSettingsFile(other.toStdString());
+        QCOMPARE(window.windowTitle(), caption + " - other.toml");
+    }
+
+    // demoboard --settings FILE names the file as Open Settings... does.
+    void theCommandLinesFileIsNamedToo()
+    {
+        const QString file = path("lab.toml");
+        write(file, "chip = \"adf4113\"\noutput = \"2401.2\"\n");
+        const auto program = start({"--settings", file.toStdString(), "--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        QCOMPARE(window.windowTitle(), caption + " - lab.toml");
+        window.findChild<QLineEdit*>("edtBasicRefFreq")->setText("20");
+        QCOMPARE(window.windowTitle(), caption + " - lab.toml *");
+    }
+};
+
+QTEST_MAIN(TestSettingsMenu)
+#include "test_settings_menu.moc"
