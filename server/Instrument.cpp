@@ -700,12 +700,29 @@ void abortRun(Call& call)
     call.board().worker.abort();
 }
 
-// The lock detect read back through the link: no link of this program reads MUXOUT yet.
+// The level of the chip's MUXOUT pin, read back through the link on the board's thread: 1 high
+// (with MUXOUT at digital lock detect, as the chips start, locked), 0 low. A link without a
+// MUXOUT input answers error -241.
 void lockDetect(Call& call)
 {
-    throw Error(Code::hardwareMissing,
-                "the link to the board '" + call.board().name +
-                    "' can't read MUXOUT, so the lock detect can't be read back");
+    Instrument::Board* board = &call.board();
+    const std::int32_t port = board->current.port;
+    auto level = std::make_shared<std::optional<bool>>();
+    std::vector<std::string>* responses = &call.responses;
+    call.pending = Call::Pending{
+        [board, port, level](const BoardWorker::Stop&) {
+            *level = board->link->readMuxout(port);
+            if (!*level)
+                throw Error(Code::hardwareMissing,
+                            "the link to the board '" + board->name +
+                                "' can't read MUXOUT, so the lock detect can't be read back: "
+                                "give its link a muxout= input");
+        },
+        [responses, level] {
+            if (*level)
+                responses->push_back(**level ? "1" : "0");
+        },
+        BoardWorker::Kind::Send};
 }
 
 void help(Call& call);
@@ -849,8 +866,8 @@ const std::vector<Command>& table()
          nullptr,
          true},
         {{"LOCK", "", false, true, "",
-          "the lock detect read back through MUXOUT; no link reads it yet, so it answers "
-          "error -241"},
+          "the lock detect read back through MUXOUT: 1 high (locked), 0 low; error -241 for a "
+          "link without a MUXOUT input"},
          nullptr,
          lockDetect,
          false},
@@ -1063,15 +1080,19 @@ void Instrument::step(const std::shared_ptr<LineRun>& run)
                 [this, id, job = std::move(pending.job), after = std::move(pending.after),
                  waiting](const BoardWorker::Stop& stop) {
                     std::string failure;
+                    int code = Code::hardwareError;
                     try {
                         job(stop);
+                    } catch (const Error& error) {
+                        failure = error.detail;
+                        code = error.code;
                     } catch (const std::exception& error) {
                         failure = error.what();
                     }
-                    post_([this, id, after, waiting, failure] {
+                    post_([this, id, after, waiting, failure, code] {
                         if (Client* c = find(id)) {
                             if (!failure.empty())
-                                pushError(*c, Code::hardwareError, failure);
+                                pushError(*c, code, failure);
                             if (after)
                                 after();
                         }

@@ -3,6 +3,7 @@
 // standard numbers, what each command sends, the lock between two clients, and a long send that
 // holds up only the client that asked.
 
+#include "links/LinkFactory.h"
 #include "server/serverfixture.h"
 
 #include "cli/Runner.h"
@@ -144,6 +145,24 @@ INSTANTIATE_TEST_SUITE_P(
                  std::vector<int>{-113, -113, -113, -113, -113, -113, -113, -113, -113, -113,
                                   -113, -113, -113, -113, -113, -113, -113, -113, -113, -350}}),
     caseName);
+
+// LOCK? reads MUXOUT through the board's own link, on the board's thread: the virtual board's
+// chip locks at its start values, and MUXOUT set to DGND reads low.
+TEST(Server, LockReadsMuxoutThroughTheBoardsLink)
+{
+    const Settings::Resolved setting =
+        settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}, {"link", "virtual"}});
+    LinkSystems systems;
+    systems.boardSleeper = [](int) {};
+    auto made = std::make_shared<MadeLink>(makeBoardLink(setting.link, setting.port, systems));
+    made->virtualBoard->setChip(setting.row);
+    InstrumentFixture fixture(
+        {{"board", setting, std::shared_ptr<BoardLink>(made, made->link.get())}});
+    const Instrument::ClientId client = fixture.instrument->connect();
+    EXPECT_EQ(fixture.run(client, "INIT;LOCK?"), "1");
+    EXPECT_EQ(fixture.run(client, "REG:FIEL 'Muxout control',7;INIT;LOCK?"), "0");
+    EXPECT_TRUE(fixture.errors(client).empty());
+}
 
 TEST(Server, ErrorEntriesSayWhatWentWrong)
 {
