@@ -9,6 +9,7 @@
 #include "server/Scpi.h"
 #include "settings/Settings.h"
 
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -110,6 +111,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A long sweep or hop would only take time: the end of the input stops it anyway.
         if (line.size() > Scpi::maxLineLength)
             continue;
+        // *OPC? and *WAI wait for the board's work, which a sweep or a hop with long holds
+        // makes last for minutes: this client stops such a run first, as a script would, and
+        // doesn't start one and wait for it in the same line.
+        std::string lower = line;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool waits =
+            lower.find("*opc") != std::string::npos || lower.find("*wai") != std::string::npos;
+        if (waits &&
+            (lower.find("hop") != std::string::npos || lower.find("swe") != std::string::npos))
+            continue;
+        if (waits)
+            run("ABOR");
         const std::string response = run(line);
         fuzz::check(prints(response), "an answer stays on one line", line);
         for (int i = 0; i < 25; ++i) {
