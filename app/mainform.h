@@ -263,7 +263,7 @@ private:
     LinkChoice linkChoice_;
     std::optional<DeviceSystems> linkDevices_;
     std::function<void(const LinkChoice&)> linkChooser_;
-    // The entries after the design's: Board Link, Open Settings, Save Settings As.
+    // The entries after the menu's own: Board Link, Open Settings, Save Settings As.
     void addSettingsEntries();
     QAction* mnuBoardLink_ = nullptr;
     // The settings file opened or saved last, and what the window held then.

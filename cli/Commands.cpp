@@ -611,7 +611,7 @@ public:
             return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
         };
         if (context.json) {
-            // The document as one object with the words last, written a word at a time.
+            // The JSON output: one object with the words last, written a word at a time.
             nlohmann::json result = Report::receivedJson(chip, held, reference, false);
             result["word_count"] = end.words;
             result["file"] = capturePath;

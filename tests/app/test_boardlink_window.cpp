@@ -38,19 +38,6 @@ namespace {
 const std::vector<std::string> defaultWords = {
     PortIO::hexToBin("5FF893", 23), PortIO::hexToBin("000320", 23), PortIO::hexToBin("23A921", 23)};
 
-bool sendADF4110Defaults(TfrmMainForm& window)
-{
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return false;
-    window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(0);
-    auto* send = window.findChild<QPushButton*>("btnSendLatches");
-    if (!send->isEnabled())
-        return false;
-    QTest::mouseClick(send, Qt::LeftButton);
-    return true;
-}
-
 QString boardLinkText(TfrmMainForm& window)
 {
     auto* bar = window.findChild<QMenuBar*>("mmuMainMenu");

@@ -214,7 +214,7 @@ private slots:
             for (QAction* item : menu->menu()->actions())
                 menus << (item->isSeparator() ? QStringLiteral("-") : item->text());
         }
-        // The design's items, then those added after them.
+        // The menu's own items, then those added after them.
         QCOMPARE(menus,
                  QStringList({"&Settings", "Port &Address", "-", "&Exit", "Register &Fields...",
                               "-", "Board &Link...", "&Open Settings...", "Save Se&ttings As...",

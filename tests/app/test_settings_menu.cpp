@@ -95,7 +95,7 @@ private slots:
         parts.boardSleeper = [](int) {};
     }
 
-    void theMenuHasTheEntriesAfterTheDesignsOwn()
+    void theMenuHasTheNewEntriesAfterItsOwn()
     {
         const auto program = start();
         QVERIFY(program);

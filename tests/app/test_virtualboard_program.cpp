@@ -53,20 +53,6 @@ protected:
     }
 };
 
-// Chooses the ADF4110 family and sends its latches with the mouse.
-bool sendADF4110Defaults(TfrmMainForm& window)
-{
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return false;
-    window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(0);
-    auto* send = window.findChild<QPushButton*>("btnSendLatches");
-    if (!send->isEnabled())
-        return false;
-    QTest::mouseClick(send, Qt::LeftButton);
-    return true;
-}
-
 } // namespace
 
 class TestVirtualBoardProgram : public QObject {

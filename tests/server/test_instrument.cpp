@@ -302,41 +302,9 @@ TEST(Server, ABoardLockedByOneClientRefusesAnothersChangesButAnswersItsQueries)
     EXPECT_EQ(fixture.run(c, "SYST:LOCK:REQ?"), "1") << "released";
 }
 
-// A link whose writes wait until the test opens it: a send that lasts.
-class GateLink : public RecordingLink {
-public:
-    void writeByte(std::int32_t address, std::uint8_t value) override
-    {
-        {
-            std::unique_lock lock(mutex_);
-            reached_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return open_; });
-        }
-        RecordingLink::writeByte(address, value);
-    }
-    void waitUntilReached()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return reached_; });
-    }
-    void open()
-    {
-        const std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool reached_ = false;
-    bool open_ = false;
-};
-
 TEST(Server, ALongSendHoldsUpOnlyTheClientThatAsked)
 {
-    auto gate = std::make_shared<GateLink>();
+    auto gate = std::make_shared<HeldLink>();
     InstrumentFixture fixture(
         {{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), boardLinkOver(gate)}});
     const Instrument::ClientId a = fixture.instrument->connect();

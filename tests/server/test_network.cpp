@@ -185,41 +185,6 @@ TEST(Server, RefusesToListenBeyondLoopbackWithoutAllow)
     }
 }
 
-// A link whose first write waits until the test lets it go on.
-class HeldLink : public RecordingLink {
-public:
-    void writeByte(std::int32_t address, std::uint8_t value) override
-    {
-        std::unique_lock lock(mutex_);
-        reached_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return open_; });
-        RecordingLink::writeByte(address, value);
-    }
-    void waitUntilReached()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return reached_; });
-    }
-    void open()
-    {
-        const std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    std::vector<std::string> words()
-    {
-        const std::lock_guard lock(mutex_);
-        return decodeWords(events(), 0x378);
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool reached_ = false;
-    bool open_ = false;
-};
-
 TEST(Server, EndingFinishesTheWordOnTheWiresAndSendsNoMore)
 {
     auto link = std::make_shared<HeldLink>();
