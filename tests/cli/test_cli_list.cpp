@@ -6,60 +6,25 @@
 
 #include "chips/ChipTable.h"
 #include "links/LinkChoice.h"
+#include "support/FakeSystemTree.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 namespace {
-
-namespace fs = std::filesystem;
-
-// A folder laid out as / is for the parallel ports: the kernel's list and /dev.
-class FakeRoot {
-public:
-    FakeRoot()
-        : root_(fs::temp_directory_path() /
-                ("demoboard-list-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name()))
-    {
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "proc/sys/dev/parport");
-        fs::create_directories(root_ / "dev");
-    }
-    ~FakeRoot() { fs::remove_all(root_); }
-    FakeRoot(const FakeRoot&) = delete;
-    FakeRoot& operator=(const FakeRoot&) = delete;
-
-    void addPort(int number, int base, bool node)
-    {
-        const fs::path dir = root_ / "proc/sys/dev/parport" / ("parport" + std::to_string(number));
-        fs::create_directories(dir);
-        std::ofstream(dir / "base-addr") << base << "\t" << base + 0x400 << "\n";
-        if (node)
-            std::ofstream(root_ / "dev" / ("parport" + std::to_string(number)));
-    }
-    const fs::path& path() const { return root_; }
-
-private:
-    fs::path root_;
-};
 
 // A computer with two ports (one without its /dev node), two gpiochips (one that can't be
 // opened) and an FTDI adapter.
 struct Computer {
-    FakeRoot root;
+    FakeSystemTree root;
     CliFixture cli;
 
     Computer()
     {
-        root.addPort(0, 0x378, true);
-        root.addPort(1, 0x278, false);
+        root.addPort(0, "888\t1912\n"); // 0x378
+        root.addNode(0);
+        root.addPort(1, "632\t1656\n"); // 0x278, no /dev/parport1
         cli.systemRoot = root.path();
         cli.gpio->addChip("pinctrl-bcm2711", 58);
         cli.gpio->addChip("raspberrypi-exp-gpio", 8).openError = EACCES;

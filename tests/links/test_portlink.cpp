@@ -2,6 +2,7 @@
 #include "links/PortBackends.h"
 #include "links/SystemPortLink.h"
 #include "support/CaseName.h"
+#include "support/FakeSystemTree.h"
 
 #include <gtest/gtest.h>
 
@@ -22,52 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A directory tree laid out like /proc and /dev, in a fresh temporary folder.
-class FakeTree {
-public:
-    FakeTree()
-    {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "demoboard-" + std::to_string(::getpid()) + "-" +
-                           test->test_suite_name() + "-" + test->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        root_ = fs::temp_directory_path() / name;
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "proc/sys/dev/parport/default");
-        fs::create_directories(root_ / "dev");
-    }
-    ~FakeTree() { fs::remove_all(root_); }
-
-    // A port the kernel knows, with the drivers registered on it.
-    void addPort(int number, const std::string& baseAddr,
-                 const std::vector<std::string>& devices = {})
-    {
-        const fs::path dir = root_ / "proc/sys/dev/parport" / ("parport" + std::to_string(number));
-        fs::create_directories(dir / "devices");
-        write(dir / "base-addr", baseAddr);
-        write(dir / "devices/active", "none\n");
-        for (const std::string& device : devices)
-            fs::create_directories(dir / "devices" / device);
-    }
-    void addNode(int number) { write(node(number), ""); }
-    void setIoports(const std::string& text) { write(root_ / "proc/ioports", text); }
-
-    std::string node(int number) const
-    {
-        return (root_ / "dev" / ("parport" + std::to_string(number))).string();
-    }
-    ParportDirectory directory() const { return ParportDirectory(root_); }
-
-private:
-    static void write(const fs::path& file, const std::string& text)
-    {
-        std::ofstream(file) << text;
-    }
-    fs::path root_;
-};
 
 // The kernel as the backends see it: records every call and fails the ones it is told to.
 class FakeOs : public OsPortAccess {
@@ -151,7 +106,7 @@ private:
 
 TEST(ParportDirectory, ReadsTheKernelPortsByNumber)
 {
-    FakeTree tree;
+    FakeSystemTree tree;
     tree.addPort(1, "632\t-1\n");
     tree.addPort(0, "888\t1912\n");
     tree.addPort(2, "garbage\n"); // unreadable: left out
@@ -175,7 +130,7 @@ class IoportsTest : public testing::TestWithParam<IoportsCase> {};
 
 TEST_P(IoportsTest, ListsOnlyParallelPortRanges)
 {
-    FakeTree tree;
+    FakeSystemTree tree;
     tree.setIoports(GetParam().text);
     EXPECT_EQ(tree.directory().ioportsPorts(), GetParam().ports);
 }
@@ -205,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParportDirectory, ListsTheDriversOnAPort)
 {
-    FakeTree tree;
+    FakeSystemTree tree;
     tree.addPort(0, "888\n", {"lp0", "ppdev0"});
     EXPECT_EQ(tree.directory().devicesOn({"parport0", 0, 0x378}),
               (std::vector<std::string>{"lp0", "ppdev0"}));
@@ -224,7 +179,7 @@ protected:
     }
     std::unique_ptr<PortLink> link() { return makeSystemPortLink(tree.directory(), os); }
 
-    FakeTree tree;
+    FakeSystemTree tree;
     std::shared_ptr<FakeOs> os = std::make_shared<FakeOs>();
 };
 
@@ -274,7 +229,7 @@ TEST(SystemLink, AtTheHighestBaseOnlyTheDataRegisterIsThePorts)
 {
     constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
     const auto wrappedControl = static_cast<std::int32_t>(static_cast<std::uint32_t>(highest) + 2u);
-    FakeTree tree;
+    FakeSystemTree tree;
     tree.addPort(0, std::to_string(highest) + "\n");
     tree.addNode(0);
     auto os = std::make_shared<FakeOs>();
@@ -319,7 +274,7 @@ class SystemLinkFailureTest : public testing::TestWithParam<FailureCase> {};
 TEST_P(SystemLinkFailureTest, SaysWhatWentWrongAndWhatToDo)
 {
     const FailureCase& c = GetParam();
-    FakeTree tree;
+    FakeSystemTree tree;
     tree.addPort(0, "888\t1912\n", c.devices);
     tree.addPort(1, "632\t0\n");
     if (!c.withoutNode)
@@ -428,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SystemLink, SaysWhenTheComputerHasNoParallelPort)
 {
-    FakeTree tree;
+    FakeSystemTree tree;
     auto port = makeSystemPortLink(tree.directory(), std::make_shared<FakeOs>());
     try {
         port->readByte(0x378);
@@ -459,7 +414,7 @@ class DirectFallbackTest : public testing::TestWithParam<FallbackCase> {};
 TEST_P(DirectFallbackTest, UsesDirectIoOnlyWhereAllowed)
 {
     const FallbackCase& c = GetParam();
-    FakeTree tree;
+    FakeSystemTree tree;
     tree.addPort(0, "888\t1912\n", {"lp0"});
     if (!c.withoutNode)
         tree.addNode(0);
@@ -533,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DirectIo, ReachesOnlyTheParallelPortsOfIoports)
 {
-    FakeTree tree; // no kernel port list, only /proc/ioports
+    FakeSystemTree tree; // no kernel port list, only /proc/ioports
     tree.setIoports("  03bc-03be : parport0\n  03f8-03ff : serial\n");
     auto os = std::make_shared<FakeOs>();
     os->readValue = 0x5A;
@@ -560,7 +515,7 @@ std::string refusal(DirectIoBackend& backend, const ParallelPort& port)
 // /proc/ioports doesn't list as a parallel port.
 TEST(DirectIo, RefusesAPortOutsideTheListEvenWhenAskedDirectly)
 {
-    FakeTree tree;
+    FakeSystemTree tree;
     tree.setIoports("  0378-037a : parport0\n  03f8-03ff : serial\n");
     auto os = std::make_shared<FakeOs>();
     DirectIoBackend backend(tree.directory(), os);
@@ -577,7 +532,7 @@ TEST(DirectIo, RefusesAPortOutsideTheListEvenWhenAskedDirectly)
 // reaches its control register at 0xFFFF, not at a wrapped address.
 TEST(DirectIo, TheControlRegisterStaysWithinTheIoSpace)
 {
-    FakeTree tree;
+    FakeSystemTree tree;
     tree.setIoports("  fffd-ffff : parport0\n  fffe-10000 : parport1\n");
     auto os = std::make_shared<FakeOs>();
     DirectIoBackend backend(tree.directory(), os);
