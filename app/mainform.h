@@ -4,8 +4,8 @@
 #include "chips/ChipTable.h"
 #include "chips/SynthFields.h"
 #include "convert/PortAddress.h"
+#include "links/DeviceSearch.h"
 #include "links/LinkChoice.h"
-#include "links/LinkDevices.h"
 #include "settings/Settings.h"
 
 #include <QHash>

@@ -31,8 +31,8 @@ constexpr KindHeading headings[] = {
 std::string linkOptions(const FoundDevice& device)
 {
     std::string text = "--link " + device.link;
-    if (device.portAddress)
-        text += " --port " + formatAddress(*device.portAddress);
+    if (device.port)
+        text += " --port " + formatAddress(device.port->base);
     return text;
 }
 
@@ -40,14 +40,14 @@ std::string linkOptions(const FoundDevice& device)
 std::string detailsOf(const FoundDevice& device)
 {
     std::vector<std::string> parts;
-    if (device.portAddress)
-        parts.push_back(formatAddress(*device.portAddress));
+    if (device.port)
+        parts.push_back(formatAddress(device.port->base));
     if (device.kind == "ftdi" && !device.serial.empty())
         parts.push_back("serial " + device.serial);
     if (!device.label.empty())
         parts.push_back(device.kind == "gpio" ? "label " + device.label : device.label);
     if (device.lines)
-        parts.push_back(std::to_string(*device.lines) + (*device.lines == 1 ? " line" : " lines"));
+        parts.push_back(DeviceSearch::lineCountText(*device.lines));
     if (device.bus && device.address)
         parts.push_back("bus " + std::to_string(*device.bus) + " device " +
                         std::to_string(*device.address));
@@ -97,9 +97,9 @@ nlohmann::json devicesJson(const DeviceSearch::Found& found)
     for (const FoundDevice& device : found.devices) {
         nlohmann::json entry = {
             {"kind", device.kind}, {"name", device.name}, {"link", device.link}};
-        if (device.portAddress) {
-            entry["base"] = *device.portAddress;
-            entry["port"] = formatAddress(*device.portAddress);
+        if (device.port) {
+            entry["base"] = device.port->base;
+            entry["port"] = formatAddress(device.port->base);
         }
         if (!device.node.empty()) {
             entry["node"] = device.node;
@@ -183,8 +183,8 @@ public:
         const bool devices = what.empty() || what == "devices";
         DeviceSearch::Found found;
         if (devices)
-            found = DeviceSearch::search(context.parts.systemRoot, context.parts.gpio.get(),
-                                         context.parts.ftdi.get());
+            found = DeviceSearch::search({ParportDirectory(context.parts.systemRoot),
+                                          context.parts.gpio, context.parts.ftdi});
         if (context.json) {
             nlohmann::json result = nlohmann::json::object();
             if (chips)

@@ -1,7 +1,7 @@
 #include "dialogs/boardlinkform.h"
 
-#include "board/PortLink.h"
 #include "dialogs/errorreport.h"
+#include "links/LinkTable.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -136,14 +136,14 @@ void TfrmBoardLink::kindChosen()
     const std::string start =
         isCurrent ? linkChoiceText(current_) : (row.example.empty() ? row.name : row.example);
 
-    found_.clear();
     foundList_->clear();
-    try {
-        found_ = findDevices(row, devices_);
-    } catch (const PortError& error) {
-        foundList_->addItem(qText(error.what()));
-    }
-    for (const FoundDevice& device : found_)
+    const DeviceSearch::Found found = DeviceSearch::search(devices_, row.name);
+    // A search that failed says why; a kind this build has no link for has nothing to list.
+    for (const DeviceSearch::NotSearched& kind : found.notSearched)
+        if (kind.failed)
+            foundList_->addItem(qText(kind.reason));
+    found_ = DeviceSearch::offers(found, devices_.parports);
+    for (const DeviceSearch::Offer& device : found_)
         foundList_->addItem(qText(device.description));
     if (found_.empty() && foundList_->count() == 0)
         foundList_->addItem(QStringLiteral("(nothing to list for this link)"));

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "links/DeviceSearch.h"
 #include "links/LinkChoice.h"
-#include "links/LinkDevices.h"
 
 #include <QDialog>
 
@@ -37,7 +37,7 @@ private:
 
     LinkChoice current_;
     DeviceSystems devices_;
-    std::vector<FoundDevice> found_;
+    std::vector<DeviceSearch::Offer> found_;
     std::optional<LinkChoice> choice_;
 
     QComboBox* kinds_ = nullptr;

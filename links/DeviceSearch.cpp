@@ -21,9 +21,8 @@ std::string wiresOfForm(const std::string& kind)
     return colon == std::string::npos ? std::string() : row->form.substr(colon);
 }
 
-void addPorts(const std::filesystem::path& root, Found& found)
+void addPorts(const ParportDirectory& directory, Found& found)
 {
-    const ParportDirectory directory(root);
     std::vector<ParallelPort> ports = directory.kernelPorts();
     if (ports.empty())
         ports = directory.ioportsPorts();
@@ -32,7 +31,7 @@ void addPorts(const std::filesystem::path& root, Found& found)
         device.kind = "parport";
         device.name = port.name;
         device.link = "parport";
-        device.portAddress = port.base;
+        device.port = port;
         device.node = "/dev/parport" + std::to_string(port.number);
         std::error_code error;
         device.nodeExists = std::filesystem::exists(directory.deviceNode(port), error);
@@ -44,35 +43,44 @@ void addPorts(const std::filesystem::path& root, Found& found)
     }
 }
 
-void addGpioChips(GpioSystem& gpio, Found& found)
+void addGpioChips(GpioSystem* gpio, Found& found)
 {
+    if (!gpio) {
+        found.notSearched.push_back({"gpio", "This build has no GPIO link."});
+        return;
+    }
     const std::string wires = wiresOfForm("gpio");
-    for (const std::string& path : gpio.chipPaths()) {
+    for (const std::string& path : gpio->chipPaths()) {
         FoundDevice device;
         device.kind = "gpio";
         device.node = path;
         device.name = path.substr(path.rfind('/') + 1);
         int error = 0;
-        if (const std::unique_ptr<GpioChip> chip = gpio.open(path, error)) {
+        if (const std::unique_ptr<GpioChip> chip = gpio->open(path, error)) {
             device.name = chip->name();
             device.label = chip->label();
             device.lines = chip->lineCount();
         } else {
-            device.problem = "It can't be opened: " + std::generic_category().message(error) + ".";
+            device.cause = std::generic_category().message(error);
+            device.problem = "It can't be opened: " + device.cause + ".";
         }
         device.link = "gpio:" + device.name + wires;
         found.devices.push_back(device);
     }
 }
 
-void addFtdiAdapters(FtdiSystem& ftdi, Found& found)
+void addFtdiAdapters(FtdiSystem* ftdi, Found& found)
 {
+    if (!ftdi) {
+        found.notSearched.push_back({"ftdi", "This build has no FTDI link."});
+        return;
+    }
     const std::string wires = wiresOfForm("ftdi");
     std::vector<FtdiDeviceInfo> adapters;
     try {
-        adapters = ftdi.find(UsbId{0, 0});
+        adapters = ftdi->find(UsbId{0, 0});
     } catch (const PortError& error) {
-        found.notSearched.push_back({"ftdi", error.what()});
+        found.notSearched.push_back({"ftdi", error.what(), true});
         return;
     }
     for (const FtdiDeviceInfo& adapter : adapters) {
@@ -83,30 +91,78 @@ void addFtdiAdapters(FtdiSystem& ftdi, Found& found)
         device.serial = adapter.serial;
         device.bus = adapter.bus;
         device.address = adapter.address;
-        if (!adapter.unreadable.empty())
+        if (!adapter.unreadable.empty()) {
+            device.cause = adapter.unreadable;
             device.problem =
                 "Its serial number can't be read: " + librarySentence(adapter.unreadable);
+        }
         device.link =
             "ftdi:" + device.name + (device.serial.empty() ? "" : ":" + device.serial) + wires;
         found.devices.push_back(device);
     }
 }
 
+// What Board Link... says of one device.
+Offer offerOf(const FoundDevice& device, const ParportDirectory& directory)
+{
+    if (device.port)
+        return {{},
+                describePort(*device.port) + ", " + directory.deviceNode(*device.port).string()};
+    if (device.kind == "gpio") {
+        // A chip that can't be opened is named by its device file.
+        if (!device.lines)
+            return {device.node, device.node + ": can't be opened (" + device.cause + ")"};
+        return {device.name, device.name +
+                                 (device.label.empty() ? "" : " \"" + device.label + "\"") + ", " +
+                                 lineCountText(*device.lines)};
+    }
+    std::string description = device.name;
+    if (!device.label.empty())
+        description += " " + device.label;
+    if (!device.serial.empty())
+        description += ", serial " + device.serial;
+    else if (!device.cause.empty())
+        description += ", serial unreadable: " + device.cause;
+    else
+        description += ", no serial number";
+    return {device.name + (device.serial.empty() ? "" : ":" + device.serial), description};
+}
+
 } // namespace
 
-Found search(const std::filesystem::path& root, GpioSystem* gpio, FtdiSystem* ftdi)
+Found search(const DeviceSystems& systems)
 {
     Found found;
-    addPorts(root, found);
-    if (gpio)
-        addGpioChips(*gpio, found);
-    else
-        found.notSearched.push_back({"gpio", "This build has no GPIO link."});
-    if (ftdi)
-        addFtdiAdapters(*ftdi, found);
-    else
-        found.notSearched.push_back({"ftdi", "This build has no FTDI link."});
+    addPorts(systems.parports, found);
+    addGpioChips(systems.gpio.get(), found);
+    addFtdiAdapters(systems.ftdi.get(), found);
     return found;
+}
+
+Found search(const DeviceSystems& systems, std::string_view kind)
+{
+    Found found;
+    if (kind == "parport")
+        addPorts(systems.parports, found);
+    else if (kind == "gpio")
+        addGpioChips(systems.gpio.get(), found);
+    else if (kind == "ftdi")
+        addFtdiAdapters(systems.ftdi.get(), found);
+    return found;
+}
+
+std::string lineCountText(unsigned lines)
+{
+    return std::to_string(lines) + (lines == 1 ? " line" : " lines");
+}
+
+std::vector<Offer> offers(const Found& found, const ParportDirectory& directory)
+{
+    std::vector<Offer> offered;
+    offered.reserve(found.devices.size());
+    for (const FoundDevice& device : found.devices)
+        offered.push_back(offerOf(device, directory));
+    return offered;
 }
 
 } // namespace DeviceSearch
