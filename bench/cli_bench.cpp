@@ -11,9 +11,9 @@
 // Arguments: the number of pairs of section 1 (5 unless given).
 
 #include "bench/BenchSupport.h"
+#include "bench/SweepBench.h"
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
-#include "chips/ChipDrivers.h"
 #include "cli/Cli.h"
 #include "cli/Runner.h"
 #include "convert/PortAddress.h"
@@ -30,13 +30,13 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
 // Counts the writes; reads give 0; pauses are real ones (none are asked with a pause of 0).
 class CountingLink : public PortLink {
@@ -61,21 +61,10 @@ private:
     PortLink& inner_;
 };
 
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-double seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
 using bench::Summary;
 using bench::summary;
 
-constexpr int steps = 10000;
+constexpr int steps = bench::sweepSteps;
 
 // One kind of link for section 1: what the command line is given, and the same link built
 // for the reference.
@@ -86,35 +75,21 @@ struct BenchLink {
     std::function<std::unique_ptr<BoardLink>()> make;
 };
 
-// The whole sweep command: its seconds, or a negative value when it didn't send every word.
+// The whole sweep command at --pause-ms 0: its seconds, or a negative value when it didn't send
+// every word.
 double sweepCommand(const BenchLink& kind, std::ostream& discard)
 {
-    std::vector<std::string> arguments{"sweep",   "--chip", "adf4110", "--from",     "750", "--to",
-                                       "1249.95", "--step", "50",      "--pause-ms", "0"};
-    arguments.insert(arguments.end(), kind.linkOptions.begin(), kind.linkOptions.end());
-    Cli::Parts parts;
-    kind.give(parts);
-    const auto start = Clock::now();
-    const int status = Cli::run(arguments, discard, discard, std::move(parts));
-    const double elapsed = seconds(start);
-    return status == 0 ? elapsed : -1;
+    std::vector<std::string> options{"--pause-ms", "0"};
+    options.insert(options.end(), kind.linkOptions.begin(), kind.linkOptions.end());
+    return bench::sweepCommand(options, kind.give, discard);
 }
 
 // The reference: the sweep's 10 002 words, made once, sent by the driver to the same kind of
 // link.
 double linkAlone(const BenchLink& kind)
 {
-    // The ADF4110 family's latches at 750 MHz, the N counter latch for every further step.
-    const std::string initLatch = "010111111111100010010011";
-    const std::string referenceLatch = "000000000000001100100000";
-    const std::string nLatch = "001000111010100100100001";
     const std::unique_ptr<BoardLink> link = kind.make();
-    const auto start = Clock::now();
-    TADF4110 driver(*link, lpt1Address, {}, 0);
-    driver.sendLatches(initLatch, referenceLatch, nLatch);
-    for (int step = 1; step < steps; ++step)
-        driver.sendLatches({}, {}, nLatch);
-    return seconds(start);
+    return bench::sweepWordsAlone(*link);
 }
 
 } // namespace
@@ -122,8 +97,7 @@ double linkAlone(const BenchLink& kind)
 int main(int argc, char* argv[])
 {
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    NullBuffer nothing;
-    std::ostream discard(&nothing);
+    bench::DiscardStream discard;
 
     // 1. From 750 MHz up by one 50 kHz channel at a time, 10 000 steps.
     CountingLink counting;
@@ -179,13 +153,9 @@ int main(int argc, char* argv[])
         for (int pair = 0; pair < pairs; ++pair) {
             double command = 0;
             double alone = 0;
-            // In turn, so that a busy moment weighs on both alike.
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn == 0) == (pair % 2 == 0))
-                    command = sweepCommand(kind, discard);
-                else
-                    alone = linkAlone(kind);
-            }
+            bench::inTurn(
+                pair, [&] { command = sweepCommand(kind, discard); },
+                [&] { alone = linkAlone(kind); });
             sweepOk = sweepOk && command > 0;
             above.push_back((command - alone) / steps * 1e6);
             ratios.push_back(command / alone);
@@ -213,13 +183,12 @@ int main(int argc, char* argv[])
         Cli::run({"send", "--chip", "adf4110"}, discard, discard, std::move(sendParts));
         ratios.push_back(seconds(start) / requested);
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios[ratios.size() / 2];
-    const double worst = ratios.back();
-    const bool paced = worst <= 1.002;
+    const Summary pacing = summary(ratios);
+    const bool paced = pacing.worst <= 1.002;
     std::printf("full programming with 10 ms pauses (144 pauses, 1.44 s), %zu runs\n",
                 ratios.size());
-    std::printf("  wall / requested pauses: median %.6f, worst %.6f\n", median, worst);
+    std::printf("  wall / requested pauses: median %.6f, worst %.6f\n", pacing.median,
+                pacing.worst);
     std::printf("targets (all words sent, at most 10 us per N word, worst ratio <= 1.002): %s\n",
                 sweepOk && costMet && paced ? "met" : "NOT met");
     return sweepOk && costMet && paced ? 0 : 1;

@@ -10,7 +10,7 @@
 //     least 1000).
 // Arguments: the number of pairs of section 1 (5 unless given).
 
-#include "chips/ChipDrivers.h"
+#include "bench/SweepBench.h"
 #include "cli/Cli.h"
 #include "convert/PortAddress.h"
 #include "links/LinkChoice.h"
@@ -24,37 +24,15 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-double seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double worst(const std::vector<double>& values)
-{
-    return *std::max_element(values.begin(), values.end());
-}
-
-constexpr int steps = 10000;
+constexpr int steps = bench::sweepSteps;
 
 // One link: its text, its options beside the sweep's, its fakes and how many transfers they
 // counted.
@@ -69,29 +47,15 @@ struct FastLink {
 
 double sweepCommand(const FastLink& kind, std::ostream& discard)
 {
-    std::vector<std::string> arguments{"sweep",   "--chip", "adf4110", "--from", "750",    "--to",
-                                       "1249.95", "--step", "50",      "--link", kind.text};
-    arguments.insert(arguments.end(), kind.pause.begin(), kind.pause.end());
-    Cli::Parts parts;
-    kind.give(parts);
-    const auto start = Clock::now();
-    const int status = Cli::run(arguments, discard, discard, std::move(parts));
-    const double elapsed = seconds(start);
-    return status == 0 ? elapsed : -1;
+    std::vector<std::string> options{"--link", kind.text};
+    options.insert(options.end(), kind.pause.begin(), kind.pause.end());
+    return bench::sweepCommand(options, kind.give, discard);
 }
 
 double linkAlone(const FastLink& kind)
 {
-    const std::string initLatch = "010111111111100010010011";
-    const std::string referenceLatch = "000000000000001100100000";
-    const std::string nLatch = "001000111010100100100001";
     const MadeLink made = makeBoardLink(parseLinkChoice(kind.text), lpt1Address, kind.systems());
-    const auto start = Clock::now();
-    TADF4110 driver(*made.link, lpt1Address, {}, 0);
-    driver.sendLatches(initLatch, referenceLatch, nLatch);
-    for (int step = 1; step < steps; ++step)
-        driver.sendLatches({}, {}, nLatch);
-    return seconds(start);
+    return bench::sweepWordsAlone(*made.link);
 }
 
 } // namespace
@@ -99,8 +63,7 @@ double linkAlone(const FastLink& kind)
 int main(int argc, char* argv[])
 {
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    NullBuffer nothing;
-    std::ostream discard(&nothing);
+    bench::DiscardStream discard;
 
     std::shared_ptr<FakeSpidevSystem> spidev;
     std::shared_ptr<FakeFtdiSystem> ftdi;
@@ -155,7 +118,7 @@ int main(int argc, char* argv[])
     bool ok = true;
     std::printf("sweep of %d steps (%d words), the whole command against the same words sent "
                 "straight to the link, %d pairs; all on fakes:\n",
-                steps, steps + 2, pairs);
+                steps, bench::sweepWords, pairs);
     for (const FastLink& kind : kinds) {
         std::vector<double> above;
         std::vector<double> rates;
@@ -163,23 +126,22 @@ int main(int argc, char* argv[])
         for (int pair = 0; pair < pairs; ++pair) {
             double command = 0;
             double alone = 0;
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn == 0) == (pair % 2 == 0)) {
+            bench::inTurn(
+                pair,
+                [&] {
                     command = sweepCommand(kind, discard);
-                    perWord = static_cast<double>(kind.transfers()) / (steps + 2);
-                } else {
-                    alone = linkAlone(kind);
-                }
-            }
+                    perWord = static_cast<double>(kind.transfers()) / bench::sweepWords;
+                },
+                [&] { alone = linkAlone(kind); });
             ok = ok && command > 0;
             above.push_back((command - alone) / steps * 1e6);
-            rates.push_back((steps + 2) / alone);
+            rates.push_back(bench::sweepWords / alone);
         }
-        const double cost = median(above);
+        const bench::Summary cost = bench::summary(above);
         std::printf("  %-50s above the link %6.2f us per N word median (%6.2f worst); link alone "
                     "%9.0f words/s; %.3f transfers per word\n",
-                    kind.name, cost, worst(above), median(rates), perWord);
-        ok = ok && cost <= 10.0 && perWord == 1.0;
+                    kind.name, cost.median, cost.worst, bench::summary(rates).median, perWord);
+        ok = ok && cost.median <= 10.0 && perWord == 1.0;
     }
 
     // 3. Hops on the spidev link with no space between them.

@@ -54,13 +54,12 @@ constexpr double requestedSeconds = 3 * 24 * 2 * 0.010;
 // One full programming through the link: wall time / the pauses asked for.
 double send(PortLink& link)
 {
-    // Initialization, reference and N counter latches of the ADF4110 family's start values.
-    const std::string initLatch = "010111111111100010010011";
-    const std::string referenceLatch = "000000000000001100100000";
-    const std::string nLatch = "001000111010100100100001";
+    const std::string init = bench::initLatch;
+    const std::string reference = bench::referenceLatch;
+    const std::string n = bench::nLatch;
     TADF4110 driver(link, lpt1Address, {});
     const auto start = Clock::now();
-    driver.sendLatches(initLatch, referenceLatch, nLatch);
+    driver.sendLatches(init, reference, n);
     return std::chrono::duration<double>(Clock::now() - start).count() / requestedSeconds;
 }
 
@@ -95,17 +94,17 @@ int main(int argc, char* argv[])
     for (int pair = 0; pair < pairs; ++pair) {
         double pacedRatio = 0;
         double idealRatio = 0;
-        // In turn, so that a busy moment weighs on both alike; a new link for every send, as
-        // every send of the window starts a new chain.
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == (pair % 2 == 0)) {
+        // A new link for every send, as every send of the window starts a new chain.
+        bench::inTurn(
+            pair,
+            [&pacedRatio] {
                 PacedLink link;
                 pacedRatio = send(link);
-            } else {
+            },
+            [&idealRatio] {
                 IdealLink link;
                 idealRatio = send(link);
-            }
-        }
+            });
         paced.push_back(pacedRatio);
         ideal.push_back(idealRatio);
         relative.push_back(pacedRatio / idealRatio);
