@@ -221,6 +221,28 @@ private slots:
         QCOMPARE(boardLinkText(program->mainWindow()), QStringLiteral("Board link: parallel port"));
     }
 
+    // A kind whose search fails lists why; a kind this build has no link for lists nothing.
+    void aSearchThatFailsIsListed()
+    {
+        ftdi->findError = "The USB can't be searched: LIBUSB_ERROR_ACCESS.";
+        parts.gpio = nullptr;
+        const auto program = start();
+        QVERIFY(program);
+        QStringList ftdiFound;
+        QStringList gpioFound;
+        chooseLink(
+            program->mainWindow(),
+            [&](TfrmBoardLink& dialog) {
+                chooseKind(dialog, "ftdi");
+                ftdiFound = foundOf(dialog);
+                chooseKind(dialog, "gpio");
+                gpioFound = foundOf(dialog);
+            },
+            true);
+        QCOMPARE(ftdiFound, QStringList{"The USB can't be searched: LIBUSB_ERROR_ACCESS."});
+        QCOMPARE(gpioFound, QStringList{"(nothing to list for this link)"});
+    }
+
     // Chosen in the dialog, the virtual board takes the next send and its window comes; chosen
     // back, the parallel port takes it again and the board's window goes.
     void theVirtualBoardChosenTakesTheNextSend()

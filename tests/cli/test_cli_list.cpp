@@ -128,18 +128,10 @@ TEST(CliList, NothingFoundAndKindsNotSearched)
 }
 
 // The USB can't be searched: the kind says why, the others are listed.
-class UnsearchableUsb : public FakeFtdiSystem {
-public:
-    std::vector<FtdiDeviceInfo> find(UsbId) override
-    {
-        throw PortError("The USB can't be searched: LIBUSB_ERROR_ACCESS.");
-    }
-};
-
 TEST(CliList, AnFtdiSearchThatFailsIsSaid)
 {
     Computer computer;
-    computer.cli.ftdi = std::make_shared<UnsearchableUsb>();
+    computer.cli.ftdi->findError = "The USB can't be searched: LIBUSB_ERROR_ACCESS.";
     const CliRun run = computer.cli.run({"list", "devices"});
     ASSERT_EQ(run.status, Cli::exitDone) << run.err;
     EXPECT_NE(run.out.find("FTDI adapters:\n  not searched: The USB can't be searched: "

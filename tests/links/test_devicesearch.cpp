@@ -3,7 +3,6 @@
 // adapters, what keeps one from being used, the kinds that can't be searched; and how Board
 // Link... offers each device.
 
-#include "board/PortLink.h"
 #include "links/DeviceSearch.h"
 #include "support/FakeSystemTree.h"
 #include "support/fakelinks.h"
@@ -108,15 +107,6 @@ TEST_F(DeviceSearchTest, FtdiAdaptersByTheirIdsAndSerialNumbers)
               (std::vector<std::string>{"0403:6014:FT9XQ1", "0403:6001", "0403:6010"}));
 }
 
-// The USB can't be searched.
-class UnsearchableUsb : public FakeFtdiSystem {
-public:
-    std::vector<FtdiDeviceInfo> find(UsbId) override
-    {
-        throw PortError("The USB can't be searched: LIBUSB_ERROR_ACCESS.");
-    }
-};
-
 // A kind this build has no link for is not searched, and nothing is offered for it; a search
 // that fails says why, as a failure (Board Link... lists the reason); a kind of link that
 // names no device has nothing to search.
@@ -133,7 +123,7 @@ TEST_F(DeviceSearchTest, KindsThatAreNotSearched)
         EXPECT_TRUE(DeviceSearch::offers(found, tree.directory()).empty()) << kind;
     }
 
-    ftdi = std::make_shared<UnsearchableUsb>();
+    ftdi->findError = "The USB can't be searched: LIBUSB_ERROR_ACCESS.";
     const DeviceSearch::Found failed = search("ftdi");
     ASSERT_EQ(failed.notSearched.size(), 1U);
     EXPECT_EQ(failed.notSearched[0].reason, "The USB can't be searched: LIBUSB_ERROR_ACCESS.");

@@ -243,6 +243,9 @@ private:
 class FakeFtdiSystem : public FtdiSystem {
 public:
     std::deque<FakeFtdiState> devices;
+    // The PortError the search of the USB raises ("The USB can't be searched: ..."); empty: it
+    // finds the devices.
+    std::string findError;
 
     FakeFtdiState& addDevice(UsbId id, const std::string& serial,
                              const std::string& description = "FT232R USB UART")
@@ -261,6 +264,8 @@ public:
 
     std::vector<FtdiDeviceInfo> find(UsbId id) override
     {
+        if (!findError.empty())
+            throw PortError(findError);
         std::vector<FtdiDeviceInfo> found;
         for (const FakeFtdiState& device : devices) {
             const bool ftdiDefault = device.info.id.vendor == 0x0403;
