@@ -4,12 +4,14 @@
 // Link... offers each device.
 
 #include "links/DeviceSearch.h"
+#include "support/CaseName.h"
 #include "support/FakeSystemTree.h"
 #include "support/fakelinks.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,34 +80,50 @@ TEST_F(DeviceSearchTest, ParallelPortsComeFromTheKernelsListElseFromIoports)
     EXPECT_EQ(search("parport").devices[0].problem, "");
 }
 
-TEST_F(DeviceSearchTest, GpioChipsWithTheirLabelsLinesAndWhyOneCantBeOpened)
+// The devices of a kind as Board Link... lists them, in the order found, each with what keeps
+// it from being used.
+struct OfferCase {
+    const char* name;
+    const char* kind;
+    std::function<void(FakeGpioSystem&, FakeFtdiSystem&)> computer;
+    std::vector<std::string> descriptions;
+    std::vector<std::string> devices;
+};
+
+class DeviceOffers : public DeviceSearchTest, public testing::WithParamInterface<OfferCase> {};
+
+TEST_P(DeviceOffers, EachDeviceInTheDialogsWords)
 {
-    gpio->addChip("pinctrl-bcm2711", 58);
-    gpio->addChip("", 1);
-    gpio->addChip("locked", 8).openError = EACCES;
-    const std::vector<Offer> found = offered("gpio");
-    EXPECT_EQ(
-        descriptions(found),
-        (std::vector<std::string>{"gpiochip0 \"pinctrl-bcm2711\", 58 lines", "gpiochip1, 1 line",
-                                  "/dev/gpiochip2: can't be opened (Permission denied)"}));
-    EXPECT_EQ(devices(found),
-              (std::vector<std::string>{"gpiochip0", "gpiochip1", "/dev/gpiochip2"}));
+    GetParam().computer(*gpio, *ftdi);
+    const std::vector<Offer> found = offered(GetParam().kind);
+    EXPECT_EQ(descriptions(found), GetParam().descriptions);
+    EXPECT_EQ(devices(found), GetParam().devices);
 }
 
-TEST_F(DeviceSearchTest, FtdiAdaptersByTheirIdsAndSerialNumbers)
-{
-    ftdi->addDevice({0x0403, 0x6014}, "FT9XQ1", "C232HM");
-    ftdi->addDevice({0x0403, 0x6001}, "", "");
-    FakeFtdiState& unreadable = ftdi->addDevice({0x0403, 0x6010}, "", "");
-    unreadable.info.unreadable = "access denied";
-    const std::vector<Offer> found = offered("ftdi");
-    EXPECT_EQ(
-        descriptions(found),
-        (std::vector<std::string>{"0403:6014 C232HM, serial FT9XQ1", "0403:6001, no serial number",
-                                  "0403:6010, serial unreadable: access denied"}));
-    EXPECT_EQ(devices(found),
-              (std::vector<std::string>{"0403:6014:FT9XQ1", "0403:6001", "0403:6010"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    DeviceSearch, DeviceOffers,
+    testing::Values(
+        OfferCase{"GpioChipsWithTheirLabelsLinesAndWhyOneCantBeOpened",
+                  "gpio",
+                  [](FakeGpioSystem& gpio, FakeFtdiSystem&) {
+                      gpio.addChip("pinctrl-bcm2711", 58);
+                      gpio.addChip("", 1);
+                      gpio.addChip("locked", 8).openError = EACCES;
+                  },
+                  {"gpiochip0 \"pinctrl-bcm2711\", 58 lines", "gpiochip1, 1 line",
+                   "/dev/gpiochip2: can't be opened (Permission denied)"},
+                  {"gpiochip0", "gpiochip1", "/dev/gpiochip2"}},
+        OfferCase{"FtdiAdaptersByTheirIdsAndSerialNumbers",
+                  "ftdi",
+                  [](FakeGpioSystem&, FakeFtdiSystem& ftdi) {
+                      ftdi.addDevice({0x0403, 0x6014}, "FT9XQ1", "C232HM");
+                      ftdi.addDevice({0x0403, 0x6001}, "", "");
+                      ftdi.addDevice({0x0403, 0x6010}, "", "").info.unreadable = "access denied";
+                  },
+                  {"0403:6014 C232HM, serial FT9XQ1", "0403:6001, no serial number",
+                   "0403:6010, serial unreadable: access denied"},
+                  {"0403:6014:FT9XQ1", "0403:6001", "0403:6010"}}),
+    caseName);
 
 // A kind this build has no link for is not searched, and nothing is offered for it; a search
 // that fails says why, as a failure (Board Link... lists the reason); a kind of link that
