@@ -21,6 +21,12 @@ std::string wiresOfForm(const std::string& kind)
     return colon == std::string::npos ? std::string() : row->form.substr(colon);
 }
 
+// The part of an FTDI link's text that names the adapter: "0403:6001", "0403:6001:A50285BI".
+std::string adapterPart(const FoundDevice& adapter)
+{
+    return adapter.name + (adapter.serial.empty() ? "" : ":" + adapter.serial);
+}
+
 void addPorts(const ParportDirectory& directory, Found& found)
 {
     std::vector<ParallelPort> ports = directory.kernelPorts();
@@ -96,8 +102,7 @@ void addFtdiAdapters(FtdiSystem* ftdi, Found& found)
             device.problem =
                 "Its serial number can't be read: " + librarySentence(adapter.unreadable);
         }
-        device.link =
-            "ftdi:" + device.name + (device.serial.empty() ? "" : ":" + device.serial) + wires;
+        device.link = "ftdi:" + adapterPart(device) + wires;
         found.devices.push_back(device);
     }
 }
@@ -125,7 +130,7 @@ Offer offerOf(const FoundDevice& device, const ParportDirectory& directory)
         description += ", serial unreadable: " + device.cause;
     else
         description += ", no serial number";
-    return {device.name + (device.serial.empty() ? "" : ":" + device.serial), description};
+    return {adapterPart(device), description};
 }
 
 } // namespace
