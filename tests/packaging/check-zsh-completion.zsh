@@ -16,14 +16,18 @@ errors=$(zsh -fc 'autoload -U compinit; compinit -u -D; source $1; print -r -- $
 # The function path holds the script alone, named as zsh's completions are.
 dir=$(mktemp -d)
 trap 'rm -rf $dir' EXIT
-cp $script $dir/_demoboard-cli
+mkdir $dir/functions $dir/files
+cp $script $dir/functions/_demoboard-cli
+# The files that the file names are completed from.
+touch $dir/files/{run.vcd,setup.hex,lab.toml}
+cd $dir/files
 
 zmodload zsh/zpty
 # What an interactive zsh lists for a line when Tab is pressed after it.
 listed() {
   local line=$1 out chunk
   zpty shell zsh -f -i
-  zpty -w shell "fpath=($dir \$fpath); autoload -U compinit; compinit -u -D; PS1='> '; print -- RE''ADY"
+  zpty -w shell "fpath=($dir/functions \$fpath); autoload -U compinit; compinit -u -D; PS1='> '; print -- RE''ADY"
   zpty -r -m shell out '*READY*'
   zpty -n -w shell "$line"$'\t'
   # Reads until the shell has answered and gone quiet.
@@ -53,6 +57,10 @@ check 'demoboard-cli se' 'send serve' 'words decode'
 check 'demoboard-cli send --ch' '--chip --channel' '--output'
 check 'demoboard-cli send --chip ' 'adf4110 adf4113 trf3270 lmx2326' 'custom'
 check 'demoboard-cli words --link ' 'parport virtual gpio: ftdi spidev: mpsse' ''
+check 'demoboard-cli decode ' 'run.vcd' 'setup.hex lab.toml'
+check 'demoboard-cli diff ' 'run.vcd setup.hex lab.toml' ''
+check 'demoboard-cli serve --board lab=' 'lab.toml setup.hex' ''
+check 'demoboard-cli serve --board ' '' 'lab.toml'
 
 (( failures == 0 )) || { print -u2 "$failures check(s) failed"; exit 1 }
 print "The zsh completion lists what it should."
