@@ -12,17 +12,18 @@
 
 #include "chips/ChipTable.h"
 #include "cli/Cli.h"
-#include "cli/CommandLine.h"
 #include "links/LinkTable.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,7 @@ std::vector<std::string> split(const std::string& text, char separator)
     return parts;
 }
 
+// What the option's value is, from its value name.
 void classify(OptionDoc& doc)
 {
     const std::string& value = doc.valueName;
@@ -95,6 +97,7 @@ void classify(OptionDoc& doc)
         doc.kind = ValueKind::Other;
 }
 
+// The options of the program or of a command, in the order they were defined.
 std::vector<OptionDoc> optionsOf(const CLI::App& app)
 {
     std::vector<OptionDoc> docs;
