@@ -98,7 +98,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     // them for --help-all), so that a run pays for its own command alone.
     Context context{out, err, parts};
     const std::string_view chosen = chosenCommand(arguments);
-    const bool all = std::find(arguments.begin(), arguments.end(), "--help-all") != arguments.end();
+    const bool all = parts.inspect ||
+                     std::find(arguments.begin(), arguments.end(), "--help-all") != arguments.end();
     std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> defined;
     for (const CommandRow& row : commands()) {
         CLI::App* command = app.add_subcommand(std::string(row.name), std::string(row.description));
@@ -108,6 +109,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             made->define(*command, context);
             defined.emplace_back(command, std::move(made));
         }
+    }
+
+    if (parts.inspect) {
+        parts.inspect(app);
+        return exitDone;
     }
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());

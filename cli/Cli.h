@@ -16,6 +16,9 @@ class FtdiSystem;
 class GpioSystem;
 class PortLink;
 class SpidevSystem;
+namespace CLI {
+class App;
+}
 
 // demoboard-cli: the window's settings, words and board commands from the command line.
 namespace Cli {
@@ -50,6 +53,10 @@ struct Parts {
     std::size_t terminalColumns = 0;
     // Whether Ctrl+C has come; by default the flag of Interrupt (SIGINT, SIGTERM, SIGHUP).
     std::function<bool()> interrupted;
+    // Instead of the run: hands this the command line with every command's options defined, as
+    // --help-all has them, and parses no argument. The completion scripts and the manual page's
+    // commands are written from it (cli/GenerateDocs.cpp).
+    std::function<void(const CLI::App&)> inspect;
 };
 
 // Runs the command line (the arguments after the program name); returns the exit status.

@@ -19,6 +19,8 @@ packages+=(libasio-dev python3-pyvisa python3-pyvisa-py)
 # The installed files and the Debian package: the icons and manual pages drawn and written at
 # build time, and the checks of the packaging test.
 packages+=(librsvg2-bin help2man groff-base man-db desktop-file-utils appstream dpkg-dev file lintian)
+# The tests of demoboard-cli's completion scripts, in the shells that load them.
+packages+=(bash-completion zsh)
 for mode in "$@"; do
     case "$mode" in
         tidy) packages+=(clang-tidy clang-format) ;;
