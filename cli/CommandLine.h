@@ -131,7 +131,7 @@ public:
                 // A sweep or a hop may run for days: one line per word as it is sent, so
                 // that nothing piles up and a reader sees each word at once.
                 const nlohmann::json entry = {{"step", step + 1},
-                                              {"output_mhz", frequency},
+                                              {"output_mhz", Report::frequencyJson(frequency)},
                                               {"latch", Report::wordJson(chip_, word)["latch"]},
                                               {"hex", PortIO::binToHex(word)},
                                               {"binary", word}};
@@ -143,7 +143,7 @@ public:
                 nlohmann::json entry = Report::wordJson(chip_, word);
                 entry["step"] = step + 1;
                 if (!frequency.empty())
-                    entry["output_mhz"] = frequency;
+                    entry["output_mhz"] = Report::frequencyJson(frequency);
                 sent_.push_back(entry);
                 return;
             }
