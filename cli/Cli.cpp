@@ -175,6 +175,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     try {
         for (const auto& [command, made] : defined)
             if (command->parsed()) {
+                checkStandardInput(*command);
                 // Beside a file on standard output, the command's own output goes to standard
                 // error, so that the file stays whole.
                 Context own{fileTakesStandardOutput(*command) ? err : out, err, parts,

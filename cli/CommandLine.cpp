@@ -110,6 +110,30 @@ bool fileTakesStandardOutput(const CLI::App& command)
     return !named.empty() && named.front() != "--out";
 }
 
+// The second reader of standard input would find it read to its end: an empty file, and a
+// send of no words that looks like a success.
+void checkStandardInput(const CLI::App& command)
+{
+    std::vector<std::string> named;
+    for (const CLI::Option* option : command.get_options()) {
+        const bool file = option->nonpositional()
+                              ? option->get_type_name() == "FILE" &&
+                                    (option->check_lname("settings") || option->check_lname("from"))
+                              : option->get_name(true).starts_with("FILE");
+        if (!file)
+            continue;
+        for (const std::string& given : option->results())
+            if (given == "-")
+                named.push_back(option->nonpositional() ? "--" + option->get_lnames().front() + " -"
+                                                        : "the file '-'");
+    }
+    if (named.size() > 1)
+        throw SettingError(SettingError::Kind::Usage,
+                           named[0] + " and " + named[1] +
+                               ": standard input can be read only once; give the other a file "
+                               "name");
+}
+
 void writeStandardOutput(std::ostream& out, const std::string& text, const std::string& what)
 {
     errno = 0;

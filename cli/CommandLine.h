@@ -70,6 +70,9 @@ void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings, 
 // --capture) names '-', standard output, which then carries that file alone. Raises
 // SettingError (Kind::Usage) when two file options (--out, --save, --capture) name '-'.
 bool fileTakesStandardOutput(const CLI::App& command);
+// Raises SettingError (Kind::Usage) when two files the command reads (--settings, --from, its
+// FILE arguments) name '-', standard input, which can be read only once.
+void checkStandardInput(const CLI::App& command);
 // Writes the text whole to standard output, or raises OutputError saying that `what` ("the
 // settings") can't be written there, and why.
 void writeStandardOutput(std::ostream& out, const std::string& text, const std::string& what);
