@@ -57,6 +57,7 @@ public:
         return inner_.readMuxout(baseAddress);
     }
 
+    // The file's path; the stream's name for a capture on a stream.
     const std::string& path() const { return path_; }
     // Set once writing the file has failed; recording has stopped then, while the link goes
     // on working, so that a full disk doesn't cut a word in half on the board.
