@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -86,15 +87,35 @@ private:
 };
 
 VcdCapture::VcdCapture(BoardLink& inner, const std::string& path, Clock clock)
-    : inner_(inner), path_(path), clock_(std::move(clock)), file_(nullptr, &std::fclose)
+    : inner_(inner),
+      path_(path),
+      clock_(std::move(clock)),
+      file_(nullptr, &std::fclose),
+      failedWrite_("Can't write the waveform capture file '" + path + "'")
 {
-    if (!clock_)
-        clock_ = steadyMicroseconds;
     errno = 0;
     file_.reset(std::fopen(path_.c_str(), "w"));
     if (!file_)
         throw CaptureError("Can't create the waveform capture file '" + path_ +
                            "': " + std::strerror(errno ? errno : EINVAL) + ".");
+    writeHeader();
+}
+
+VcdCapture::VcdCapture(BoardLink& inner, std::ostream& stream, const std::string& name, Clock clock)
+    : inner_(inner),
+      path_(name),
+      clock_(std::move(clock)),
+      file_(nullptr, &std::fclose),
+      stream_(&stream),
+      failedWrite_("Can't write the waveform capture to " + name)
+{
+    writeHeader();
+}
+
+void VcdCapture::writeHeader()
+{
+    if (!clock_)
+        clock_ = steadyMicroseconds;
     start_ = clock_();
 
     put("$version demoboard serial link capture $end\n"
@@ -164,13 +185,19 @@ void VcdCapture::put(const std::string& text)
     if (failure_)
         return;
     errno = 0;
+    if (stream_) {
+        // A stream says only that it failed; errno tells why when the system did.
+        if (!stream_->write(text.data(), static_cast<std::streamsize>(text.size())).flush())
+            fail(std::strerror(errno ? errno : EIO));
+        return;
+    }
     if (std::fputs(text.c_str(), file_.get()) < 0 || std::fflush(file_.get()) != 0)
         fail(std::strerror(errno ? errno : EIO));
 }
 
 void VcdCapture::fail(const std::string& reason)
 {
-    failure_ = "Can't write the waveform capture file '" + path_ + "': " + reason + ".";
+    failure_ = failedWrite_ + ": " + reason + ".";
     if (failureListener_)
         failureListener_(*failure_);
 }

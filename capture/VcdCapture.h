@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,10 @@ public:
     // Creates (or empties) the file and writes the header and the initial values.
     // Raises CaptureError when the file can't be created or written.
     VcdCapture(BoardLink& inner, const std::string& path, Clock clock = {});
+    // The same on a stream the caller keeps open (the command line's standard output), which
+    // each setting of the wires is flushed to; `name` names it in the messages ("standard
+    // output").
+    VcdCapture(BoardLink& inner, std::ostream& stream, const std::string& name, Clock clock = {});
     ~VcdCapture() override;
     VcdCapture(const VcdCapture&) = delete;
     VcdCapture& operator=(const VcdCapture&) = delete;
@@ -52,6 +57,7 @@ public:
         return inner_.readMuxout(baseAddress);
     }
 
+    // The file's path; the stream's name for a capture on a stream.
     const std::string& path() const { return path_; }
     // Set once writing the file has failed; recording has stopped then, while the link goes
     // on working, so that a full disk doesn't cut a word in half on the board.
@@ -65,6 +71,7 @@ private:
 
     // Records the wires at these levels, the changes at one time.
     void record(bool clock, bool data, bool framing);
+    void writeHeader();
     void put(const std::string& text);
     void fail(const std::string& reason);
 
@@ -72,6 +79,8 @@ private:
     std::string path_;
     Clock clock_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+    std::ostream* stream_ = nullptr; // in place of the file
+    std::string failedWrite_;        // "Can't write the waveform capture file 'x.vcd'"
     std::int64_t start_ = 0;
     std::int64_t lastTime_ = 0;
     bool clk_ = false;

@@ -177,10 +177,18 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return exitUsage;
     }
 
+    int status = exitUsage;
     try {
         for (const auto& [command, made] : defined)
-            if (command->parsed())
-                return made->run(context);
+            if (command->parsed()) {
+                checkStandardInput(*command);
+                // Beside a file on standard output, the command's own output goes to standard
+                // error, so that the file stays whole.
+                Context own{fileTakesStandardOutput(*command) ? err : out, err, parts,
+                            context.json};
+                status = made->run(own);
+                break;
+            }
     } catch (const SettingError& error) {
         err << programName << ": " << error.what() << std::endl;
         return error.kind == SettingError::Kind::Usage ? exitUsage : exitValue;
@@ -199,8 +207,19 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     } catch (const PortError& error) {
         err << programName << ": " << error.what() << std::endl;
         return exitPortOrFile;
+    } catch (const OutputError& error) {
+        err << programName << ": " << error.what() << std::endl;
+        return exitPortOrFile;
     }
-    return exitUsage;
+    // What standard output refused (a full disk, a terminal gone) is no success; a failure of
+    // a file (the capture on standard output among them) has said so already.
+    if (!out.flush() && status != exitPortOrFile) {
+        err << programName << ": Can't write to standard output: what was printed is incomplete."
+            << std::endl;
+        if (status == exitDone)
+            status = exitPortOrFile;
+    }
+    return status;
 }
 
 } // namespace Cli

@@ -60,18 +60,22 @@ void addSettings(CLI::App& command, SettingOptions& options,
         ->group("Settings files");
 }
 
-void addSave(CLI::App& command, SettingOptions& options)
+void addSave(CLI::App& command, SettingOptions& options, Context& context)
 {
+    options.standardOutput = &context.out;
     command
-        .add_option("--save", options.savePath,
-                    "write every setting of the command (chip, each field, port, pause) to a "
-                    "settings file")
+        .add_option(
+            "--save", options.savePath,
+            "write every setting of the command (chip, each field, port, pause) to a "
+            "settings file ('-': standard output, which then carries it alone: the command's own "
+            "output goes to standard error, and no other file may be '-')")
         ->type_name("FILE")
         ->group("Settings files");
 }
 
-void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings)
+void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings, Context& context)
 {
+    options.standardOutput = &context.out;
     settings.virtualBoard =
         command.add_flag("--virtual")
             ->description("send to a virtual demo board at the port's address instead of the "
@@ -80,9 +84,62 @@ void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings)
             ->group("The board");
     command
         .add_option("--capture", options.capturePath,
-                    "record the clock, data and latch-enable wires as a Value Change Dump")
+                    "record the clock, data and latch-enable wires as a Value Change Dump ('-': "
+                    "standard output, which then carries it alone: the command's own output goes "
+                    "to standard error, and no other file may be '-')")
         ->type_name("FILE.vcd")
         ->group("The board");
+}
+
+// Standard output carries one text: a file option that names '-' takes it whole, so the
+// command's own output (its report, text or JSON) goes to standard error beside --save - or
+// --capture -; words' --out is that output itself.
+bool fileTakesStandardOutput(const CLI::App& command)
+{
+    std::vector<std::string> named;
+    for (const char* name : {"--out", "--save", "--capture"}) {
+        const CLI::Option* option = command.get_option_no_throw(name);
+        if (option && option->count() > 0 && option->results().back() == "-")
+            named.emplace_back(name);
+    }
+    if (named.size() > 1)
+        throw SettingError(SettingError::Kind::Usage,
+                           named[0] + " - and " + named[1] +
+                               " -: standard output can carry only one of them; give the other "
+                               "a file name");
+    return !named.empty() && named.front() != "--out";
+}
+
+// The second reader of standard input would find it read to its end: an empty file, and a
+// send of no words that looks like a success.
+void checkStandardInput(const CLI::App& command)
+{
+    std::vector<std::string> named;
+    for (const CLI::Option* option : command.get_options()) {
+        const bool file = option->nonpositional()
+                              ? option->get_type_name() == "FILE" &&
+                                    (option->check_lname("settings") || option->check_lname("from"))
+                              : option->get_name(true).starts_with("FILE");
+        if (!file)
+            continue;
+        for (const std::string& given : option->results())
+            if (given == "-")
+                named.push_back(option->nonpositional() ? "--" + option->get_lnames().front() + " -"
+                                                        : "the file '-'");
+    }
+    if (named.size() > 1)
+        throw SettingError(SettingError::Kind::Usage,
+                           named[0] + " and " + named[1] +
+                               ": standard input can be read only once; give the other a file "
+                               "name");
+}
+
+void writeStandardOutput(std::ostream& out, const std::string& text, const std::string& what)
+{
+    errno = 0;
+    if (!out.write(text.data(), static_cast<std::streamsize>(text.size())).flush())
+        throw OutputError("Can't write " + what +
+                          " to standard output: " + std::strerror(errno ? errno : EIO) + ".");
 }
 
 // ---- settings from the options and the file ----------------------------------------------
@@ -172,7 +229,10 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
         Settings::resolve(DefaultSettings::under(options.settingsPath).overriddenBy(given));
     checkPortApplies(options, resolved);
     checkPauseApplies(options, resolved);
-    if (!options.savePath.empty())
+    if (options.savePath == "-")
+        writeStandardOutput(*options.standardOutput, Settings::settingsFileText(resolved),
+                            "the settings");
+    else if (!options.savePath.empty())
         Settings::writeSettingsFile(options.savePath, resolved);
     return resolved;
 }
@@ -236,7 +296,14 @@ OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& settin
     systems.ftdi = parts.ftdi;
     systems.spidev = parts.spidev;
     systems.boardSleeper = parts.boardSleeper;
-    return openBoardLink(setting.link, setting.port, options.capturePath, std::move(systems));
+    if (options.capturePath != "-")
+        return openBoardLink(setting.link, setting.port, options.capturePath, std::move(systems));
+    // The capture on standard output, which the program keeps open.
+    OpenedLink opened = openBoardLink(setting.link, setting.port, "", std::move(systems));
+    opened.capture =
+        std::make_unique<VcdCapture>(*opened.link, *options.standardOutput, "standard output");
+    opened.link = opened.capture.get();
+    return opened;
 }
 
 // ---- running ------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,15 @@ namespace Cli {
 
 inline constexpr const char* programName = "demoboard-cli";
 
+struct Context;
+
+// Standard output can't take the text it was given (a full disk, a closed terminal): the
+// message says what was being written.
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The options of the settings that a command takes, by key.
 struct SettingOptions {
     std::map<std::string, CLI::Option*, std::less<>> byKey;
@@ -35,6 +45,7 @@ struct SettingOptions {
     CLI::Option* virtualBoard = nullptr; // --virtual, the short form of --link virtual
     std::string settingsPath;
     std::string savePath;
+    std::ostream* standardOutput = nullptr; // where --save - writes
 };
 
 // The settings options named after what they set, with --field and --settings; `only` takes
@@ -43,17 +54,28 @@ struct SettingOptions {
 void addSettings(CLI::App& command, SettingOptions& options,
                  const std::vector<std::string_view>& only = {},
                  const std::vector<std::string_view>& omit = {});
-// --save FILE.
-void addSave(CLI::App& command, SettingOptions& options);
+// --save FILE; '-' is the context's standard output.
+void addSave(CLI::App& command, SettingOptions& options, Context& context);
 
 // The link options beside the settings (the link, the port and the pause are settings):
 // --virtual for --link virtual, and the capture of the wires.
 struct LinkOptions {
     std::string capturePath;
+    std::ostream* standardOutput = nullptr; // where --capture - writes
 };
 
-// --virtual and --capture.
-void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings);
+// --virtual and --capture; the capture '-' is the context's standard output.
+void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings, Context& context);
+// Whether the command's own output goes to standard error because a file option (--save or
+// --capture) names '-', standard output, which then carries that file alone. Raises
+// SettingError (Kind::Usage) when two file options (--out, --save, --capture) name '-'.
+bool fileTakesStandardOutput(const CLI::App& command);
+// Raises SettingError (Kind::Usage) when two files the command reads (--settings, --from, its
+// FILE arguments) name '-', standard input, which can be read only once.
+void checkStandardInput(const CLI::App& command);
+// Writes the text whole to standard output, or raises OutputError saying that `what` ("the
+// settings") can't be written there, and why.
+void writeStandardOutput(std::ostream& out, const std::string& text, const std::string& what);
 
 // The settings the options give, over the settings file's; `output` stands in for the output
 // field (the frequency a sweep or a hop starts at). Writes the --save file. Raises
@@ -112,7 +134,7 @@ public:
                 // A sweep or a hop may run for days: one line per word as it is sent, so
                 // that nothing piles up and a reader sees each word at once.
                 const nlohmann::json entry = {{"step", step + 1},
-                                              {"output_mhz", frequency},
+                                              {"output_mhz", Report::frequencyJson(frequency)},
                                               {"latch", Report::wordJson(chip_, word)["latch"]},
                                               {"hex", PortIO::binToHex(word)},
                                               {"binary", word}};
@@ -124,7 +146,7 @@ public:
                 nlohmann::json entry = Report::wordJson(chip_, word);
                 entry["step"] = step + 1;
                 if (!frequency.empty())
-                    entry["output_mhz"] = frequency;
+                    entry["output_mhz"] = Report::frequencyJson(frequency);
                 sent_.push_back(entry);
                 return;
             }

@@ -199,7 +199,7 @@ public:
     {
         CLI::App* words = &command;
         addSettings(*words, wordsSettings);
-        addSave(*words, wordsSettings);
+        addSave(*words, wordsSettings, context);
         words->add_flag("--json", context.json, "print the same as one JSON object");
         words
             ->add_option("--format", wordsFormat,
@@ -255,8 +255,8 @@ public:
     {
         CLI::App* send = &command;
         addSettings(*send, sendSettings);
-        addSave(*send, sendSettings);
-        addLink(*send, sendLink, sendSettings);
+        addSave(*send, sendSettings, context);
+        addLink(*send, sendLink, sendSettings, context);
         send->add_flag("--n-only", nOnly, "send the N counter word alone, as \"Update Freq\" does");
         send->add_flag("--json", context.json, "print the words sent (and received) as JSON");
         send->add_option("--lock-detect", lockTimeout,
@@ -348,7 +348,7 @@ public:
             ->type_name("FILE");
         addSettings(*custom, customSettings,
                     {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs});
-        addLink(*custom, customLink, customSettings);
+        addLink(*custom, customLink, customSettings, context);
         custom->add_flag("--json", context.json, "print the words sent (and received) as JSON");
     }
 
@@ -396,8 +396,8 @@ public:
             ->capture_default_str();
         addSettings(*sweep, sweepSettings, {},
                     {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
-        addSave(*sweep, sweepSettings);
-        addLink(*sweep, sweepLink, sweepSettings);
+        addSave(*sweep, sweepSettings, context);
+        addLink(*sweep, sweepLink, sweepSettings, context);
         sweep->add_flag("--json", context.json,
                         "print each word as a line of JSON as it is sent, and a last line with how "
                         "the sweep ended");
@@ -466,8 +466,8 @@ public:
             ->type_name("N");
         addSettings(*hop, hopSettings, {},
                     {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
-        addSave(*hop, hopSettings);
-        addLink(*hop, hopLink, hopSettings);
+        addSave(*hop, hopSettings, context);
+        addLink(*hop, hopLink, hopSettings, context);
         hop->add_flag("--json", context.json,
                       "print each word as a line of JSON as it is sent, and a last line with how "
                       "the hop ended");
@@ -748,7 +748,7 @@ public:
     {
         CLI::App* verify = &command;
         addSettings(*verify, verifySettings);
-        addLink(*verify, verifyLink, verifySettings);
+        addLink(*verify, verifyLink, verifySettings, context);
         verify->add_flag("--json", context.json, "print the words and the steps as JSON");
         verify
             ->add_option("--timeout", timeoutText,

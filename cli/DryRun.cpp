@@ -20,6 +20,7 @@ int dryRun(Context& context, const LinkOptions& linkOptions, const Settings::Res
                                  {"pause_ms", setting.pauseMs},
                                  {"seconds", seconds}};
         result["port"] = atPort ? nlohmann::json(formatAddress(setting.port)) : nlohmann::json();
+        result["base"] = atPort ? nlohmann::json(setting.port) : nlohmann::json();
         result["capture"] = linkOptions.capturePath.empty()
                                 ? nlohmann::json()
                                 : nlohmann::json(linkOptions.capturePath);

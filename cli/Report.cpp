@@ -47,6 +47,25 @@ nlohmann::json jsonNumber(const std::optional<Number>& value)
 
 } // namespace
 
+nlohmann::json frequencyJson(const std::string& text)
+{
+    return FrequencyPlan::readFrequency(text);
+}
+
+nlohmann::json settingJson(std::string_view key, const std::string& text)
+{
+    namespace Key = Settings::Key;
+    if (key == Key::chip || key == Key::link || key == Key::port)
+        return text;
+    if (key == Key::fastlock)
+        return text == "on";
+    if (key == Key::ref || key == Key::channel || key == Key::output)
+        return frequencyJson(text);
+    // The settings were resolved: each of the others converted by the window's integer
+    // conversion already.
+    return PortIO::strToInt(text);
+}
+
 Register decode(const Chips::ChipRow* chip, const std::string& word)
 {
     return chip ? RegisterDecode::decodeRegister(*chip, word)
@@ -220,7 +239,7 @@ nlohmann::json settingJson(const Settings::Resolved& setting, const std::vector<
     const double reference = FrequencyPlan::readFrequency(setting.fields.reference);
     nlohmann::json settings = nlohmann::json::object();
     for (const auto& [key, value] : Settings::settingsOf(setting).values)
-        settings[key] = value.text;
+        settings[key] = settingJson(key, value.text);
     nlohmann::json result =
         synthesisJson(RegisterDecode::synthesize(registersOf(setting.row, words), reference));
     result["chip"] = setting.chip.value_or("");

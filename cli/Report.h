@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class VirtualBoard;
@@ -21,6 +22,14 @@ namespace Report {
 std::string settingText(const Settings::Resolved& setting, const std::vector<std::string>& words);
 nlohmann::json settingJson(const Settings::Resolved& setting,
                            const std::vector<std::string>& words);
+
+// A frequency text as the window's conversion reads it ("4000.000", "761.25"), in MHz: a JSON
+// number equal to the value the text shows.
+nlohmann::json frequencyJson(const std::string& text);
+// A setting's text (Settings::settingsOf) as JSON, typed by its key as the settings file types
+// it: chip, link and port texts, fastlock true or false, the frequencies (ref, channel, output)
+// numbers, every other setting and each register field an integer.
+nlohmann::json settingJson(std::string_view key, const std::string& text);
 
 // Each function that reads words is told the chip whose words they are (its row of the chip
 // table); nullptr where nothing says it (custom words, a capture decoded without --chip), and

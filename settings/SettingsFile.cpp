@@ -341,7 +341,7 @@ Resolved load(const std::string& settingsPath, const Setup& given)
     return resolve(readSettingsFile(settingsPath).overriddenBy(given));
 }
 
-void writeSettingsFile(const std::string& path, const Resolved& resolved)
+std::string settingsFileText(const Resolved& resolved)
 {
     const Setup setup = settingsOf(resolved);
     std::string text = "# demoboard settings: one key per setting, named as the command line's "
@@ -384,7 +384,12 @@ void writeSettingsFile(const std::string& path, const Resolved& resolved)
             fields += quoted(std::string(fieldName(key))) + " = " + value.text + "\n";
     if (!fields.empty())
         text += "\n[" + std::string(fieldsTable) + "]\n" + fields;
+    return text;
+}
 
+void writeSettingsFile(const std::string& path, const Resolved& resolved)
+{
+    const std::string text = settingsFileText(resolved);
     const std::string target = linkTarget(path);
     replaceFile(target, text, "Can't write the settings file '" + path + "'");
 }

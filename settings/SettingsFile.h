@@ -35,5 +35,8 @@ Resolved load(const std::string& settingsPath, const Setup& given);
 // SettingError (Kind::Value), naming the option, for a text that isn't UTF-8, which a
 // settings file can't hold.
 void writeSettingsFile(const std::string& path, const Resolved& resolved);
+// The text writeSettingsFile writes, for a front end that writes it elsewhere (standard
+// output). Raises SettingError for a text that isn't UTF-8, as writeSettingsFile does.
+std::string settingsFileText(const Resolved& resolved);
 
 } // namespace Settings

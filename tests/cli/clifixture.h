@@ -149,6 +149,17 @@ public:
 
     CliRun run(const std::vector<std::string>& arguments)
     {
+        std::ostringstream out, err;
+        CliRun result;
+        result.status = runOn(arguments, out, err);
+        result.out = out.str();
+        result.err = err.str();
+        return result;
+    }
+
+    // The same on streams of the test's own (one that fails, say); the exit status.
+    int runOn(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+    {
         Cli::Parts parts;
         parts.systemLink = [this] {
             systemLinkMade = true;
@@ -161,12 +172,7 @@ public:
         parts.boardSleeper = [](int) {};
         parts.timing = time.timing();
         parts.errIsTerminal = errIsTerminal;
-        std::ostringstream out, err;
-        CliRun result;
-        result.status = Cli::run(arguments, out, err, std::move(parts));
-        result.out = out.str();
-        result.err = err.str();
-        return result;
+        return Cli::run(arguments, out, err, std::move(parts));
     }
 };
 

@@ -144,7 +144,7 @@ TEST(Runs, AsJsonEachWordIsALineAsItIsSentAndTheLastSaysHowItEnded)
     for (std::size_t i = 0; i < words.size(); ++i)
         EXPECT_EQ(parsed[i]["binary"], words[i]) << i;
     EXPECT_EQ(parsed[3]["step"], 2);
-    EXPECT_EQ(parsed[3]["output_mhz"], "750.050");
+    EXPECT_EQ(parsed[3]["output_mhz"], 750.05);
     EXPECT_EQ(parsed[5]["status"], "done");
     EXPECT_EQ(parsed[5]["words_sent"], 5);
     EXPECT_EQ(parsed[5]["board"]["N"], 15002);
