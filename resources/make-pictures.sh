@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Draws the window's pictures with ImageMagick: the 750 x 104 banner (banner.bmp) and the
 # 32 x 32 icon (demoboard.png). The results are committed; run this only to change them.
-# The banner is drawn as a JPEG of quality 92 and kept as that JPEG's pixels in a BMP, which
-# the resource compiler compresses: Qt's own reader decodes it in about the time libjpeg took,
-# and the start holds 0.3 MB less memory without libjpeg's decoder and its buffers.
+# The banner is drawn as a JPEG of quality 92 and kept as that JPEG's pixels in a BMP, stored
+# uncompressed in the program (demoboard.qrc): Qt's own reader copies it out in fewer
+# instructions than libjpeg took to decode it, and the start holds 0.3 MB less memory without
+# libjpeg's decoder and its buffers.
 set -euo pipefail
 cd "$(dirname "$0")"
 
