@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -172,6 +173,11 @@ VirtualBoardWindow* DemoBoardProgram::boardWindow() const
 
 void DemoBoardProgram::show()
 {
+    // Qt's raster painting splits each fill of many lines (a group box's frame, a list's
+    // background) over threads of the global pool: the board window's first paint started
+    // four, each with its stack and its own malloc arena, for fills of a few hundred lines.
+    // One helper thread draws the windows' fills; none of the program's own code uses the pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     if (boardWindow_) {
         // The main window starts its work when it first becomes active: it takes the
         // activation, not the board's window.

@@ -7,10 +7,12 @@
 //   virtual-board  the same with the virtual board and its window beside it;
 //   bare           a QMainWindow with a label, built the same way: an application, a window,
 //                  shown.
+// Each start also reports its peak memory (the resident set's high-water mark, VmHWM, at the
+// first paint).
 // The starts run in pairs, the program and the bare window in turn, and the ratios of each
-// pair give the median and the worst. Target: the median ratio from the start of the process
-// at most 1.2, for the program and for the program with the virtual board. Exits with 1 when
-// a target is missed.
+// pair give the median and the worst. Targets: the median ratio from the start of the process
+// at most 1.2, for the program and for the program with the virtual board; the median ratio of
+// the peak memory with the virtual board at most 1.3. Exits with 1 when a target is missed.
 // Arguments: the number of pairs (15 unless given). Runs on the offscreen platform unless
 // told otherwise.
 
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,9 +79,21 @@ private:
     int waiting_ = 0;
 };
 
+// The resident set's high-water mark of this process so far, in KiB; 0 where the system doesn't
+// tell.
+long long peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atoll(line.c_str() + 6);
+    return 0;
+}
+
 // One start of the given kind in this process: prints the steady clock's time at the start of
 // main and at the first paint of its windows, in microseconds (the clock is the system's
-// monotonic one, the same in every process).
+// monotonic one, the same in every process), and the peak memory then, in KiB.
 int child(const std::string& kind, int argc, char* argv[], Clock::time_point start)
 {
     QApplication application(argc, argv);
@@ -110,14 +125,17 @@ int child(const std::string& kind, int argc, char* argv[], Clock::time_point sta
         return static_cast<long long>(
             std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count());
     };
-    std::printf("%lld %lld\n", micros(start), micros(Clock::now()));
+    const long long paintMicros = micros(Clock::now());
+    std::printf("%lld %lld %lld\n", micros(start), paintMicros, peakResidentKiB());
     return 0;
 }
 
-// Seconds to the first paint, from the start of the process and from the start of main.
+// Seconds to the first paint, from the start of the process and from the start of main, and
+// the peak memory at that paint in KiB.
 struct Start {
     double process = -1;
     double main = -1;
+    double peakKiB = -1;
 };
 
 // Starts this program as a child of the given kind; negative times when it failed.
@@ -148,13 +166,14 @@ Start startOnce(const char* self, const char* kind)
     waitpid(pid, &status, 0);
     long long mainMicros = 0;
     long long paintMicros = 0;
+    long long peakKiB = 0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(output.c_str(), "%lld %lld", &mainMicros, &paintMicros) != 2)
+        std::sscanf(output.c_str(), "%lld %lld %lld", &mainMicros, &paintMicros, &peakKiB) != 3)
         return {};
     const double forkMicros = static_cast<double>(
         std::chrono::duration_cast<std::chrono::microseconds>(forked.time_since_epoch()).count());
     return {(static_cast<double>(paintMicros) - forkMicros) * 1e-6,
-            static_cast<double>(paintMicros - mainMicros) * 1e-6};
+            static_cast<double>(paintMicros - mainMicros) * 1e-6, static_cast<double>(peakKiB)};
 }
 
 using bench::Summary;
@@ -177,6 +196,9 @@ int main(int argc, char* argv[])
         std::vector<double> fromMain;
         std::vector<double> own;
         std::vector<double> bare;
+        std::vector<double> peakRatio;
+        std::vector<double> ownPeak;
+        std::vector<double> barePeak;
         for (int pair = 0; pair < pairs; ++pair) {
             // In turn, so that a busy machine weighs on both alike.
             const bool bareFirst = pair % 2 == 1;
@@ -192,13 +214,22 @@ int main(int argc, char* argv[])
             bare.push_back(bareStart.process);
             fromProcess.push_back(ownStart.process / bareStart.process);
             fromMain.push_back(ownStart.main / bareStart.main);
+            ownPeak.push_back(ownStart.peakKiB);
+            barePeak.push_back(bareStart.peakKiB);
+            peakRatio.push_back(ownStart.peakKiB / bareStart.peakKiB);
         }
         const Summary ratio = summary(fromProcess);
         const Summary mainRatio = summary(fromMain);
         const Summary ownTime = summary(own);
         const Summary bareTime = summary(bare);
+        const Summary memory = summary(peakRatio);
+        const Summary ownMemory = summary(ownPeak);
+        const Summary bareMemory = summary(barePeak);
         const bool kindMet = ratio.median <= 1.2;
-        met = met && kindMet;
+        // The memory target is the virtual board's; the program alone is shown beside it.
+        const bool memoryTargeted = std::strcmp(kind, "virtual-board") == 0;
+        const bool memoryMet = !memoryTargeted || memory.median <= 1.3;
+        met = met && kindMet && memoryMet;
         std::printf("start to shown, %s: median %.1f ms (worst %.1f); bare window: median %.1f ms "
                     "(worst %.1f)\n"
                     "  ratio over %d pairs from the process's start: median %.3f, worst %.3f "
@@ -207,6 +238,12 @@ int main(int argc, char* argv[])
                     kind, ownTime.median * 1e3, ownTime.worst * 1e3, bareTime.median * 1e3,
                     bareTime.worst * 1e3, pairs, ratio.median, ratio.worst,
                     kindMet ? "met" : "MISSED", mainRatio.median, mainRatio.worst);
+        std::printf("  peak memory: median %.1f MB (worst %.1f); bare window: median %.1f MB "
+                    "(worst %.1f); ratio: median %.3f, worst %.3f%s%s\n",
+                    ownMemory.median / 1024, ownMemory.worst / 1024, bareMemory.median / 1024,
+                    bareMemory.worst / 1024, memory.median, memory.worst,
+                    memoryTargeted ? " (target: median <= 1.3): " : "",
+                    memoryTargeted ? (memoryMet ? "met" : "MISSED") : "");
         std::fflush(stdout);
     }
     return met ? 0 : 1;
