@@ -1,0 +1,97 @@
+#include "chips/PlanNotes.h"
+
+#include "chips/FrequencyPlan.h"
+#include "chips/LatchWord.h"
+#include "convert/PortIO.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace Chips {
+
+namespace {
+
+// A text's value as written, without the plan's rounding; nothing when it doesn't convert.
+std::optional<double> exactValue(const std::string& text)
+{
+    try {
+        return PortIO::strToFloat(text);
+    } catch (const PortIO::ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+// "the reference frequency 10.0004 MHz is read to three decimals: 10.000 MHz", when the plan's
+// reading rounds the text.
+void noteRounding(std::vector<std::string>& notes, const std::string& what, const std::string& text,
+                  const std::string& unit)
+{
+    const std::optional<double> exact = exactValue(text);
+    if (!exact)
+        return;
+    const double read = FrequencyPlan::readFrequency(text);
+    if (std::abs(*exact - read) > 1e-9)
+        notes.push_back("the " + what + " " + text + " " + unit + " is read to three decimals: " +
+                        FrequencyPlan::formatFrequency(read) + " " + unit);
+}
+
+} // namespace
+
+std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked,
+                                   const SynthFields& planned, bool fromDividers)
+{
+    std::vector<std::string> notes;
+    if (!chip.synthesizer())
+        return notes;
+    if (!fromDividers)
+        noteRounding(notes, "reference frequency", asked.reference, "MHz");
+    noteRounding(notes, "channel spacing", asked.channel, "kHz");
+
+    double channelKHz = 0;
+    try {
+        channelKHz = FrequencyPlan::readFrequency(planned.channel);
+    } catch (const PortIO::ConversionError&) {
+        return notes;
+    }
+    // The plan's own units: the channel in whole hertz, N = B x P + A channels.
+    const std::int64_t channelHz = std::llround(channelKHz * 1000);
+    const std::int64_t p = PortIO::safeStrToInt(planned.prescaler);
+    const std::int64_t b = PortIO::safeStrToInt(planned.bCounter);
+    const std::int64_t a = PortIO::safeStrToInt(planned.aCounter);
+    const auto outputOf = [&](std::int64_t bCounter) {
+        return FrequencyPlan::formatFrequency(static_cast<double>(bCounter * p + a) *
+                                              static_cast<double>(channelHz) / 1e6);
+    };
+
+    if (channelHz <= 0) {
+        notes.push_back("the channel spacing " + asked.channel +
+                        " kHz is no spacing the plan can divide by: it sets B and A to 0 and "
+                        "R to 3");
+        return notes;
+    }
+    if (!fromDividers) {
+        const std::optional<double> askedMHz = exactValue(asked.output);
+        const double madeHz = static_cast<double>((b * p + a) * channelHz);
+        if (askedMHz && *askedMHz > 0 && std::abs(*askedMHz * 1e6 - madeHz) > 1e-3)
+            notes.push_back("the output " + asked.output + " MHz is not on the " +
+                            FrequencyPlan::formatShort(channelKHz) +
+                            " kHz channel grid: " + outputOf(b) + " MHz is sent");
+    }
+
+    // The chip's words may carry another B than the plan's: a B below the smallest the chip
+    // divides by is raised to it.
+    const RegisterMap::LatchLayout* nLayout = chip.layoutOf(RegisterMap::Latch::NCounter);
+    if (!nLayout)
+        return notes;
+    const std::optional<std::uint32_t> sent = LatchWord::fieldValue(
+        *nLayout, chip.build(planned).nLatch, RegisterMap::FieldName::BCounter);
+    if (sent && b >= 0 && static_cast<std::int64_t>(*sent) > b)
+        notes.push_back("B " + std::to_string(b) + " is raised to " + std::to_string(*sent) +
+                        ", the smallest B the " + std::string(chip.name) +
+                        " divides by: the chip makes " + outputOf(*sent) + " MHz, not " +
+                        outputOf(b) + " MHz");
+    return notes;
+}
+
+} // namespace Chips
