@@ -172,6 +172,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
 
     try {
+        checkVerbosity(context);
         for (const auto& [command, made] : defined)
             if (command->parsed())
                 return made->run(context);

@@ -146,6 +146,8 @@ public:
     std::filesystem::path systemRoot = "/nonexistent-demoboard-system-root";
     bool systemLinkMade = false;
     bool errIsTerminal = false;
+    // Standard output and error as one stream, as they are on a terminal: `out` gets both.
+    bool oneStream = false;
 
     CliRun run(const std::vector<std::string>& arguments)
     {
@@ -163,7 +165,7 @@ public:
         parts.errIsTerminal = errIsTerminal;
         std::ostringstream out, err;
         CliRun result;
-        result.status = Cli::run(arguments, out, err, std::move(parts));
+        result.status = Cli::run(arguments, out, oneStream ? out : err, std::move(parts));
         result.out = out.str();
         result.err = err.str();
         return result;
