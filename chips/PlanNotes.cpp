@@ -27,6 +27,16 @@ std::optional<double> exactValue(const std::string& text)
 void noteRounding(std::vector<std::string>& notes, const std::string& what, const std::string& text,
                   const std::string& unit)
 {
+    // Only a text with more than three decimals, or an exponent, can be rounded.
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) {
+        if (text.find_first_of("eE") == std::string::npos)
+            return;
+    } else {
+        const std::size_t end = text.find_first_not_of("0123456789", point + 1);
+        if ((end == std::string::npos ? text.size() : end) - point - 1 <= 3)
+            return;
+    }
     const std::optional<double> exact = exactValue(text);
     if (!exact)
         return;
@@ -40,6 +50,15 @@ void noteRounding(std::vector<std::string>& notes, const std::string& what, cons
 
 std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked,
                                    const SynthFields& planned, bool fromDividers)
+{
+    if (!chip.synthesizer())
+        return {};
+    return planNotes(chip, asked, planned, fromDividers, chip.build(planned).nLatch);
+}
+
+std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked,
+                                   const SynthFields& planned, bool fromDividers,
+                                   const std::string& nLatch)
 {
     std::vector<std::string> notes;
     if (!chip.synthesizer())
@@ -84,8 +103,8 @@ std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked
     const RegisterMap::LatchLayout* nLayout = chip.layoutOf(RegisterMap::Latch::NCounter);
     if (!nLayout)
         return notes;
-    const std::optional<std::uint32_t> sent = LatchWord::fieldValue(
-        *nLayout, chip.build(planned).nLatch, RegisterMap::FieldName::BCounter);
+    const std::optional<std::uint32_t> sent =
+        LatchWord::fieldValue(*nLayout, nLatch, RegisterMap::FieldName::BCounter);
     if (sent && b >= 0 && static_cast<std::int64_t>(*sent) > b)
         notes.push_back("B " + std::to_string(b) + " is raised to " + std::to_string(*sent) +
                         ", the smallest B the " + std::string(chip.name) +

@@ -19,5 +19,10 @@ namespace Chips {
 // doesn't convert (which the plan has refused already) gives no note.
 std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked,
                                    const SynthFields& planned, bool fromDividers);
+// The same with the N counter word the chip's builder made from `planned`, for a caller that
+// has built it already (a sweep plans every step).
+std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked,
+                                   const SynthFields& planned, bool fromDividers,
+                                   const std::string& nLatch);
 
 } // namespace Chips

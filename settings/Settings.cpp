@@ -185,7 +185,7 @@ void planAndCheck(Resolved& resolved, const std::function<std::string(std::strin
                  originOf(Key::b));
     checkCounter(resolved, nCounter, RegisterDecode::FieldName::ACounter, f.aCounter,
                  originOf(Key::a));
-    resolved.notes = Chips::planNotes(chip, asked, f, resolved.fromDividers);
+    resolved.notes = Chips::planNotes(chip, asked, f, resolved.fromDividers, latches.nLatch);
 }
 
 // The origin withOutput's messages give every counter.
