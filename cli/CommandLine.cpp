@@ -280,11 +280,14 @@ OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& settin
 
 std::string BoardRun::linkLine(const Settings::Resolved& setting)
 {
+    const LinkKind& row = LinkTable::of(setting.link);
+    // A link that clocks the bits itself takes no pause.
     return "Board link: " + describeLink(setting.link) +
-           (LinkTable::of(setting.link).hasPortAddress ? " at " + formatAddress(setting.port)
-                                                       : std::string()) +
-           " (--link " + linkChoiceText(setting.link) + "), pauses of " +
-           std::to_string(setting.pauseMs) + " ms\n";
+           (row.hasPortAddress ? " at " + formatAddress(setting.port) : std::string()) +
+           " (--link " + linkChoiceText(setting.link) + ")" +
+           (row.clocksItself ? std::string()
+                             : ", pauses of " + std::to_string(setting.pauseMs) + " ms") +
+           "\n";
 }
 
 double BoardRun::secondsSinceStart() const

@@ -169,6 +169,8 @@ TEST(Verbose, TwiceOnALinkThatSendsWholeWordsPrintsEachWord)
     const CliRun run =
         cli.run({"send", "--chip", "adf4110", "--link", "spidev:/dev/spidev0.0", "-vv"});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.starts_with("Board link: ")) << run.err;
+    EXPECT_EQ(run.err.find("pauses of"), std::string::npos) << "it clocks the bits itself";
     EXPECT_NE(run.err.find("word of 24 bits sent whole: 5FF893\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("word of 24 bits sent whole: 23A921\n"), std::string::npos) << run.err;
 }
