@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace Chips {
 
@@ -22,31 +23,29 @@ std::optional<double> exactValue(const std::string& text)
     }
 }
 
-// "the reference frequency 10.0004 MHz is read to three decimals: 10.000 MHz", when the plan's
-// reading rounds the text.
-void noteRounding(std::vector<std::string>& notes, const std::string& what, const std::string& text,
-                  const std::string& unit)
+} // namespace
+
+std::optional<std::string> roundingNote(const std::string& what, const std::string& text,
+                                        const std::string& unit)
 {
-    // Only a text with more than three decimals, or an exponent, can be rounded.
-    const std::size_t point = text.find('.');
-    if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) {
-        if (text.find_first_of("eE") == std::string::npos)
-            return;
-    } else {
+    // Only a text with an exponent, or with more than three decimals, can be rounded.
+    if (text.find_first_of("eE") == std::string::npos) {
+        const std::size_t point = text.find('.');
+        if (point == std::string::npos)
+            return std::nullopt;
         const std::size_t end = text.find_first_not_of("0123456789", point + 1);
         if ((end == std::string::npos ? text.size() : end) - point - 1 <= 3)
-            return;
+            return std::nullopt;
     }
     const std::optional<double> exact = exactValue(text);
     if (!exact)
-        return;
+        return std::nullopt;
     const double read = FrequencyPlan::readFrequency(text);
-    if (std::abs(*exact - read) > 1e-9)
-        notes.push_back("the " + what + " " + text + " " + unit + " is read to three decimals: " +
-                        FrequencyPlan::formatFrequency(read) + " " + unit);
+    if (std::abs(*exact - read) <= 1e-9)
+        return std::nullopt;
+    return "the " + what + " " + text + " " + unit +
+           " is read to three decimals: " + FrequencyPlan::formatFrequency(read) + " " + unit;
 }
-
-} // namespace
 
 std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked,
                                    const SynthFields& planned, bool fromDividers)
@@ -64,8 +63,11 @@ std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked
     if (!chip.synthesizer())
         return notes;
     if (!fromDividers)
-        noteRounding(notes, "reference frequency", asked.reference, "MHz");
-    noteRounding(notes, "channel spacing", asked.channel, "kHz");
+        if (std::optional<std::string> note =
+                roundingNote("reference frequency", asked.reference, "MHz"))
+            notes.push_back(std::move(*note));
+    if (std::optional<std::string> note = roundingNote("channel spacing", asked.channel, "kHz"))
+        notes.push_back(std::move(*note));
 
     double channelKHz = 0;
     try {

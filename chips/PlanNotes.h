@@ -3,6 +3,7 @@
 #include "chips/ChipTable.h"
 #include "chips/SynthFields.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,11 @@ std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked
 std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked,
                                    const SynthFields& planned, bool fromDividers,
                                    const std::string& nLatch);
+
+// "the reference frequency 10.0004 MHz is read to three decimals: 10.000 MHz", when the plan's
+// reading (FrequencyPlan::readFrequency) rounds the text; `what` names the value, `unit` is
+// MHz or kHz. Nothing for a text it reads as written, or one that doesn't convert.
+std::optional<std::string> roundingNote(const std::string& what, const std::string& text,
+                                        const std::string& unit);
 
 } // namespace Chips

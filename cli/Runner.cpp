@@ -5,6 +5,7 @@
 #include "chips/ChipTable.h"
 #include "chips/CustomSynth.h"
 #include "chips/FrequencyPlan.h"
+#include "chips/PlanNotes.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
 #include "convert/PortIO.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace Runner {
 
@@ -237,6 +240,11 @@ std::vector<std::string> sweepNotes(const SweepSteps& steps, const std::string& 
                                     const Settings::Resolved& setting)
 {
     std::vector<std::string> notes;
+    // --from is the first step's output, whose notes are the plan's.
+    for (const auto& [what, text, unit] :
+         {std::tuple{"sweep's end", &to, "MHz"}, std::tuple{"sweep's step", &stepKHz, "kHz"}})
+        if (std::optional<std::string> note = Chips::roundingNote(what, *text, unit))
+            notes.push_back(std::move(*note));
     const std::string last = steps.frequency(steps.count - 1);
     const std::int64_t lastHz =
         steps.fromHz + steps.direction * static_cast<std::int64_t>(steps.count - 1) * steps.stepHz;

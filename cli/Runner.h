@@ -101,10 +101,10 @@ struct SweepSteps {
 // the span (which would never leave the first frequency), or more than maxSweepSteps steps; so
 // that a sweep is refused before anything is sent.
 SweepSteps sweepSteps(const std::string& from, const std::string& to, const std::string& stepKHz);
-// Where a sweep sends other than what was asked: steps that don't land on `to` (the sweep ends
-// at the last step before it), and a step that isn't a whole number of the setting's channels
-// (a step off the channel grid is sent at the channel at or below it). The texts are the
-// options as given.
+// Where a sweep sends other than what was asked: an end or a step rounded to three decimals
+// (Chips::roundingNote), steps that don't land on `to` (the sweep ends at the last step before
+// it), and a step that isn't a whole number of the setting's channels (a step off the channel
+// grid is sent at the channel at or below it). The texts are the options as given.
 std::vector<std::string> sweepNotes(const SweepSteps& steps, const std::string& from,
                                     const std::string& to, const std::string& stepKHz,
                                     const Settings::Resolved& setting);

@@ -63,6 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"sweep", "--chip", "adf4110", "--from", "750", "--to", "751", "--step", "300"},
                     "Warning: the steps of 300 kHz from 750 MHz don't land on 751 MHz: the sweep "
                     "ends at 750.900 MHz\n"},
+        WarningCase{"ASweepsEndAndStepRounded",
+                    {"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.1004", "--step",
+                     "50.0004"},
+                    "Warning: the sweep's end 750.1004 MHz is read to three decimals: 750.100 MHz\n"
+                    "Warning: the sweep's step 50.0004 kHz is read to three decimals: 50.000 "
+                    "kHz\n"},
         WarningCase{
             "ASweepStepOffTheChannels",
             {"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.06", "--step", "30"},
