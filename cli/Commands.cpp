@@ -540,12 +540,16 @@ public:
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
-                run.say(err, std::string(programName) + ": stopped by " +
-                                 Interrupt::causeName(signal) + " after " +
-                                 std::to_string(outcome.steps) +
-                                 (outcome.steps == 1 ? " hop.\n" : " hops.\n"));
-                // Ctrl+C is how a hop without a count ends; SIGTERM and SIGHUP are not.
-                return Interrupt::exitStatus(signal, count ? exitInterrupted : exitDone);
+                // Ctrl+C is how a hop without a count ends; SIGTERM and SIGHUP are not. That end
+                // is no error: --quiet leaves its line out.
+                const int status =
+                    Interrupt::exitStatus(signal, count ? exitInterrupted : exitDone);
+                if (!context.quiet || status != exitDone)
+                    run.say(err, std::string(programName) + ": stopped by " +
+                                     Interrupt::causeName(signal) + " after " +
+                                     std::to_string(outcome.steps) +
+                                     (outcome.steps == 1 ? " hop.\n" : " hops.\n"));
+                return status;
             },
             false);
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,6 +101,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "and that muxout= names the pin it is on. If they are right, the chip takes no "
                   "word at all: check the framing wire (d5).\n"}),
     caseName);
+
+TEST(Quiet, LeavesOutTheCtrlCThatEndsAHopButNotOneThatCutsItShort)
+{
+    for (const bool counted : {false, true}) {
+        CliFixture cli;
+        cli.port.atPause = [](std::size_t pause) {
+            if (pause == 200)
+                std::raise(SIGINT);
+        };
+        std::vector<std::string> arguments{"hop",  "--chip", "adf4110", "--f1", "750",
+                                           "--f2", "760",    "--space", "0",    "-q"};
+        if (counted)
+            arguments.insert(arguments.end(), {"--count", "9"});
+        const CliRun run = cli.run(arguments);
+        EXPECT_EQ(run.status, counted ? Cli::exitInterrupted : Cli::exitDone);
+        EXPECT_EQ(run.err, counted ? "demoboard-cli: stopped by Ctrl+C after 3 hops.\n" : "");
+    }
+}
 
 TEST(Quiet, KeepsTheJsonAskedFor)
 {
