@@ -99,6 +99,16 @@ std::string formatFrequency(double mhz)
     return PortIO::formatFloat(mhz, kFrequencyMask);
 }
 
+std::string formatShort(double value)
+{
+    std::string text = formatFrequency(value);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
 std::string steppedOutputFreq(const std::string& outputFreq, const std::string& chanFreq, bool up)
 {
     // Read without the three-decimal rounding of the plan. A text that doesn't convert ends

@@ -25,6 +25,9 @@ void calcFromDividers(SynthFields& fields);
 
 // A frequency as the window writes it: three decimals, no grouping, halves away from zero.
 std::string formatFrequency(double mhz);
+// A frequency with the plan's three decimals at most and its trailing zeros left out, for a
+// message: "200", "12.5".
+std::string formatShort(double value);
 // The output text one channel up or down from the given texts (the spin button's step).
 // A text that doesn't read as a number counts as 0, and so does everything read after it;
 // never fails.

@@ -75,6 +75,25 @@ std::string compose(const RegisterMap::LatchLayout& layout,
     return compose(layout, std::span<const FieldValue>(all));
 }
 
+std::optional<std::uint32_t> fieldValue(const RegisterMap::LatchLayout& layout,
+                                        const std::string& word, std::string_view name)
+{
+    if (word.size() != static_cast<std::size_t>(layout.wordWidth))
+        return std::nullopt;
+    std::size_t at = 0;
+    for (const RegisterMap::FieldLayout& field : layout.fields) {
+        const auto width = static_cast<std::size_t>(field.width);
+        if (field.name == name) {
+            std::uint32_t value = 0;
+            for (std::size_t bit = 0; bit < width && bit < 32; ++bit)
+                value = (value << 1) | (word[at + bit] == '1' ? 1u : 0u);
+            return value;
+        }
+        at += width;
+    }
+    return std::nullopt;
+}
+
 std::uint32_t lowBits(std::int64_t value, int width)
 {
     const std::uint64_t bits = static_cast<std::uint64_t>(value);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ std::string compose(const RegisterMap::LatchLayout& layout,
 std::string compose(const RegisterMap::LatchLayout& layout,
                     std::initializer_list<FieldValue> values,
                     const std::vector<FieldChoice>& choices);
+
+// The value a word holds in the field of that name, read as compose writes it; nothing when the
+// layout has no such field or the word isn't as wide as the layout.
+std::optional<std::uint32_t> fieldValue(const RegisterMap::LatchLayout& layout,
+                                        const std::string& word, std::string_view name);
 
 // The low `width` bits of a value, as a field holds a value cut to its width (two's complement
 // for a negative one).

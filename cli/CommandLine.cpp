@@ -4,6 +4,7 @@
 #include "cli/DefaultSettings.h"
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
+#include "convert/PortAddress.h"
 #include "convert/PortIO.h"
 #include "links/LinkTable.h"
 #include "links/PortAddressLink.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -140,6 +143,40 @@ void writeStandardOutput(std::ostream& out, const std::string& text, const std::
     if (!out.write(text.data(), static_cast<std::streamsize>(text.size())).flush())
         throw OutputError("Can't write " + what +
                           " to standard output: " + std::strerror(errno ? errno : EIO) + ".");
+}
+
+void addVerbosity(CLI::App& command, Context& context)
+{
+    command.add_flag("-v,--verbose", context.verbose,
+                     "print each word on standard error as it is sent, with its time since the "
+                     "start; -vv each change of the wires too");
+    command.add_flag("-q,--quiet", context.quiet,
+                     "print no progress, no word lines and no warnings: only errors and the "
+                     "results asked for");
+}
+
+void checkVerbosity(const Context& context)
+{
+    if (context.verbose > 0 && context.quiet)
+        throw SettingError(SettingError::Kind::Usage,
+                           "--verbose and --quiet: one asks for more output, the other for less; "
+                           "give one of them");
+}
+
+void printWarnings(Context& context, const std::vector<std::string>& notes)
+{
+    if (context.quiet)
+        return;
+    for (const std::string& note : notes)
+        context.err << "Warning: " << note << "\n";
+    context.err << std::flush;
+}
+
+void addNotes(std::vector<std::string>& notes, const std::vector<std::string>& more)
+{
+    for (const std::string& note : more)
+        if (std::find(notes.begin(), notes.end(), note) == notes.end())
+            notes.push_back(note);
 }
 
 // ---- settings from the options and the file ----------------------------------------------
@@ -307,6 +344,39 @@ OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& settin
 }
 
 // ---- running ------------------------------------------------------------------------------
+
+std::string BoardRun::linkLine(const Settings::Resolved& setting)
+{
+    const LinkKind& row = LinkTable::of(setting.link);
+    // A link that clocks the bits itself takes no pause.
+    return "Board link: " + describeLink(setting.link) +
+           (row.hasPortAddress ? " at " + formatAddress(setting.port) : std::string()) +
+           " (--link " + linkChoiceText(setting.link) + ")" +
+           (row.clocksItself ? std::string()
+                             : ", pauses of " + std::to_string(setting.pauseMs) + " ms") +
+           "\n";
+}
+
+double BoardRun::secondsSinceStart() const
+{
+    return std::chrono::duration<double>(target_.timing.now() - start_).count();
+}
+
+std::string BoardRun::timedWordLine(std::size_t step, const std::string& word,
+                                    const std::string& frequency) const
+{
+    char time[32];
+    std::snprintf(time, sizeof time, "+%.4f s  ", secondsSinceStart());
+    std::string line = time;
+    if (stepped_)
+        line += "step " + std::to_string(step + 1) + "  " + frequency + " MHz  ";
+    // The word's line without its bits: the latch and the hex.
+    std::string latchAndHex = Report::wordLine(chip_, word);
+    latchAndHex.resize(latchAndHex.size() - word.size());
+    while (!latchAndHex.empty() && latchAndHex.back() == ' ')
+        latchAndHex.pop_back();
+    return line + latchAndHex + "\n";
+}
 
 // Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words.
 int interrupted(std::ostream& err, std::size_t sent, std::size_t total)

@@ -8,6 +8,7 @@
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/Runner.h"
+#include "cli/WireTrace.h"
 #include "convert/PortIO.h"
 #include "links/LinkFactory.h"
 #include "settings/Settings.h"
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -98,11 +100,26 @@ struct Context {
     std::ostream& err;
     Parts& parts;
     bool json = false;
+    int verbose = 0;    // -v: each word with its time; -vv: each change of the wires too
+    bool quiet = false; // -q: only errors and the results the command exists for
 };
+
+// -v/--verbose and -q/--quiet of a command that talks to a board.
+void addVerbosity(CLI::App& command, Context& context);
+// Raises the usage error of --verbose and --quiet given together.
+void checkVerbosity(const Context& context);
+// The notes of what the program sends other than what was asked, each a "Warning: " line on
+// standard error; nothing with --quiet.
+void printWarnings(Context& context, const std::vector<std::string>& notes);
+// The notes in `more` that `notes` doesn't hold yet, added at its end.
+void addNotes(std::vector<std::string>& notes, const std::vector<std::string>& more);
 
 // The link the settings name, built as the window builds it (openBoardLink), with the capture
 // around it.
 OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& setting, Parts& parts);
+
+// Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words: says so, gives the status.
+int interrupted(std::ostream& err, std::size_t sent, std::size_t total);
 
 // A run on the board: the link, the progress, the printing of each word, and the report of
 // what the virtual board received and of a failure.
@@ -112,8 +129,14 @@ public:
              std::optional<std::size_t> totalWords, double expectedSeconds)
         : context_(context),
           link_(openLink(linkOptions, setting, context.parts)),
-          progress_(context.err, context.parts.errIsTerminal, totalWords, expectedSeconds),
-          target_{*link_.link,
+          traced_(context.verbose > 1
+                      ? std::make_unique<WireTrace>(
+                            *link_.link, [this] { return secondsSinceStart(); },
+                            [this](const std::string& line) { say(context_.err, line + "\n"); })
+                      : nullptr),
+          progress_(context.err, context.parts.errIsTerminal && !context.quiet, totalWords,
+                    expectedSeconds),
+          target_{traced_ ? *traced_ : *link_.link,
                   setting.port,
                   setting.pauseMs,
                   context.parts.timing ? *context.parts.timing : Runner::realTiming(),
@@ -127,9 +150,14 @@ public:
         // The board carries the chip the settings name; custom words name none.
         if (VirtualBoard* board = link_.made.virtualBoard)
             board->setChip(chip_);
+        start_ = target_.timing.now();
+        if (context.verbose > 0)
+            say(context.err, linkLine(setting));
         target_.sent = [this](std::size_t step, const std::string& word,
                               const std::string& frequency) {
             ++sentWords_;
+            if (context_.verbose > 0)
+                say(context_.err, timedWordLine(step, word, frequency));
             if (context_.json && stepped_) {
                 // A sweep or a hop may run for days: one line per word as it is sent, so
                 // that nothing piles up and a reader sees each word at once.
@@ -138,8 +166,7 @@ public:
                                               {"latch", Report::wordJson(chip_, word)["latch"]},
                                               {"hex", PortIO::binToHex(word)},
                                               {"binary", word}};
-                progress_.clear();
-                context_.out << entry.dump() << std::endl;
+                say(context_.out, entry.dump() + "\n");
                 return;
             }
             if (context_.json) {
@@ -150,14 +177,36 @@ public:
                 sent_.push_back(entry);
                 return;
             }
-            progress_.clear();
-            if (stepped_)
-                context_.out << "step " << step + 1 << "  " << frequency << " MHz  ";
-            context_.out << Report::wordLine(chip_, word) << std::endl;
+            if (context_.quiet)
+                return;
+            say(context_.out,
+                (stepped_ ? "step " + std::to_string(step + 1) + "  " + frequency + " MHz  "
+                          : std::string()) +
+                    Report::wordLine(chip_, word) + "\n");
         };
     }
 
     Runner::Target& target() { return target_; }
+    Progress& progress() { return progress_; }
+    // Prints whole lines on `stream` around the progress line: it is cleared first and drawn
+    // again after.
+    void say(std::ostream& stream, const std::string& text)
+    {
+        progress_.interject([&] { stream << text << std::flush; });
+    }
+    // The notes of what is sent other than what was asked: "Warning: " lines on standard error
+    // now (none with --quiet), and the JSON report's "warnings".
+    void warn(const std::vector<std::string>& notes)
+    {
+        addNotes(warnings_, notes);
+        progress_.interject([&] { printWarnings(context_, notes); });
+    }
+    // Ctrl+C ended the run between two words: says so, gives the status.
+    int interrupted(std::size_t total)
+    {
+        progress_.finish();
+        return Cli::interrupted(context_.err, sentWords_, total);
+    }
     std::size_t sentWords() const { return sentWords_; }
     // More of the JSON report's last object ("locked", "lock_us"), set by the run's body.
     nlohmann::json& results() { return results_; }
@@ -181,6 +230,8 @@ public:
             failure = error.what();
             status = error.kind == Settings::SettingError::Kind::Usage ? exitUsage : exitValue;
         }
+        if (!warnings_.empty())
+            results_["warnings"] = warnings_;
         progress_.finish();
         if (link_.capture && link_.capture->failure() && status == exitDone) {
             failure = *link_.capture->failure() + " The board was programmed; the capture stopped.";
@@ -208,7 +259,7 @@ public:
                 result["error"] = failure;
             result.update(results_);
             context_.out << result.dump(2) << std::endl;
-        } else if (const VirtualBoard* board = link_.made.virtualBoard) {
+        } else if (const VirtualBoard* board = link_.made.virtualBoard; board && !context_.quiet) {
             // The board keeps its last words alone: the count and the registers are its own.
             const auto& words = board->words();
             const std::size_t received = board->wordsReceived();
@@ -226,10 +277,21 @@ public:
     }
 
 private:
+    // "+0.2020 s  step 2  750.050 MHz  N counter latch         23A925": the time since the run
+    // began, the step of a sweep or a hop, the latch and the hex.
+    std::string timedWordLine(std::size_t step, const std::string& word,
+                              const std::string& frequency) const;
+    double secondsSinceStart() const;
+    // -v: "Board link: parallel port at 0x378 (--link parport), pauses of 10 ms".
+    static std::string linkLine(const Settings::Resolved& setting);
+
     Context& context_;
     OpenedLink link_;
+    std::unique_ptr<WireTrace> traced_; // -vv: the link, each change of its wires printed
     Progress progress_;
     Runner::Target target_;
+    Runner::Clock::time_point start_{};
+    std::vector<std::string> warnings_;
     double reference_;
     const Chips::ChipRow* chip_;
     bool stepped_ = false;
@@ -238,8 +300,6 @@ private:
     nlohmann::json results_ = nlohmann::json::object();
 };
 
-// Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words: says so, gives the status.
-int interrupted(std::ostream& err, std::size_t sent, std::size_t total);
 // How long the words take on the wires with this pause, in seconds.
 double secondsOf(const std::vector<std::string>& words, int pauseMs);
 // The footer of every help text: the exit statuses and how settings are read.

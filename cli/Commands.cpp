@@ -138,16 +138,17 @@ public:
             else
                 ++notLocked_;
             if (context.json)
-                context.out << nlohmann::json{{"step", step + 1},
-                                              {"locked", wait.locked},
-                                              {"lock_us", wait.locked ? nlohmann::json(microseconds(
-                                                                            wait.after))
-                                                                      : nlohmann::json()}}
-                                   .dump()
-                            << std::endl;
+                run.say(context.out,
+                        nlohmann::json{{"step", step + 1},
+                                       {"locked", wait.locked},
+                                       {"lock_us", wait.locked
+                                                       ? nlohmann::json(microseconds(wait.after))
+                                                       : nlohmann::json()}}
+                                .dump() +
+                            "\n");
             else
-                context.out << "step " << step + 1 << "  " << lockText(wait, timeoutMs_)
-                            << std::endl;
+                run.say(context.out, "step " + std::to_string(step + 1) + "  " +
+                                         lockText(wait, timeoutMs_) + "\n");
         };
     }
 
@@ -180,7 +181,7 @@ public:
                 " µs, the time between two reads of MUXOUT";
         run.results()["lock_detect"] = summary;
         if (!context.json)
-            context.out << text << std::endl;
+            run.say(context.out, text + "\n");
     }
 
 private:
@@ -228,10 +229,16 @@ public:
                                    "--format " + wordsFormat +
                                        ": the formats are text, json and hex");
         }
+        printWarnings(context, setting.notes);
         std::string text;
-        if (*format == RegisterFile::Format::Json)
-            text = Report::settingJson(setting, list).dump(2) + "\n";
-        else if (*format == RegisterFile::Format::Hex)
+        if (*format == RegisterFile::Format::Json) {
+            nlohmann::json result = Report::settingJson(setting, list);
+            // "warnings" holds what the words make a chip do (the lock warnings); these say
+            // where the words differ from what was asked.
+            if (!setting.notes.empty())
+                result["setting_warnings"] = setting.notes;
+            text = result.dump(2) + "\n";
+        } else if (*format == RegisterFile::Format::Hex)
             text = RegisterFile::write(list, setting.row, *format);
         else
             text = Report::settingText(setting, list);
@@ -272,12 +279,12 @@ public:
             ->type_name("FILE");
         send->add_flag("--dry-run", dryRunOnly,
                        "print what would be sent and on which link, touching no link");
+        addVerbosity(*send, context);
     }
 
     int run(Context& context) override
     {
         const Interrupt::Guard interruptGuard;
-        std::ostream& err = context.err;
         const bool lockDetect = lockTimeout.has_value();
         const int timeoutMs = lockDetect && !lockTimeout->empty()
                                   ? wholeNumber(*lockTimeout, "--lock-detect", 1)
@@ -296,16 +303,20 @@ public:
         const std::vector<std::string> list = sendFrom.empty()
                                                   ? Runner::wordsOf(setting, nOnly)
                                                   : RegisterFile::readFile(sendFrom, setting.row);
+        // The words of a file are sent as they are: the notes are of the setting's own words.
+        const std::vector<std::string> notes =
+            sendFrom.empty() ? setting.notes : std::vector<std::string>{};
         if (dryRunOnly)
-            return dryRun(context, sendLink, setting, list);
+            return dryRun(context, sendLink, setting, list, notes);
         BoardRun run(context, sendLink, setting, list.size(), secondsOf(list, setting.pauseMs));
+        run.warn(notes);
         return run(
             [&] {
                 if (lockDetect)
                     requireMuxoutInput(run.target().link, setting, "--lock-detect");
                 if (!(sendFrom.empty() ? Runner::send(run.target(), setting, nOnly)
                                        : Runner::sendWords(run.target(), setting, list)))
-                    return interrupted(err, run.sentWords(), list.size());
+                    return run.interrupted(list.size());
                 if (!lockDetect)
                     return exitDone;
                 const Runner::LockWait wait =
@@ -314,7 +325,7 @@ public:
                 run.results()["lock_us"] =
                     wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
                 if (!context.json)
-                    context.out << lockText(wait, timeoutMs) << std::endl;
+                    run.say(context.out, lockText(wait, timeoutMs) + "\n");
                 return wait.locked ? exitDone : exitNotLocked;
             },
             true);
@@ -350,12 +361,12 @@ public:
                     {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs});
         addLink(*custom, customLink, customSettings, context);
         custom->add_flag("--json", context.json, "print the words sent (and received) as JSON");
+        addVerbosity(*custom, context);
     }
 
     int run(Context& context) override
     {
         const Interrupt::Guard interruptGuard;
-        std::ostream& err = context.err;
         const Settings::Resolved setting = settingsFrom(customSettings);
         if (customTexts.empty() == customFrom.empty())
             throw SettingError(SettingError::Kind::Usage,
@@ -368,9 +379,8 @@ public:
         BoardRun run(context, customLink, setting, list.size(), secondsOf(list, setting.pauseMs));
         return run(
             [&] {
-                return Runner::sendCustom(run.target(), list)
-                           ? exitDone
-                           : interrupted(err, run.sentWords(), list.size());
+                return Runner::sendCustom(run.target(), list) ? exitDone
+                                                              : run.interrupted(list.size());
             },
             true);
     }
@@ -402,6 +412,7 @@ public:
                         "print each word as a line of JSON as it is sent, and a last line with how "
                         "the sweep ended");
         locks.define(*sweep);
+        addVerbosity(*sweep, context);
     }
 
     int run(Context& context) override
@@ -419,6 +430,11 @@ public:
                                static_cast<double>(steps.count) * dwellMs / 1000.0;
         BoardRun run(context, sweepLink, setting, steps.count + 2, seconds);
         run.setStepped();
+        run.progress().reserveFrequency(steps.frequency(0));
+        run.progress().reserveFrequency(steps.frequency(steps.count - 1));
+        std::vector<std::string> notes = setting.notes;
+        addNotes(notes, Runner::sweepNotes(steps, from, to, step, setting));
+        run.warn(notes);
         return run(
             [&] {
                 locks.attach(run, context, setting);
@@ -428,8 +444,10 @@ public:
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
-                err << programName << ": stopped by " << Interrupt::causeName(signal)
-                    << " after step " << outcome.steps << " of " << steps.count << "." << std::endl;
+                run.say(err, std::string(programName) + ": stopped by " +
+                                 Interrupt::causeName(signal) + " after step " +
+                                 std::to_string(outcome.steps) + " of " +
+                                 std::to_string(steps.count) + ".\n");
                 return Interrupt::exitStatus(signal, exitInterrupted);
             },
             false);
@@ -472,6 +490,7 @@ public:
                       "print each word as a line of JSON as it is sent, and a last line with how "
                       "the hop ended");
         locks.define(*hop);
+        addVerbosity(*hop, context);
     }
 
     int run(Context& context) override
@@ -486,10 +505,11 @@ public:
             count = static_cast<std::size_t>(wholeNumber(countText, "--count", 1));
         // Both frequencies are planned before the first hop, so that one the chip can't
         // take is refused before anything is sent, not at its first hop.
+        std::vector<std::string> notes = setting.notes;
         for (const auto& [text, option] : {std::pair{&f1, "--f1"}, std::pair{&f2, "--f2"}}) {
             try {
                 FrequencyPlan::readFrequency(*text);
-                Settings::withOutput(setting, *text);
+                addNotes(notes, Settings::withOutput(setting, *text).notes);
             } catch (const PortIO::ConversionError& error) {
                 throw SettingError(SettingError::Kind::Value,
                                    std::string(option) + ": " + error.what());
@@ -508,6 +528,9 @@ public:
             total = *count + 2;
         BoardRun run(context, hopLink, setting, total, seconds);
         run.setStepped();
+        run.progress().reserveFrequency(f1);
+        run.progress().reserveFrequency(f2);
+        run.warn(notes);
         return run(
             [&] {
                 locks.attach(run, context, setting);
@@ -517,10 +540,16 @@ public:
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
-                err << programName << ": stopped by " << Interrupt::causeName(signal) << " after "
-                    << outcome.steps << (outcome.steps == 1 ? " hop." : " hops.") << std::endl;
-                // Ctrl+C is how a hop without a count ends; SIGTERM and SIGHUP are not.
-                return Interrupt::exitStatus(signal, count ? exitInterrupted : exitDone);
+                // Ctrl+C is how a hop without a count ends; SIGTERM and SIGHUP are not. That end
+                // is no error: --quiet leaves its line out.
+                const int status =
+                    Interrupt::exitStatus(signal, count ? exitInterrupted : exitDone);
+                if (!context.quiet || status != exitDone)
+                    run.say(err, std::string(programName) + ": stopped by " +
+                                     Interrupt::causeName(signal) + " after " +
+                                     std::to_string(outcome.steps) +
+                                     (outcome.steps == 1 ? " hop.\n" : " hops.\n"));
+                return status;
             },
             false);
     }
@@ -688,6 +717,8 @@ public:
             twoFiles ? settingsFrom(diffSettings) : chipSettingsFrom(diffSettings);
         const Chips::ChipRow* chip = setting.row;
         const std::vector<std::string> a = RegisterFile::readFile(diffFiles[0], chip);
+        if (!twoFiles)
+            printWarnings(context, setting.notes);
         const std::vector<std::string> b =
             twoFiles ? RegisterFile::readFile(diffFiles[1], chip) : Runner::wordsOf(setting, false);
         out << Report::differences(chip, a, b, diffFiles[0],
@@ -754,6 +785,7 @@ public:
             ->add_option("--timeout", timeoutText,
                          "how long the lock detect step waits for lock (100 by default)")
             ->type_name("MS");
+        addVerbosity(*verify, context);
     }
 
     int run(Context& context) override
@@ -766,6 +798,7 @@ public:
         const std::size_t total = 4 * Runner::wordsOf(setting, false).size();
         BoardRun run(context, verifyLink, setting, total,
                      4 * secondsOf(Runner::wordsOf(setting, false), setting.pauseMs));
+        run.warn(setting.notes);
         return run(
             [&] {
                 Runner::Target& target = run.target();
@@ -774,36 +807,37 @@ public:
                 const auto report = [&](const std::string& step, const std::string& read,
                                         bool passed) {
                     steps.push_back({{"step", step}, {"read", read}, {"passed", passed}});
-                    if (!context.json)
-                        context.out << step << ": " << read << (passed ? ", as set" : ", FAILED")
-                                    << std::endl;
+                    if (!context.json && !context.quiet)
+                        run.say(context.out,
+                                step + ": " + read + (passed ? ", as set\n" : ", FAILED\n"));
                 };
                 const Verify::Seen before = look(target);
                 if (!Runner::send(target, withMuxout(setting, Chips::Muxout::High), false))
-                    return interrupted(context.err, run.sentWords(), total);
+                    return run.interrupted(total);
                 const Verify::Seen afterHigh = look(target);
                 report("MUXOUT set high", "read " + afterHigh.text(), afterHigh.onlyHigh());
                 if (!Runner::send(target, withMuxout(setting, Chips::Muxout::Low), false))
-                    return interrupted(context.err, run.sentWords(), total);
+                    return run.interrupted(total);
                 const Verify::Seen afterLow = look(target);
                 report("MUXOUT set low", "read " + afterLow.text(), afterLow.onlyLow());
                 if (!Runner::send(target, withMuxout(setting, Chips::Muxout::DigitalLockDetect),
                                   false))
-                    return interrupted(context.err, run.sentWords(), total);
+                    return run.interrupted(total);
                 const Runner::LockWait wait =
                     Runner::waitForLock(target, std::chrono::milliseconds(timeoutMs));
                 report("MUXOUT set to digital lock detect", lockText(wait, timeoutMs), wait.locked);
                 // The user's own setting again, MUXOUT as it was given (or the chip's start).
                 if (!Runner::send(target, setting, false))
-                    return interrupted(context.err, run.sentWords(), total);
+                    return run.interrupted(total);
                 const Verify::Finding finding =
                     Verify::diagnose(before, afterHigh, afterLow, wait.locked);
                 if (!context.json)
-                    context.out << "The setting given was sent again. "
-                                << (finding.passed() ? "All steps passed: the wires are right "
-                                                       "and the chip locks."
-                                                     : finding.meaning)
-                                << std::endl;
+                    run.say(context.out, "The setting given was sent again. " +
+                                             (finding.passed() ? std::string("All steps passed: "
+                                                                             "the wires are right "
+                                                                             "and the chip locks.")
+                                                               : finding.meaning) +
+                                             "\n");
                 run.results()["steps"] = steps;
                 run.results()["passed"] = finding.passed();
                 run.results()["locked"] = wait.locked;

@@ -8,8 +8,9 @@
 namespace Cli {
 
 int dryRun(Context& context, const LinkOptions& linkOptions, const Settings::Resolved& setting,
-           const std::vector<std::string>& words)
+           const std::vector<std::string>& words, const std::vector<std::string>& notes)
 {
+    printWarnings(context, notes);
     const std::string linkText = linkChoiceText(setting.link);
     const bool atPort = LinkTable::of(setting.link).hasPortAddress;
     const double seconds = secondsOf(words, setting.pauseMs);
@@ -32,6 +33,8 @@ int dryRun(Context& context, const LinkOptions& linkOptions, const Settings::Res
             list.push_back(entry);
         }
         result["words"] = list;
+        if (!notes.empty())
+            result["warnings"] = notes;
         context.out << result.dump(2) << std::endl;
         return exitDone;
     }

@@ -1,5 +1,6 @@
 #include "cli/Progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -28,6 +29,9 @@ Progress::Progress(std::ostream& err, bool terminal, std::optional<std::size_t> 
       start_(now_()),
       lastDrawn_(start_)
 {
+    // The count is as wide as the total; a run without end widens it as it grows.
+    if (total_)
+        countWidth_ = std::to_string(*total_).size();
 }
 
 Progress::~Progress()
@@ -47,21 +51,42 @@ void Progress::wordSent(const std::string& frequency)
     lastDrawn_ = now;
     drawn_ = true;
 
-    std::string line = std::to_string(done_);
+    std::string line = padded(std::to_string(done_), countWidth_);
     if (total_)
         line += " of " + std::to_string(*total_);
     line += " words sent";
     if (!frequency.empty())
-        line += ", " + frequency + " MHz";
+        line += ", " + padded(frequency, frequencyWidth_) + " MHz";
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     if (total_)
-        line +=
-            ", " +
-            duration(elapsed / static_cast<double>(done_) * static_cast<double>(*total_ - done_)) +
-            " left";
+        line += ", " +
+                padded(duration(elapsed / static_cast<double>(done_) *
+                                static_cast<double>(*total_ - done_)),
+                       timeWidth_) +
+                " left";
     else
-        line += ", " + duration(elapsed) + " so far (Ctrl+C ends)";
+        line += ", " + padded(duration(elapsed), timeWidth_) + " so far (Ctrl+C ends)";
+    line_ = line;
     err_ << "\r\x1b[K" << line << std::flush;
+}
+
+// Right-aligned in a field as wide as the widest text it has held, so that the columns after
+// it don't move as the numbers grow or shrink.
+std::string Progress::padded(const std::string& text, std::size_t& width)
+{
+    width = std::max(width, text.size());
+    return std::string(width - text.size(), ' ') + text;
+}
+
+void Progress::interject(const std::function<void()>& write)
+{
+    const bool wasDrawn = drawn_;
+    clear();
+    write();
+    if (wasDrawn && active_) {
+        err_ << line_ << std::flush;
+        drawn_ = true;
+    }
 }
 
 void Progress::clear()

@@ -5,6 +5,7 @@
 #include "chips/ChipTable.h"
 #include "chips/CustomSynth.h"
 #include "chips/FrequencyPlan.h"
+#include "chips/PlanNotes.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
 #include "convert/PortIO.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace Runner {
 
@@ -202,10 +205,22 @@ SweepSteps sweepSteps(const std::string& from, const std::string& to, const std:
     steps.fromHz = std::llround(read(from, "--from") * 1e6);
     const std::int64_t toHz = std::llround(read(to, "--to") * 1e6);
     steps.stepHz = std::llround(read(stepKHz, "--step") * 1e3);
+    // An end at 0 MHz or below is refused as an output of it is, before the sweep starts
+    // rather than at the step that reaches it.
+    for (const auto& [text, option] : {std::pair{&from, "--from"}, std::pair{&to, "--to"}})
+        if (const std::optional<std::string> refusal = Settings::outputRefusal(*text))
+            throw SettingError(SettingError::Kind::Value, std::string(option) + ": " + *refusal);
     if (steps.stepHz <= 0)
         throw SettingError(SettingError::Kind::Value,
                            "--step: '" + stepKHz + "' kHz is no step: give a step above 0 kHz");
     const std::int64_t span = toHz >= steps.fromHz ? toHz - steps.fromHz : steps.fromHz - toHz;
+    if (span > 0 && steps.stepHz > span)
+        throw SettingError(SettingError::Kind::Value,
+                           "--step: " + stepKHz + " kHz is longer than the span from " + from +
+                               " to " + to + " MHz (" +
+                               FrequencyPlan::formatShort(static_cast<double>(span) / 1e3) +
+                               " kHz): the sweep would never leave " + from +
+                               " MHz; give a step of at most the span");
     steps.direction = toHz >= steps.fromHz ? 1 : -1;
     // A span that the step cuts into more steps than a sweep takes is refused before anything
     // is sent.
@@ -218,6 +233,32 @@ SweepSteps sweepSteps(const std::string& from, const std::string& to, const std:
                                " a sweep takes: choose a larger step or a shorter span");
     steps.count = static_cast<std::size_t>(count);
     return steps;
+}
+
+std::vector<std::string> sweepNotes(const SweepSteps& steps, const std::string& from,
+                                    const std::string& to, const std::string& stepKHz,
+                                    const Settings::Resolved& setting)
+{
+    std::vector<std::string> notes;
+    // --from is the first step's output, whose notes are the plan's.
+    for (const auto& [what, text, unit] :
+         {std::tuple{"sweep's end", &to, "MHz"}, std::tuple{"sweep's step", &stepKHz, "kHz"}})
+        if (std::optional<std::string> note = Chips::roundingNote(what, *text, unit))
+            notes.push_back(std::move(*note));
+    const std::string last = steps.frequency(steps.count - 1);
+    const std::int64_t lastHz =
+        steps.fromHz + steps.direction * static_cast<std::int64_t>(steps.count - 1) * steps.stepHz;
+    if (lastHz != std::llround(FrequencyPlan::readFrequency(to) * 1e6))
+        notes.push_back("the steps of " + stepKHz + " kHz from " + from + " MHz don't land on " +
+                        to + " MHz: the sweep ends at " + last + " MHz");
+    const std::int64_t channelHz =
+        std::llround(FrequencyPlan::readFrequency(setting.fields.channel) * 1e3);
+    if (steps.count > 1 && channelHz > 0 && steps.stepHz % channelHz != 0)
+        notes.push_back("the step of " + stepKHz + " kHz is not a whole number of " +
+                        FrequencyPlan::formatShort(static_cast<double>(channelHz) / 1e3) +
+                        " kHz channels: a step off the channel grid is sent at the channel at or "
+                        "below it");
+    return notes;
 }
 
 std::string SweepSteps::frequency(std::size_t step) const

@@ -96,9 +96,18 @@ struct SweepSteps {
     // decimals).
     std::string frequency(std::size_t step) const;
 };
-// Raises SettingError (Kind::Value) naming the option for a text that doesn't convert, a step
-// of 0 or less, or more than maxSweepSteps steps.
+// Raises SettingError (Kind::Value) naming the option for a text that doesn't convert, a
+// frequency of 0 MHz or less (Settings::outputRefusal), a step of 0 or less, a step longer than
+// the span (which would never leave the first frequency), or more than maxSweepSteps steps; so
+// that a sweep is refused before anything is sent.
 SweepSteps sweepSteps(const std::string& from, const std::string& to, const std::string& stepKHz);
+// Where a sweep sends other than what was asked: an end or a step rounded to three decimals
+// (Chips::roundingNote), steps that don't land on `to` (the sweep ends at the last step before
+// it), and a step that isn't a whole number of the setting's channels (a step off the channel
+// grid is sent at the channel at or below it). The texts are the options as given.
+std::vector<std::string> sweepNotes(const SweepSteps& steps, const std::string& from,
+                                    const std::string& to, const std::string& stepKHz,
+                                    const Settings::Resolved& setting);
 
 // The first frequency programmed fully, each further one by its N word alone, every step held
 // for dwellMs from the end of its send. The reference divider is planned once, at the first

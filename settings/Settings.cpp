@@ -2,6 +2,7 @@
 
 #include "chips/FieldChoices.h"
 #include "chips/FrequencyPlan.h"
+#include "chips/PlanNotes.h"
 #include "convert/PortAddress.h"
 #include "convert/PortIO.h"
 #include "links/LinkTable.h"
@@ -55,20 +56,6 @@ void checkFrequency(const Value& value)
     } catch (const PortIO::ConversionError& error) {
         fail(value, error.what());
     }
-}
-
-// No chip makes an output of 0 MHz or below, though the plan would give counters for it: why
-// such an output is refused; nothing for a frequency above 0, and for a text that doesn't
-// convert, which the conversion's own message refuses.
-std::optional<std::string> outputRefusal(const std::string& text)
-{
-    try {
-        if (FrequencyPlan::readFrequency(text) > 0)
-            return std::nullopt;
-    } catch (const PortIO::ConversionError&) {
-        return std::nullopt;
-    }
-    return "'" + text + "' MHz is no output a chip can make: give an output frequency above 0";
 }
 
 std::int32_t integer(const Value& value)
@@ -173,6 +160,7 @@ void planAndCheck(Resolved& resolved, const std::function<std::string(std::strin
 {
     SynthFields& f = resolved.fields;
     const Chips::ChipRow& chip = *resolved.row;
+    const SynthFields asked = f;
     try {
         if (resolved.fromDividers)
             chip.fromDividers(f);
@@ -197,6 +185,7 @@ void planAndCheck(Resolved& resolved, const std::function<std::string(std::strin
                  originOf(Key::b));
     checkCounter(resolved, nCounter, RegisterDecode::FieldName::ACounter, f.aCounter,
                  originOf(Key::a));
+    resolved.notes = Chips::planNotes(chip, asked, f, resolved.fromDividers, latches.nLatch);
 }
 
 // The origin withOutput's messages give every counter.
@@ -433,6 +422,17 @@ Resolved withNextOutput(const Resolved& planned, const std::string& output)
     resolved.fields.output = output;
     planAndCheck(resolved, planFor(output), PlanPart::Counters);
     return resolved;
+}
+
+std::optional<std::string> outputRefusal(const std::string& text)
+{
+    try {
+        if (FrequencyPlan::readFrequency(text) > 0)
+            return std::nullopt;
+    } catch (const PortIO::ConversionError&) {
+        return std::nullopt;
+    }
+    return "'" + text + "' MHz is no output a chip can make: give an output frequency above 0";
 }
 
 Setup settingsOf(const Resolved& resolved)

@@ -110,6 +110,9 @@ struct Resolved {
     LinkChoice link;                     // the link to the board; the parallel port by default
     std::int32_t port = lpt1Address;
     int pauseMs = ShiftDriver::defaultPauseMilliseconds;
+    // Where the plan and the words make something other than what was asked (Chips::planNotes):
+    // a frequency rounded, an output off the channel grid, a B raised. Empty without a chip.
+    std::vector<std::string> notes;
 };
 
 // Converts and checks every setting and runs the plan: from the dividers when r, b or a is
@@ -130,6 +133,12 @@ Resolved withOutput(const Resolved& base, const std::string& output);
 // Its reference divider, made from the reference and the channel spacing, stands as planned;
 // B and A are planned and checked as withOutput does, with its messages.
 Resolved withNextOutput(const Resolved& planned, const std::string& output);
+
+// No chip makes an output of 0 MHz or below, though the plan would give counters for it: why
+// such an output text is refused ("'0' MHz is no output a chip can make: ..."); nothing for a
+// frequency above 0, and for a text that doesn't convert, which the conversion's own message
+// refuses. resolve, withOutput and withNextOutput refuse with it.
+std::optional<std::string> outputRefusal(const std::string& text);
 
 // Every setting of a resolved set-up as the settings file holds it: the chip, each field the
 // direction of the plan reads, the link, the port and the pause; a setup that resolves to the

@@ -387,6 +387,19 @@ TEST(LatchWordCompose, RefusesATableWhoseWidthsDontAddUp)
                  std::logic_error);
 }
 
+TEST(LatchWordFieldValue, ReadsBackEachFieldComposeWrote)
+{
+    const std::string word =
+        LatchWord::compose(smallLatch, {{"Counter", 3}, {"Current", 6}, {"Control", 1}});
+    EXPECT_EQ(LatchWord::fieldValue(smallLatch, word, "Counter"), 3u);
+    EXPECT_EQ(LatchWord::fieldValue(smallLatch, word, "Current"), 6u);
+    EXPECT_EQ(LatchWord::fieldValue(smallLatch, word, "Mode"), 5u);
+    EXPECT_EQ(LatchWord::fieldValue(smallLatch, word, "Control"), 1u);
+    EXPECT_EQ(LatchWord::fieldValue(smallLatch, word, "Gain"), std::nullopt);
+    EXPECT_EQ(LatchWord::fieldValue(smallLatch, word.substr(1), "Counter"), std::nullopt)
+        << "a word of another width isn't read";
+}
+
 TEST(LatchWordCompose, LowBitsCutAValueToItsField)
 {
     EXPECT_EQ(LatchWord::lowBits(0x1234, 8), 0x34u);

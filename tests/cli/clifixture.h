@@ -146,6 +146,8 @@ public:
     std::filesystem::path systemRoot = "/nonexistent-demoboard-system-root";
     bool systemLinkMade = false;
     bool errIsTerminal = false;
+    // Standard output and error as one stream, as they are on a terminal: `out` gets both.
+    bool oneStream = false;
 
     CliRun run(const std::vector<std::string>& arguments)
     {
@@ -172,7 +174,7 @@ public:
         parts.boardSleeper = [](int) {};
         parts.timing = time.timing();
         parts.errIsTerminal = errIsTerminal;
-        return Cli::run(arguments, out, err, std::move(parts));
+        return Cli::run(arguments, out, oneStream ? out : err, std::move(parts));
     }
 };
 

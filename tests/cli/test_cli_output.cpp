@@ -1,6 +1,6 @@
 // An output of 0 MHz or below, which no chip can make, is refused wherever an output is given
-// (--output, a settings file, a sweep's start, a hop's frequencies), with status 3 and nothing
-// sent.
+// (--output, a settings file, a sweep's start and end, a hop's frequencies), with status 3 and
+// nothing sent; so is a sweep whose step can't take it from --from towards --to.
 
 #include "cli/clifixture.h"
 
@@ -48,6 +48,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {"sweep", "--chip", "adf4113", "--from", "-1", "--to", "1", "--step", "200"},
                     "demoboard-cli: --from: '-1' MHz is no output a chip can make: give an "
                     "output frequency above 0\n"},
+        // Without the refusal the sweep would send 15000 steps before it reached 0 MHz.
+        RefusedCase{"ASweepsEnd",
+                    {"sweep", "--chip", "adf4110", "--from", "750", "--to", "0", "--step", "50"},
+                    "demoboard-cli: --to: '0' MHz is no output a chip can make: give an output "
+                    "frequency above 0\n"},
+        RefusedCase{"ASweepsEndBelowZero",
+                    {"sweep", "--chip", "adf4110", "--from", "750", "--to", "-0.5", "--step", "50"},
+                    "demoboard-cli: --to: '-0.5' MHz is no output a chip can make: give an output "
+                    "frequency above 0\n"},
+        RefusedCase{"ASweepsNegativeStep",
+                    {"sweep", "--chip", "adf4110", "--from", "750", "--to", "751", "--step", "-50"},
+                    "demoboard-cli: --step: '-50' kHz is no step: give a step above 0 kHz\n"},
+        RefusedCase{
+            "ASweepsStepLongerThanTheSpan",
+            {"sweep", "--chip", "adf4110", "--from", "750", "--to", "751", "--step", "1500"},
+            "demoboard-cli: --step: 1500 kHz is longer than the span from 750 to 751 MHz "
+            "(1000 kHz): the sweep would never leave 750 MHz; give a step of at most the "
+            "span\n"},
         RefusedCase{"AHopsSecondFrequency",
                     {"hop", "--chip", "adf4113", "--f1", "100", "--f2", "0.000"},
                     "demoboard-cli: --f2: '0.000' MHz is no output a chip can make: give an "
