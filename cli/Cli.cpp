@@ -185,8 +185,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 checkStandardInput(*command);
                 // Beside a file on standard output, the command's own output goes to standard
                 // error, so that the file stays whole.
-                Context own{fileTakesStandardOutput(*command) ? err : out, err, parts,
-                            context.json, context.verbose, context.quiet};
+                Context own{fileTakesStandardOutput(*command) ? err : out,
+                            err,
+                            parts,
+                            context.json,
+                            context.verbose,
+                            context.quiet};
                 status = made->run(own);
                 break;
             }
