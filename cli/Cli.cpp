@@ -217,8 +217,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return exitPortOrFile;
     }
     // What standard output refused (a full disk, a terminal gone) is no success; a failure of
-    // a file (the capture on standard output among them) has said so already.
-    if (!out.flush() && status != exitPortOrFile) {
+    // a file (the capture on standard output among them) has said so already, and so has a run
+    // that a closed standard output stopped (SIGPIPE).
+    if (!out.flush() && status != exitPortOrFile && status < 128) {
         err << programName << ": Can't write to standard output: what was printed is incomplete."
             << std::endl;
         if (status == exitDone)

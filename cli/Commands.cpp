@@ -540,7 +540,7 @@ public:
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
-                // Ctrl+C is how a hop without a count ends; SIGTERM and SIGHUP are not. That end
+                // Ctrl+C is how a hop without a count ends; SIGTERM, SIGHUP and SIGPIPE are not. That end
                 // is no error: --quiet leaves its line out.
                 const int status =
                     Interrupt::exitStatus(signal, count ? exitInterrupted : exitDone);

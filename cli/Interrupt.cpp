@@ -7,7 +7,10 @@ namespace Interrupt {
 
 namespace {
 
-constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a reader of standard output that went away (`| head`) stops a run as the others
+// do, between two words, rather than killing the program with a word half on the wires and
+// the capture cut.
+constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 volatile std::sig_atomic_t flag = 0;
 struct sigaction previous[std::size(handled)]{};
@@ -53,6 +56,8 @@ const char* causeName(int signal)
         return "SIGTERM";
     case SIGHUP:
         return "SIGHUP";
+    case SIGPIPE:
+        return "SIGPIPE (the reader of standard output went away)";
     default:
         return "Ctrl+C";
     }
@@ -60,7 +65,7 @@ const char* causeName(int signal)
 
 int exitStatus(int signal, int ctrlCStatus)
 {
-    return signal == SIGTERM || signal == SIGHUP ? 128 + signal : ctrlCStatus;
+    return signal == SIGTERM || signal == SIGHUP || signal == SIGPIPE ? 128 + signal : ctrlCStatus;
 }
 
 } // namespace Interrupt

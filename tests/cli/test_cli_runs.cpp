@@ -248,7 +248,7 @@ TEST_P(Signals, EndTheRunAfterTheWordOnTheWiresWithTheSignalsStatus)
                          : VcdReader::readCapture(capture)) captured.push_back(word.bits));
     EXPECT_EQ(captured, c.words);
     // The handlers went with the run.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         struct sigaction now {};
         sigaction(signal, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
@@ -273,6 +273,15 @@ INSTANTIATE_TEST_SUITE_P(
                    concat(adfFullProgramming("750"), {adfNWord("750.050")}),
                    "demoboard-cli: stopped by SIGHUP after step 2 of 21.\n",
                    128 + SIGHUP},
+        // A closed standard output (`sweep ... | head`) stops the run between two words too.
+        SignalCase{"SigpipeDuringASweep",
+                   SIGPIPE,
+                   {"sweep", "--chip", "adf4110", "--from", "750", "--to", "751", "--step", "50"},
+                   150,
+                   concat(adfFullProgramming("750"), {adfNWord("750.050")}),
+                   "demoboard-cli: stopped by SIGPIPE (the reader of standard output went away) "
+                   "after step 2 of 21.\n",
+                   128 + SIGPIPE},
         // Ctrl+C is how a hop without a count ends (status 0); SIGTERM is not.
         SignalCase{"SigtermEndsAHopWithoutACount",
                    SIGTERM,
