@@ -662,8 +662,9 @@ public:
             });
             out << (count ? "\n  ]" : "]") << "\n}" << std::endl;
         } else {
-            out << "The capture '" << capturePath << "' holds " << end.words
-                << (end.words == 1 ? " word" : " words") << ".\n";
+            out << (capturePath == "-" ? std::string("The capture on standard input")
+                                       : "The capture '" + capturePath + "'")
+                << " holds " << end.words << (end.words == 1 ? " word" : " words") << ".\n";
             if (guessed)
                 out << "No --chip given: each word is read as the chip its length suggests, "
                        "a guess.\n";

@@ -92,9 +92,11 @@ TEST(CliStandardInput, DecodeOfStandardInputReadsItOnce)
     const CliRun fromInput = cli.run({"decode", "-", "--chip", "adf4113"});
     ASSERT_EQ(fromInput.status, Cli::exitDone) << fromInput.err;
     std::string expected = fromFile.out;
-    expected.replace(expected.find(capture.string()), capture.string().size(), "-");
+    const std::string named = "The capture '" + capture.string() + "'";
+    expected.replace(expected.find(named), named.size(), "The capture on standard input");
     EXPECT_EQ(fromInput.out, expected);
-    EXPECT_NE(fromInput.out.find("holds 3 words"), std::string::npos) << fromInput.out;
+    EXPECT_NE(fromInput.out.find("The capture on standard input holds 3 words."), std::string::npos)
+        << fromInput.out;
 }
 
 TEST(CliStandardInput, RegisterFilesFromStandardInput)
