@@ -340,7 +340,7 @@ CaptureEnd readCapture(const std::string& path,
     std::ifstream in;
     if (const std::string whyNot = openToRead(path, in); !whyNot.empty())
         throw CaptureReadError("Can't read the capture '" + path + "': " + whyNot + ".");
-    return Reader(path, in, onWord).run();
+    return Reader(placeName(path), in, onWord).run();
 }
 
 std::vector<CapturedWord> readCapture(const std::string& path)

@@ -259,7 +259,15 @@ std::vector<std::string> readFile(const std::string& path, const Chips::ChipRow*
     if (const std::string whyNot = openToRead(path, in); !whyNot.empty())
         throw RegisterFileError("Can't read the register file '" + path + "': " + whyNot + ".");
     content << in.rdbuf();
-    return read(content.str(), path == standardInputName ? "standard input" : path, chip);
+    std::vector<std::string> words = read(content.str(), placeName(path), chip);
+    // A set of no words is a wrong or empty file, not a send of nothing that looks like a
+    // success.
+    if (words.empty())
+        throw RegisterFileError((path == standardInputName ? std::string("Standard input")
+                                                           : "The register file '" + path + "'") +
+                                " holds no register word: give one hex word a line, such as "
+                                "0x5FF893 or R0 0x5FF893.");
+    return words;
 }
 
 } // namespace RegisterFile

@@ -75,7 +75,7 @@ std::string typeName(toml::node_type type)
 
 std::string place(const std::string& path, const toml::source_region& source)
 {
-    return path + ":" + std::to_string(source.begin.line);
+    return placeName(path) + ":" + std::to_string(source.begin.line);
 }
 
 std::string keyList()

@@ -25,7 +25,8 @@ public:
     explicit StandardInput(const std::string& text)
         : path_(fs::temp_directory_path() /
                 ("demoboard-stdin-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name()))
+                 std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 std::to_string(++made_)))
     {
         std::ofstream(path_, std::ios::binary) << text;
         saved_ = ::dup(STDIN_FILENO);
@@ -44,6 +45,7 @@ public:
     std::string path() const { return path_.string(); }
 
 private:
+    static inline int made_ = 0;
     fs::path path_;
     int saved_ = -1;
 };
@@ -66,15 +68,69 @@ TEST(CliStandardInput, SettingsFromStandardInput)
     EXPECT_NE(fromInput.out.find("\"output_mhz\""), std::string::npos) << fromInput.out;
 }
 
-TEST(CliStandardInput, ABadSettingsInputSaysWhere)
+// A bad line read from standard input is placed as "standard input:LINE", whichever kind of
+// file was read there.
+struct BadInputCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* input;
+    int status;
+    const char* message;
+};
+
+class BadStandardInput : public testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadStandardInput, SaysWhereOnStandardInput)
 {
+    const BadInputCase& c = GetParam();
     CliFixture cli;
-    const StandardInput in("chip = \"lmx2326\"\noutput = \"7a0\"\n");
-    const CliRun run = cli.run({"words", "--settings", "-"});
-    EXPECT_EQ(run.status, Cli::exitValue);
-    EXPECT_EQ(run.err, "demoboard-cli: -:2: key 'output': '7a0' is not a valid floating point "
-                       "value\n");
+    const StandardInput in(c.input);
+    const CliRun run = cli.run(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.message);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadStandardInput,
+    testing::Values(
+        BadInputCase{"Settings",
+                     {"words", "--settings", "-"},
+                     "chip = \"lmx2326\"\noutput = \"7a0\"\n",
+                     Cli::exitValue,
+                     "demoboard-cli: standard input:2: key 'output': '7a0' is not a valid "
+                     "floating point value\n"},
+        BadInputCase{"Capture",
+                     {"decode", "-"},
+                     "garbage\n",
+                     Cli::exitPortOrFile,
+                     "demoboard-cli: standard input:1: this is not a Value Change Dump: "
+                     "'garbage' where a declaration ($var, $scope, ...) should be.\n"},
+        BadInputCase{"RegisterFile",
+                     {"send", "--chip", "adf4113", "--virtual", "--from", "-"},
+                     "R0 zz\n",
+                     Cli::exitPortOrFile,
+                     "demoboard-cli: standard input:1: 'R0 zz' is no register word: give one hex "
+                     "word a line, such as 0x5FF893 or R0 0x5FF893\n"},
+        // Nothing sent is no success: an empty set is refused, for every command that reads one.
+        BadInputCase{"NoWords",
+                     {"send", "--chip", "adf4113", "--virtual", "--from", "-"},
+                     "# only a comment\n",
+                     Cli::exitPortOrFile,
+                     "demoboard-cli: Standard input holds no register word: give one hex word a "
+                     "line, such as 0x5FF893 or R0 0x5FF893.\n"},
+        BadInputCase{"NoWordsInJson",
+                     {"custom", "--virtual", "--from", "-"},
+                     "{\"words\": []}\n",
+                     Cli::exitPortOrFile,
+                     "demoboard-cli: Standard input holds no register word: give one hex word a "
+                     "line, such as 0x5FF893 or R0 0x5FF893.\n"},
+        BadInputCase{"NoWordsToCompare",
+                     {"diff", "--chip", "adf4113", "-"},
+                     "",
+                     Cli::exitPortOrFile,
+                     "demoboard-cli: Standard input holds no register word: give one hex word a "
+                     "line, such as 0x5FF893 or R0 0x5FF893.\n"}),
+    caseName);
 
 TEST(CliStandardInput, DecodeOfStandardInputReadsItOnce)
 {

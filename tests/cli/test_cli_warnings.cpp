@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,7 +35,16 @@ TEST_P(Warnings, SayWhatIsSentInsteadOfWhatWasAsked)
     CliFixture cli;
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"--pause-ms", "0"});
+    // "WORDS": a register file of the adf4110's start words.
+    const std::filesystem::path words = std::filesystem::temp_directory_path() /
+                                        ("demoboard-warnings-" + std::to_string(::getpid()));
+    for (std::string& argument : arguments)
+        if (argument == "WORDS") {
+            std::ofstream(words) << "0x5FF893\n0x000320\n0x23A921\n";
+            argument = words.string();
+        }
     const CliRun run = cli.run(arguments);
+    std::filesystem::remove(words);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, c.err);
 }
@@ -86,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "is sent\n"},
         // The words of a file go out as they are.
         WarningCase{"NoneForTheWordsOfAFile",
-                    {"send", "--chip", "adf4110", "--output", "750.03", "--from", "/dev/null"},
+                    {"send", "--chip", "adf4110", "--output", "750.03", "--from", "WORDS"},
                     ""}),
     caseName);
 
