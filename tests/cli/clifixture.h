@@ -11,6 +11,8 @@
 #include "support/RecordingLink.h"
 #include "support/fakelinks.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -196,4 +198,14 @@ inline std::vector<std::string> bitsOfAll(std::initializer_list<std::uint32_t> h
 inline std::vector<std::string> wordsOf(const Latches& latches)
 {
     return {latches.initLatch, latches.referenceLatch, latches.nLatch};
+}
+
+// The lines of a sweep's or a hop's --json output (one JSON value a line), each parsed.
+inline std::vector<nlohmann::json> jsonLines(const std::string& out)
+{
+    std::istringstream lines(out);
+    std::vector<nlohmann::json> parsed;
+    for (std::string line; std::getline(lines, line);)
+        parsed.push_back(nlohmann::json::parse(line));
+    return parsed;
 }

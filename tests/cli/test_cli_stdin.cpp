@@ -1,6 +1,6 @@
 // '-' for standard input wherever demoboard-cli reads a file: --settings -, decode -, send
-// --from - and diff -, each reading what standard input holds as the file would be read; two of
-// them in one command are a usage error, since standard input can be read only once.
+// --from - and diff -, each reading what standard input holds as the file would be read (two of
+// them in one command are a usage error: test_cli_stdout.cpp).
 
 #include "cli/clifixture.h"
 
@@ -173,45 +173,5 @@ TEST(CliStandardInput, RegisterFilesFromStandardInput)
         EXPECT_EQ(diff.out, "Comparing - with the setting (ADF4110 family):\nNo field differs.\n");
     }
 }
-
-struct TwiceCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string err;
-};
-
-class StandardInputTwice : public testing::TestWithParam<TwiceCase> {};
-
-// The second file would read an empty standard input: a diff against nothing, a send of no words.
-TEST_P(StandardInputTwice, IsAUsageError)
-{
-    CliFixture cli;
-    const CliRun run = cli.run(GetParam().arguments);
-    EXPECT_EQ(run.status, Cli::exitUsage);
-    EXPECT_EQ(run.err, GetParam().err);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(cli.port.writesSeen(), 0U);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Commands, StandardInputTwice,
-    testing::Values(
-        TwiceCase{"DiffOfTwo",
-                  {"diff", "-", "-", "--chip", "adf4113"},
-                  "demoboard-cli: the file '-' and the file '-': standard input can be read only "
-                  "once; give the other a file name\n"},
-        TwiceCase{"DiffAndSettings",
-                  {"diff", "-", "--settings", "-"},
-                  "demoboard-cli: the file '-' and --settings -: standard input can be read only "
-                  "once; give the other a file name\n"},
-        TwiceCase{"SendSettingsAndFrom",
-                  {"send", "--settings", "-", "--from", "-"},
-                  "demoboard-cli: --settings - and --from -: standard input can be read only "
-                  "once; give the other a file name\n"},
-        TwiceCase{"CustomSettingsAndFrom",
-                  {"custom", "--from", "-", "--settings", "-", "--virtual"},
-                  "demoboard-cli: --from - and --settings -: standard input can be read only "
-                  "once; give the other a file name\n"}),
-    caseName);
 
 } // namespace

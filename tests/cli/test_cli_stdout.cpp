@@ -142,9 +142,11 @@ struct TwoFilesCase {
     std::string err;
 };
 
-class TwoFilesOnStandardOutput : public testing::TestWithParam<TwoFilesCase> {};
+class TwoFilesOnOneStandardStream : public testing::TestWithParam<TwoFilesCase> {};
 
-TEST_P(TwoFilesOnStandardOutput, IsAUsageError)
+// Standard output carries one file whole, and standard input can be read only once (the second
+// reader would find it empty: a diff against nothing, a send of no words).
+TEST_P(TwoFilesOnOneStandardStream, IsAUsageError)
 {
     CliFixture cli;
     const CliRun run = cli.run(GetParam().arguments);
@@ -155,7 +157,7 @@ TEST_P(TwoFilesOnStandardOutput, IsAUsageError)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, TwoFilesOnStandardOutput,
+    Options, TwoFilesOnOneStandardStream,
     testing::Values(
         TwoFilesCase{"SaveAndCapture",
                      {"send", "--chip", "adf4113", "--save", "-", "--capture", "-"},
@@ -164,7 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
         TwoFilesCase{"WordsOutAndSave",
                      {"words", "--chip", "adf4113", "--save=-", "--out", "-"},
                      "demoboard-cli: --out - and --save -: standard output can carry only one of "
-                     "them; give the other a file name\n"}),
+                     "them; give the other a file name\n"},
+        TwoFilesCase{
+            "DiffOfTwo",
+            {"diff", "-", "-", "--chip", "adf4113"},
+            "demoboard-cli: the file '-' and the file '-': standard input can be read only "
+            "once; give the other a file name\n"},
+        TwoFilesCase{
+            "DiffAndSettings",
+            {"diff", "-", "--settings", "-"},
+            "demoboard-cli: the file '-' and --settings -: standard input can be read only "
+            "once; give the other a file name\n"},
+        TwoFilesCase{"SendSettingsAndFrom",
+                     {"send", "--settings", "-", "--from", "-"},
+                     "demoboard-cli: --settings - and --from -: standard input can be read only "
+                     "once; give the other a file name\n"},
+        TwoFilesCase{"CustomSettingsAndFrom",
+                     {"custom", "--from", "-", "--settings", "-", "--virtual"},
+                     "demoboard-cli: --from - and --settings -: standard input can be read only "
+                     "once; give the other a file name\n"}),
     caseName);
 
 // A standard output that takes nothing, as a full disk does.

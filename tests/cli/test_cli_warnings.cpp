@@ -103,16 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ""}),
     caseName);
 
-// The lines of a sweep's --json output, each parsed.
-std::vector<nlohmann::json> jsonLines(const std::string& out)
-{
-    std::istringstream lines(out);
-    std::vector<nlohmann::json> parsed;
-    for (std::string line; std::getline(lines, line);)
-        parsed.push_back(nlohmann::json::parse(line));
-    return parsed;
-}
-
 TEST(WarningsInJson, AreAnArrayBesideTheResultsAndOnlyWhenThereAreAny)
 {
     const std::string note =
