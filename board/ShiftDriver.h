@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/PortLink.h"
+#include "board/DefaultPause.h"
 #include "board/Wires.h"
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class PortLink;
 class PortWires;
 
 // Receives each latch word after it has been sent: the window's output log.
@@ -20,7 +21,7 @@ using LogSink = std::function<void(const std::string& line)>;
 class ShiftDriver {
 public:
     // The pause before and after each clock pulse that the board was designed for.
-    static constexpr int defaultPauseMilliseconds = 10;
+    static constexpr int defaultPauseMilliseconds = defaultPauseMs;
 
     // Create: for a send to the port at baseAddress over any link (a link without a port
     // address ignores it), with the pause on each side of a clock pulse (0 for none, for a

@@ -1,7 +1,8 @@
 #include "dialogs/boardlinkform.h"
 
-#include "board/PortLink.h"
+#include "board/PortError.h"
 #include "dialogs/errorreport.h"
+#include "links/LinkTable.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "links/DeviceSearch.h"
 
-#include "board/PortLink.h"
+#include "board/PortError.h"
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
 #include "links/LinkTable.h"

@@ -2,6 +2,7 @@
 
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
+#include "links/LinkTable.h"
 
 #include <system_error>
 

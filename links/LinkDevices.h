@@ -1,6 +1,5 @@
 #pragma once
 
-#include "links/LinkTable.h"
 #include "links/ParportDirectory.h"
 
 #include <memory>
@@ -9,6 +8,7 @@
 
 class FtdiSystem;
 class GpioSystem;
+struct LinkKind;
 
 // What this computer has for the links to the board: the parallel ports the kernel reports,
 // the gpiochips and the FTDI adapters.

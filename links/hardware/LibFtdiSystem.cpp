@@ -1,3 +1,4 @@
+#include "board/PortError.h"
 #include "links/FtdiLink.h"
 #include "links/hardware/HardwareLinks.h"
 

@@ -1,8 +1,9 @@
 // What Board Link... lists for each kind of link: the parallel ports (the kernel's list, else
 // proc/ioports), the gpiochips, and the FTDI adapters, with what keeps one from being used.
 
-#include "board/PortLink.h"
+#include "board/PortError.h"
 #include "links/LinkDevices.h"
+#include "links/LinkTable.h"
 #include "support/fakelinks.h"
 
 #include <gtest/gtest.h>
