@@ -47,7 +47,14 @@ void addPorts(const std::filesystem::path& root, Found& found)
 void addGpioChips(GpioSystem& gpio, Found& found)
 {
     const std::string wires = wiresOfForm("gpio");
-    for (const std::string& path : gpio.chipPaths()) {
+    std::vector<std::string> paths;
+    try {
+        paths = gpio.chipPaths();
+    } catch (const PortError& error) {
+        found.notSearched.push_back({"gpio", error.what()});
+        return;
+    }
+    for (const std::string& path : paths) {
         FoundDevice device;
         device.kind = "gpio";
         device.node = path;
