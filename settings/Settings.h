@@ -2,7 +2,7 @@
 
 #include "board/DefaultPause.h"
 #include "chips/SynthFields.h"
-#include "convert/PortAddress.h"
+#include "convert/LptAddresses.h"
 #include "links/LinkChoice.h"
 
 #include <cstdint>

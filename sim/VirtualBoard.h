@@ -4,7 +4,7 @@
 #include "board/PortLink.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
-#include "convert/PortAddress.h"
+#include "convert/LptAddresses.h"
 #include "sim/BoardSleeper.h"
 #include "sim/RegisterDecode.h"
 

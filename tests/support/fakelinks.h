@@ -5,7 +5,7 @@
 
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
-#include "convert/PortAddress.h"
+#include "convert/LptAddresses.h"
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
 #include "links/MpsseLink.h"
