@@ -1,7 +1,6 @@
 #pragma once
 
 #include "board/DefaultPause.h"
-#include "board/Wires.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,8 +8,11 @@
 #include <string>
 #include <vector>
 
+class BoardLink;
 class PortLink;
 class PortWires;
+class WordLink;
+class Wires;
 
 // Receives each latch word after it has been sent: the window's output log.
 using LogSink = std::function<void(const std::string& line)>;
