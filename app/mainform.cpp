@@ -5,7 +5,7 @@
 #include "app/customrows.h"
 #include "app/leavingfocus.h"
 #include "app/registerfieldswindow.h"
-#include "board/PortLink.h"
+#include "board/PortError.h"
 #include "chips/ChipDrivers.h"
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"

@@ -3,7 +3,7 @@
 #include "board/ShiftDriver.h"
 #include "chips/ChipTable.h"
 #include "chips/SynthFields.h"
-#include "convert/PortAddress.h"
+#include "convert/LptAddresses.h"
 #include "links/DeviceSearch.h"
 #include "links/LinkChoice.h"
 #include "settings/Settings.h"

@@ -4,7 +4,6 @@
 
 #include "ui_mainform.h"
 
-#include "board/PortLink.h"
 #include "board/Wires.h"
 #include "chips/FieldChoices.h"
 #include "dialogs/boardlinkform.h"

@@ -6,6 +6,7 @@
 // chip or FTDI adapter adds its own read time (an FTDI pin read is a USB round trip).
 //   lock_time_bench [EDGES]      (200 edges by default)
 
+#include "board/PortLink.h"
 #include "board/WireMap.h"
 #include "cli/Runner.h"
 #include "links/LinkFactory.h"

@@ -10,6 +10,7 @@
 #include "links/LinkFactory.h"
 #include "server/Server.h"
 #include "settings/Settings.h"
+#include "sim/VirtualBoard.h"
 
 #include <asio.hpp>
 

@@ -1,15 +1,8 @@
 #pragma once
 
-#include <cstdint>
-#include <stdexcept>
-#include <string>
+#include "board/PortError.h"
 
-// A fault of the port itself: no port at the address, no permission, the port busy.
-// The message tells the user what went wrong and what to do about it.
-class PortError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include <cstdint>
 
 // Byte access to I/O port addresses, and the pause between the edges of the serial link.
 // The chip drivers reach the port only through this interface, so the real port, the

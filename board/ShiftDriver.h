@@ -1,7 +1,6 @@
 #pragma once
 
-#include "board/PortLink.h"
-#include "board/Wires.h"
+#include "board/DefaultPause.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,7 +8,11 @@
 #include <string>
 #include <vector>
 
+class BoardLink;
+class PortLink;
 class PortWires;
+class WordLink;
+class Wires;
 
 // Receives each latch word after it has been sent: the window's output log.
 using LogSink = std::function<void(const std::string& line)>;
@@ -20,7 +23,7 @@ using LogSink = std::function<void(const std::string& line)>;
 class ShiftDriver {
 public:
     // The pause before and after each clock pulse that the board was designed for.
-    static constexpr int defaultPauseMilliseconds = 10;
+    static constexpr int defaultPauseMilliseconds = defaultPauseMs;
 
     // Create: for a send to the port at baseAddress over any link (a link without a port
     // address ignores it), with the pause on each side of a clock pulse (0 for none, for a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chips/RegisterLatch.h"
+
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -14,10 +16,6 @@
 // (chips/LatchWord) and the virtual board decodes words with the same tables, so the two can't
 // drift apart.
 namespace RegisterMap {
-
-// The latch a word sets, as its two control bits (bits 1-0) say: 00 reference, 01 N counter,
-// 10 function, 11 initialization. The function and initialization latches share one layout.
-enum class Latch { None, Reference, NCounter, Function, Initialization };
 
 // What a field's value selects, in words ("16/17", "digital lock detect").
 using Meaning = std::string (*)(std::uint32_t value);

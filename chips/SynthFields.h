@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chips/RegisterMap.h"
+#include "chips/RegisterLatch.h"
 
 #include <cstdint>
 #include <string>

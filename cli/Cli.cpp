@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include "board/PortError.h"
 #include "capture/VcdCapture.h"
 #include "capture/VcdReader.h"
 #include "cli/CommandLine.h"

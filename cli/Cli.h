@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/Runner.h"
-#include "sim/VirtualBoard.h"
+#include "sim/BoardSleeper.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -44,7 +44,7 @@ struct Parts {
     // Where the kernel's files are (its parallel ports, /dev), for the devices `list` finds.
     std::filesystem::path systemRoot = "/";
     // The virtual board's pauses; by default real ones.
-    VirtualBoard::Sleeper boardSleeper;
+    BoardSleeper boardSleeper;
     // The holds between words; by default the steady clock and a real sleep.
     std::optional<Runner::Timing> timing;
     // Whether standard error is a terminal (the progress display shows only there).

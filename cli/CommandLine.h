@@ -3,6 +3,7 @@
 // What the commands of demoboard-cli share: their options of the settings and of the link,
 // the settings they give, and a run on the board with its progress and its report.
 
+#include "board/PortError.h"
 #include "cli/Cli.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
@@ -12,6 +13,7 @@
 #include "convert/PortIO.h"
 #include "links/LinkFactory.h"
 #include "settings/Settings.h"
+#include "sim/VirtualBoard.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>

@@ -12,6 +12,7 @@
 #include "server/Serve.h"
 #include "settings/RegisterFile.h"
 #include "sim/RegisterDecode.h"
+#include "sim/VirtualBoard.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,6 @@
 #include "cli/Report.h"
 
+#include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
 #include "convert/PortIO.h"
 #include "sim/RegisterDecode.h"

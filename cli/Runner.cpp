@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "board/PortError.h"
 #include "board/Wires.h"
 #include "chips/ChipDrivers.h"
 #include "chips/ChipTable.h"

@@ -1,5 +1,6 @@
 #include "dialogs/boardlinkform.h"
 
+#include "board/PortError.h"
 #include "dialogs/errorreport.h"
 #include "links/LinkTable.h"
 

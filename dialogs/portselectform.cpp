@@ -1,5 +1,6 @@
 #include "dialogs/portselectform.h"
 
+#include "convert/PortAddress.h"
 #include "dialogs/errorreport.h"
 #include "dialogs/formactivation.h"
 

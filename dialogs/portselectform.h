@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/PortAddress.h"
+#include "convert/LptAddresses.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "links/DeviceSearch.h"
 
-#include "board/PortLink.h"
+#include "board/PortError.h"
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
 #include "links/LinkTable.h"
@@ -56,7 +56,14 @@ void addGpioChips(GpioSystem* gpio, Found& found)
         return;
     }
     const std::string wires = wiresOfForm("gpio");
-    for (const std::string& path : gpio->chipPaths()) {
+    std::vector<std::string> paths;
+    try {
+        paths = gpio->chipPaths();
+    } catch (const PortError& error) {
+        found.notSearched.push_back({"gpio", error.what(), true});
+        return;
+    }
+    for (const std::string& path : paths) {
         FoundDevice device;
         device.kind = "gpio";
         device.node = path;

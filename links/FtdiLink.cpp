@@ -1,5 +1,7 @@
 #include "links/FtdiLink.h"
 
+#include "board/PortError.h"
+#include "links/LinkTable.h"
 #include "links/LinkText.h"
 
 #include <utility>

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "links/LineLink.h"
-#include "links/LinkTable.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct LinkKind;
 
 // The few calls of libftdi that the FTDI link makes, so that tests can stand in for the USB.
 

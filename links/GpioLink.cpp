@@ -1,5 +1,7 @@
 #include "links/GpioLink.h"
 
+#include "board/PortError.h"
+#include "links/LinkTable.h"
 #include "links/LinkText.h"
 
 #include <algorithm>

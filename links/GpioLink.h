@@ -1,13 +1,14 @@
 #pragma once
 
 #include "links/LineLink.h"
-#include "links/LinkTable.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct LinkKind;
 
 // The few calls of the Linux GPIO character device (libgpiod) that the GPIO link makes, so
 // that tests can stand in for the kernel. Calls that can fail return a negative errno value.

@@ -1,5 +1,7 @@
 #include "links/LineLink.h"
 
+#include "board/PortError.h"
+
 #include <utility>
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "board/DeadlinePacer.h"
-#include "board/PortLink.h"
 #include "board/Wires.h"
 #include "links/LinkChoice.h"
 

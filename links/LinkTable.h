@@ -2,7 +2,7 @@
 
 #include "board/Wires.h"
 #include "links/LinkChoice.h"
-#include "sim/VirtualBoard.h"
+#include "sim/BoardSleeper.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +15,7 @@ class FtdiSystem;
 class GpioSystem;
 class PortLink;
 class SpidevSystem;
+class VirtualBoard;
 
 // What the links are built on. The program passes the real libraries; tests pass fakes.
 struct LinkSystems {
@@ -27,7 +28,7 @@ struct LinkSystems {
     // The kernel's SPI devices (spidev); without it an SPI link can't be built.
     std::shared_ptr<SpidevSystem> spidev;
     // The virtual board's pauses; by default real ones.
-    VirtualBoard::Sleeper boardSleeper;
+    BoardSleeper boardSleeper;
 };
 
 // A link as its row makes it. The virtual board is also needed as a board, for its window.

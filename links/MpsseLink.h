@@ -1,14 +1,15 @@
 #pragma once
 
-#include "board/PortLink.h"
 #include "board/Wires.h"
 #include "links/FtdiLink.h"
-#include "links/LinkTable.h"
+#include "links/LinkChoice.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct LinkKind;
 
 // The MPSSE commands the link sends (FTDI's application note AN 108).
 namespace Mpsse {

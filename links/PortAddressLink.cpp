@@ -2,8 +2,10 @@
 
 #include "board/PortLink.h"
 #include "board/WireMap.h"
+#include "links/LinkTable.h"
 #include "links/LinkText.h"
 #include "links/SystemPortLink.h"
+#include "sim/VirtualBoard.h"
 
 #include <stdexcept>
 #include <utility>

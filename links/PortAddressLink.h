@@ -2,13 +2,14 @@
 
 #include "board/PortWires.h"
 #include "board/Wires.h"
-#include "links/LinkTable.h"
+#include "links/LinkChoice.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 
+struct LinkKind;
 class PortLink;
 
 // A port link (the system's parallel ports, the virtual board) as a board link: the wires of a

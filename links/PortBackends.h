@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/PortLink.h"
+#include "board/PortError.h"
 #include "links/ParportDirectory.h"
 
 #include <cstdint>

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "board/PortLink.h"
 #include "board/Wires.h"
-#include "links/LinkTable.h"
+#include "links/LinkChoice.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct LinkKind;
 
 // The few calls of the kernel's spidev driver (linux/spi/spidev.h) that the SPI link makes, so
 // that tests can stand in for the device. Each returns 0, or the errno of the failure.

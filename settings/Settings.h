@@ -1,9 +1,8 @@
 #pragma once
 
-#include "board/ShiftDriver.h"
-#include "chips/ChipTable.h"
+#include "board/DefaultPause.h"
 #include "chips/SynthFields.h"
-#include "convert/PortAddress.h"
+#include "convert/LptAddresses.h"
 #include "links/LinkChoice.h"
 
 #include <cstdint>
@@ -13,6 +12,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Chips {
+struct ChipRow;
+}
 
 // The settings of a set-up, shared by the window and the command line: the chip, every field
 // of the chip's pages as the window's texts, the link to the board, the port and the pause
@@ -109,7 +112,7 @@ struct Resolved {
     bool outputGiven = false;            // the output frequency was given (the window copies it on)
     LinkChoice link;                     // the link to the board; the parallel port by default
     std::int32_t port = lpt1Address;
-    int pauseMs = ShiftDriver::defaultPauseMilliseconds;
+    int pauseMs = defaultPauseMs;
     // Where the plan and the words make something other than what was asked (Chips::planNotes):
     // a frequency rounded, an output off the channel grid, a B raised. Empty without a chip.
     std::vector<std::string> notes;

@@ -1,5 +1,7 @@
 #include "sim/RegisterDecode.h"
 
+#include "chips/ChipTable.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>

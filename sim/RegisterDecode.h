@@ -1,6 +1,5 @@
 #pragma once
 
-#include "chips/ChipTable.h"
 #include "chips/RegisterMap.h"
 
 #include <cstdint>
@@ -8,6 +7,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Chips {
+struct ChipRow;
+}
 
 // Reads latch words back into the chip's register fields, the way the chip itself takes them:
 // the chip is told (its row of the chip table), the word's two lowest bits give the latch, and

@@ -4,7 +4,8 @@
 #include "board/PortLink.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
-#include "convert/PortAddress.h"
+#include "convert/LptAddresses.h"
+#include "sim/BoardSleeper.h"
 #include "sim/RegisterDecode.h"
 
 #include <cstddef>
@@ -31,7 +32,7 @@ struct WireSample {
 class VirtualBoard : public PortLink {
 public:
     // Pauses the calling thread; tests pass one that only counts.
-    using Sleeper = std::function<void(int milliseconds)>;
+    using Sleeper = BoardSleeper;
     // Told of each word right after it has been latched and applied.
     using WordListener = std::function<void(const std::string& word)>;
 

@@ -1,6 +1,7 @@
 // The factory that builds each kind of link from its text, on the systems it is given.
 
 #include "links/LinkFactory.h"
+#include "sim/VirtualBoard.h"
 #include "support/RecordingLink.h"
 #include "support/fakelinks.h"
 

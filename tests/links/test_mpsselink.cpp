@@ -2,6 +2,7 @@
 // word (the chip select, the clocked bits in SPI mode 3, the clock divisor), one USB write per
 // word for each chip's words, and what the user is told when the adapter can't serve.
 
+#include "board/PortError.h"
 #include "chips/ChipDrivers.h"
 #include "convert/PortIO.h"
 #include "links/LinkTable.h"

@@ -2,6 +2,7 @@
 // status pin of the parallel port, a GPIO line, an FTDI pin, the virtual board's own MUXOUT),
 // on fakes that play the input as a test says.
 
+#include "board/PortLink.h"
 #include "board/ShiftDriver.h"
 #include "board/WireMap.h"
 #include "chips/ADF4110_1_2_3.h"
@@ -11,6 +12,7 @@
 #include "links/GpioLink.h"
 #include "links/LinkFactory.h"
 #include "links/PortAddressLink.h"
+#include "sim/VirtualBoard.h"
 #include "support/CaseName.h"
 #include "support/fakelinks.h"
 

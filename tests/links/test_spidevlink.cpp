@@ -2,6 +2,7 @@
 // SPI mode, chip-select level and clock of every transfer for each chip's words, and what the
 // user is told when the device can't be used.
 
+#include "board/PortError.h"
 #include "chips/ChipDrivers.h"
 #include "convert/PortIO.h"
 #include "links/LinkTable.h"

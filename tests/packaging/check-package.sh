@@ -96,7 +96,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = demoboard ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
 [ "$(field Recommends)" = fonts-wine ] || fail "Recommends: $(field Recommends)"
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
+# libgpiod2, libftdi1-2 and libusb-1.0-0 are loaded when a link needs them, named by packaging/.
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6 libgpiod2 libftdi1-2 libusb-1.0-0; do
     field Depends | grep -q "\b$library (>=" || fail "Depends doesn't name $library: $(field Depends)"
 done
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the description has no long part: $(field Description)"

@@ -10,6 +10,7 @@
 #include "convert/PortIO.h"
 #include "dialogs/versioninfo.h"
 #include "server/Scpi.h"
+#include "sim/VirtualBoard.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

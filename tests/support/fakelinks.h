@@ -3,9 +3,10 @@
 // Stand-ins for the GPIO character devices, the FTDI library and the kernel's spidev devices:
 // they record what the links ask of them and fail where a test says.
 
+#include "board/PortError.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
-#include "convert/PortAddress.h"
+#include "convert/LptAddresses.h"
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
 #include "links/MpsseLink.h"

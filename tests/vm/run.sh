@@ -69,8 +69,10 @@ vmlinuz=$kdir/root/boot/vmlinuz-$kver
 # The kernel has no gpio-sim: built from its own source once, and kept in the cache.
 bash "$here/build-gpio-sim.sh" "$kpkg" "$(cat "$kdir/version")" "$kdir/gpio-sim"
 
-# The initramfs: busybox, the program with the libraries ldd finds and the loader, the modules
-# the cases load with what they depend on, the users and groups, /init and the cases.
+# The initramfs: busybox, the program with the libraries ldd finds and the loader, the libraries
+# its GPIO and FTDI links load when they are opened (links/hardware/HardwareLinks.h: libgpiod,
+# libftdi1 and libusb-1.0) with theirs, the modules the cases load with what they depend on, the
+# users and groups, /init and the cases.
 rm -rf "$work"
 mkdir -p "$work"
 stage=$work/initramfs
@@ -80,7 +82,19 @@ for applet in $("$busybox" --list); do
     [ "$applet" = busybox ] || ln -sf busybox "$stage/bin/$applet"
 done
 strip -o "$stage/bin/demoboard-cli" "$cli"
-ldd "$cli" | awk '/=> \//{print $3} /^\t\//{print $1}' | while read -r lib; do
+loaded=()
+for soname in libgpiod.so.2 libftdi1.so.2 libusb-1.0.so.0; do
+    path=$(/sbin/ldconfig -p | awk -v name="$soname" '$1 == name {print $NF; exit}')
+    [ -n "$path" ] || die "$soname, which the links load, is not installed"
+    loaded+=("$path")
+done
+{
+    ldd "$cli"
+    for lib in "${loaded[@]}"; do
+        printf '\t%s\n' "$lib"
+        ldd "$lib"
+    done
+} | awk '/=> \//{print $3} /^\t\//{print $1}' | sort -u | while read -r lib; do
     mkdir -p "$stage$(dirname "$lib")"
     cp -L "$lib" "$stage$lib"
 done
