@@ -50,6 +50,25 @@ std::string devicePartOf(const LinkKind& row, const std::string& text)
     return part;
 }
 
+// Whether the row's text may name the input wired to the chip's MUXOUT pin (muxout=): a link
+// that reads MUXOUT and whose text is more than its name. The virtual board reads its own.
+bool takesMuxout(const LinkKind& row)
+{
+    return row.readsMuxout && row.parse;
+}
+
+constexpr std::string_view muxoutPart = "muxout=";
+
+// The MUXOUT input a link's text names ("4", "!3", "ack"); empty when it names none.
+std::string muxoutOf(const std::string& text)
+{
+    const std::size_t start = text.find(muxoutPart);
+    if (start == std::string::npos)
+        return {};
+    const std::size_t from = start + muxoutPart.size();
+    return text.substr(from, text.find_first_of(",:", from) - from);
+}
+
 std::string lineText(const LinkLine& line)
 {
     return (line.inverted ? "!" : "") + std::to_string(line.pin);
@@ -89,6 +108,11 @@ TfrmBoardLink::TfrmBoardLink(QWidget* owner, const LinkChoice& current, DeviceSy
         lines->addWidget(*field);
     }
 
+    muxoutLabel_ = new QLabel(QStringLiteral("&MUXOUT input (empty: none):"), this);
+    muxout_ = new QLineEdit(this);
+    muxout_->setObjectName(QStringLiteral("edtLineMuxout"));
+    muxoutLabel_->setBuddy(muxout_);
+
     linkText_ = new QLabel(this);
     linkText_->setObjectName(QStringLiteral("lblLinkText"));
     linkText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -103,6 +127,7 @@ TfrmBoardLink::TfrmBoardLink(QWidget* owner, const LinkChoice& current, DeviceSy
     form->addRow(new QLabel(QStringLiteral("Found on this computer:"), this), foundList_);
     form->addRow(deviceLabel_, device_);
     form->addRow(linesLabel_, lines);
+    form->addRow(muxoutLabel_, muxout_);
     form->addRow(new QLabel(QStringLiteral("Link text:"), this), linkText_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -119,7 +144,7 @@ TfrmBoardLink::TfrmBoardLink(QWidget* owner, const LinkChoice& current, DeviceSy
             [this] { ErrorReport::guard(this, [this] { kindChosen(); }); });
     connect(foundList_, &QListWidget::currentRowChanged, this,
             [this] { ErrorReport::guard(this, [this] { deviceChosen(); }); });
-    for (QLineEdit* field : {device_, strobe_, d0_, d5_})
+    for (QLineEdit* field : {device_, strobe_, d0_, d5_, muxout_})
         connect(field, &QLineEdit::textChanged, this, [this] { showLinkText(); });
     connect(buttons, &QDialogButtonBox::accepted, this,
             [this] { ErrorReport::guard(this, [this] { btnOkClick(); }); });
@@ -174,6 +199,11 @@ void TfrmBoardLink::kindChosen()
         field->setEnabled(lines);
     }
     linesLabel_->setEnabled(lines);
+
+    const bool muxout = takesMuxout(row);
+    muxout_->setText(muxout ? qText(muxoutOf(start)) : QString());
+    muxout_->setEnabled(muxout);
+    muxoutLabel_->setEnabled(muxout);
     showLinkText();
 }
 
@@ -198,6 +228,10 @@ std::string TfrmBoardLink::linkText() const
         text += std::string(linesPart) + strobe_->text().trimmed().toStdString() +
                 ",d0=" + d0_->text().trimmed().toStdString() +
                 ",d5=" + d5_->text().trimmed().toStdString();
+    // After the lines, or after the name of a link that names no lines (parport:muxout=ack).
+    if (const std::string muxout = muxout_->text().trimmed().toStdString();
+        takesMuxout(row) && !muxout.empty())
+        text += (takesLines(row) ? "," : ":") + std::string(muxoutPart) + muxout;
     return text;
 }
 

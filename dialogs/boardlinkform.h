@@ -16,7 +16,8 @@ class QListWidget;
 
 // "Board Link": the link to the board, one choice per row of the link table, with what this
 // computer has for the chosen kind (its parallel ports, gpiochips, FTDI adapters), the
-// device part of the link's text and the lines of the three wires ('!' inverts one). The
+// device part of the link's text, the lines of the three wires ('!' inverts one) and the input
+// that reads the chip's MUXOUT pin back, where the link takes one. The
 // text those make shows below them; OK accepts it only when it reads as a link (the link
 // table's own message otherwise, and the dialog stays open).
 class TfrmBoardLink : public QDialog {
@@ -48,5 +49,7 @@ private:
     QLineEdit* strobe_ = nullptr;
     QLineEdit* d0_ = nullptr;
     QLineEdit* d5_ = nullptr;
+    QLabel* muxoutLabel_ = nullptr;
+    QLineEdit* muxout_ = nullptr; // the input wired to the chip's MUXOUT pin; empty: none
     QLabel* linkText_ = nullptr;
 };

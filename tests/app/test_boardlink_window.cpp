@@ -299,6 +299,53 @@ private slots:
         QCOMPARE(systemLinksMade, 1); // the one of the start, gone with the GPIO link
     }
 
+    // OK on the dialog as it opened keeps the link in use whole, its MUXOUT input too; the
+    // input typed in its field joins the link, and an empty field takes it away.
+    void theMuxoutInputIsKept_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("typed"); // into the MUXOUT field; "-": left as it opened
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("parallel port, as it opened") << "parport:muxout=ack"
+                                                     << "-"
+                                                     << "parport:muxout=ack";
+        QTest::newRow("GPIO lines, as it opened")
+            << "gpio:gpiochip0:strobe=17,d0=27,d5=22,muxout=4"
+            << "-"
+            << "gpio:gpiochip0:strobe=17,d0=27,d5=22,muxout=4";
+        QTest::newRow("FTDI pins, an inverted input as it opened")
+            << "ftdi:0403:6001:strobe=0,d0=1,d5=2,muxout=!3"
+            << "-"
+            << "ftdi:0403:6001:strobe=0,d0=1,d5=2,muxout=!3";
+        QTest::newRow("GPIO lines, an input typed")
+            << "gpio:gpiochip0:strobe=17,d0=27,d5=22"
+            << "23"
+            << "gpio:gpiochip0:strobe=17,d0=27,d5=22,muxout=23";
+        QTest::newRow("parallel port, an input typed") << "parport"
+                                                       << "!busy"
+                                                       << "parport:muxout=!busy";
+        QTest::newRow("GPIO lines, the input taken away")
+            << "gpio:gpiochip0:strobe=17,d0=27,d5=22,muxout=4"
+            << ""
+            << "gpio:gpiochip0:strobe=17,d0=27,d5=22";
+    }
+
+    void theMuxoutInputIsKept()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        gpio->addChip("pinctrl-bcm2711", 58);
+        const auto program = start({"--link", link});
+        QVERIFY2(program, err.str().c_str());
+        TfrmMainForm& window = program->mainWindow();
+        chooseLink(window, [typed](TfrmBoardLink& dialog) {
+            if (typed != QLatin1String("-"))
+                setField(dialog, "edtLineMuxout", typed);
+        });
+        QCOMPARE(QString::fromStdString(linkChoiceText(window.boardLinkChoice())), chosen);
+    }
+
     // A text that names no link is refused with the link table's message, the dialog stays,
     // and the link in use stays; Cancel changes nothing either.
     void aTextThatNamesNoLinkChangesNothing()
