@@ -106,6 +106,9 @@ void TfrmMainForm::addSettingsEntries()
                 &TfrmMainForm::showSettingsFileInTitle);
     connect(ui->chkBasicFastlock, &QCheckBox::toggled, this,
             &TfrmMainForm::showSettingsFileInTitle);
+    // ... and every change of the words, the fields chosen by name in Register Fields...
+    // (the file's [fields]) among them.
+    connect(this, &TfrmMainForm::wordsChanged, this, &TfrmMainForm::showSettingsFileInTitle);
 }
 
 Settings::Resolved TfrmMainForm::currentSettings() const

@@ -215,6 +215,24 @@ private slots:
         QCOMPARE(window.windowTitle(), caption + " - other.toml");
     }
 
+    // A field chosen in Register Fields... is a value of the file too ([fields]): the title is
+    // marked while it differs, as after a change on the main window.
+    void aRegisterFieldChoiceMarksTheTitle()
+    {
+        const auto program = start();
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        const QString file = path("fields.toml");
+        write(file, "chip = \"adf4113\"\noutput = \"2401.2\"\n");
+        window.openSettingsFile(file.toStdString());
+        QCOMPARE(window.windowTitle(), caption + " - fields.toml");
+
+        window.chooseRegisterField({RegisterMap::Latch::Initialization, "Power down 2", 1});
+        QCOMPARE(window.windowTitle(), caption + " - fields.toml *");
+        window.chooseRegisterField({RegisterMap::Latch::Initialization, "Power down 2", 0});
+        QCOMPARE(window.windowTitle(), caption + " - fields.toml");
+    }
+
     // demoboard --settings FILE names the file as Open Settings... does.
     void theCommandLinesFileIsNamedToo()
     {
