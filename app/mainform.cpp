@@ -497,6 +497,7 @@ void TfrmMainForm::FormActivate()
     setPrinterPorts(lpt1Address);
     chkBasicFastlockClick();
     selectedChip_ = -1;
+    chipRow_ = nullptr;
     chipSelected();
     lockEntries(true);
     QTabWidget* pages = ui->pclPageInterface;
@@ -555,12 +556,12 @@ void TfrmMainForm::chipSelected()
 
 void TfrmMainForm::setupADF4110()
 {
-    applySynthSetup(Chips::atListIndex(selectedChip_)->start);
+    applySynthSetup(chipRow_->start);
 }
 
 void TfrmMainForm::setupLMX2326()
 {
-    applySynthSetup(Chips::atListIndex(selectedChip_)->start);
+    applySynthSetup(chipRow_->start);
 }
 
 void TfrmMainForm::setupCustom()
@@ -610,11 +611,17 @@ void TfrmMainForm::cboChipSelectChange()
     selectedChip_ = ui->cboChipSelect->currentIndex();
     // The fields set by name are the last chip's.
     registerFields_.clear();
-    if (chipListener_) {
-        const Chips::ChipRow* chip = Chips::atListIndex(selectedChip_);
-        chipListener_(chip && chip->synthesizer() ? chip : nullptr);
-    }
+    const Chips::ChipRow* named = std::exchange(namedChip_, nullptr);
+    takeChipRow(named && named->listIndex == selectedChip_ ? named
+                                                           : Chips::atListIndex(selectedChip_));
     chipSelected();
+}
+
+void TfrmMainForm::takeChipRow(const Chips::ChipRow* row)
+{
+    chipRow_ = row;
+    if (chipListener_)
+        chipListener_(row && row->synthesizer() ? row : nullptr);
 }
 
 void TfrmMainForm::applyFastlockState()
@@ -729,7 +736,7 @@ std::function<void(const std::string&)> TfrmMainForm::outputLog()
 // says what went wrong.
 void TfrmMainForm::sendSynthLatches(const FamilyRow& family, bool nLatchOnly)
 {
-    const Chips::ChipRow& chip = *Chips::atListIndex(selectedChip_);
+    const Chips::ChipRow& chip = *chipRow_;
     const SynthFields fields = readFields();
     // The chip list offers every prescaler; a chip with a prescaler of its own makes another
     // output than the plan's, which the log and the board say.
@@ -824,7 +831,7 @@ void TfrmMainForm::runPlan(Calculation calculation)
         return;
     SynthFields fields = readFields();
     try {
-        (Chips::atListIndex(selectedChip_)->*calculation)(fields);
+        (chipRow_->*calculation)(fields);
     } catch (...) {
         writeFields(fields);
         throw;

@@ -281,6 +281,13 @@ private:
     void applyPendingSettings();
     void applySettings(const Settings::Resolved& settings);
     int selectedChip_ = 0;
+    // The chip the list's choice stands for: the entry's first row, or the member of its
+    // family that a settings file named (the list has one entry for the ADF4110 family).
+    const Chips::ChipRow* chipRow_ = Chips::atListIndex(0);
+    // The member a settings file names, taken by the next choice of its entry.
+    const Chips::ChipRow* namedChip_ = nullptr;
+    // Holds the row as the list's chip and tells the chip listener.
+    void takeChipRow(const Chips::ChipRow* row);
     std::function<void(const Chips::ChipRow*)> chipListener_;
     std::function<void(const std::optional<std::string>&)> settingWarningListener_;
     bool activated_ = false;

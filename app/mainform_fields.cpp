@@ -42,8 +42,7 @@ void TfrmMainForm::mnuRegisterFieldsClick()
 
 const Chips::ChipRow* TfrmMainForm::synthesizerChip() const
 {
-    const Chips::ChipRow* chip = Chips::atListIndex(selectedChip_);
-    return chip && chip->synthesizer() ? chip : nullptr;
+    return chipRow_ && chipRow_->synthesizer() ? chipRow_ : nullptr;
 }
 
 std::vector<std::string> TfrmMainForm::wordsToSend() const

@@ -51,8 +51,14 @@ void TfrmMainForm::applySettings(const Settings::Resolved& settings)
     if (!settings.chip)
         return;
 
-    // As a choice in the list: cboChipSelectChange runs, with the family's set-up.
-    ui->cboChipSelect->setCurrentIndex(settings.row->listIndex);
+    // As a choice in the list: cboChipSelectChange runs, with the family's set-up, and takes
+    // the member of the family the settings name. The entry chosen already takes it here.
+    namedChip_ = settings.row;
+    if (selectedChip_ == settings.row->listIndex &&
+        ui->cboChipSelect->currentIndex() == selectedChip_)
+        takeChipRow(std::exchange(namedChip_, nullptr));
+    else
+        ui->cboChipSelect->setCurrentIndex(settings.row->listIndex);
     const SynthFields& fields = settings.fields;
     ui->cboBasicAntiBackSlash->setCurrentIndex(fields.antiBacklash);
     ui->cboBasicCPCurrent1->setCurrentText(QString::fromStdString(fields.currentSetting1));
@@ -114,8 +120,8 @@ void TfrmMainForm::addSettingsEntries()
 Settings::Resolved TfrmMainForm::currentSettings() const
 {
     Settings::Resolved settings;
-    const Chips::ChipRow* row = selectedChip_ >= 0 ? Chips::atListIndex(selectedChip_) : nullptr;
-    if (row && row->synthesizer()) {
+    const Chips::ChipRow* row = synthesizerChip();
+    if (row) {
         settings.chip = std::string(row->name);
         settings.row = row;
         settings.fields = readFields();

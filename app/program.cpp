@@ -123,8 +123,7 @@ void DemoBoardProgram::attachVirtualBoard()
 {
     // The board carries the chip the window's list names.
     VirtualBoard* board = board_;
-    const Chips::ChipRow* chip = Chips::atListIndex(mainWindow_->selectedChip());
-    board->setChip(chip && chip->synthesizer() ? chip : nullptr);
+    board->setChip(mainWindow_->synthesizerChip());
     mainWindow_->setChipListener([board](const Chips::ChipRow* row) { board->setChip(row); });
     mainWindow_->setSettingWarningListener(
         [board](const std::optional<std::string>& warning) { board->setSettingWarning(warning); });

@@ -6,12 +6,17 @@
 #include "app/mainform.h"
 #include "app/program.h"
 #include "app/windowfixture.h"
+#include "chips/ChipTable.h"
 #include "cli/Cli.h"
 #include "convert/PortIO.h"
+#include "settings/SettingsFile.h"
+#include "sim/VirtualBoard.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -46,6 +51,11 @@ std::vector<std::int64_t> sentWords(const RecordingLink& link, std::int32_t port
     for (const std::string& bits : decodeWords(link.events(), port))
         words.push_back(PortIO::binToInt(bits));
     return words;
+}
+
+QString nameOf(const Chips::ChipRow* chip)
+{
+    return QString::fromUtf8(chip->name.data(), static_cast<qsizetype>(chip->name.size()));
 }
 
 void write(const QString& path, const std::string& text)
@@ -213,6 +223,52 @@ private slots:
         const QString other = path("other.toml");
         window.saveSettingsFile(other.toStdString());
         QCOMPARE(window.windowTitle(), caption + " - other.toml");
+    }
+
+    // The window lists the ADF4110 family as one entry; the member a file names is the chip
+    // the window holds from then on: the virtual board's chip (whose input range says whether
+    // it locks), the file saved again and the fields window's chip. Choosing the entry anew
+    // by hand is its first member again.
+    void theFamilyMemberAFileNamesIsKept_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("adf4113, locked at 2401.2 MHz") << "adf4113"
+                                                       << "2401.2";
+        QTest::newRow("adf4111, locked at 1100.4 MHz") << "adf4111"
+                                                       << "1100.4";
+        QTest::newRow("adf4112, locked at 900.05 MHz") << "adf4112"
+                                                       << "900.05";
+    }
+
+    void theFamilyMemberAFileNamesIsKept()
+    {
+        QFETCH(QString, chip);
+        QFETCH(QString, output);
+        const auto program = start({"--virtual-board", "--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        const QString file = path("member.toml");
+        write(file,
+              "chip = \"" + chip.toStdString() + "\"\noutput = \"" + output.toStdString() + "\"\n");
+        window.openSettingsFile(file.toStdString());
+        QCOMPARE(nameOf(window.synthesizerChip()), chip);
+        QCOMPARE(nameOf(program->virtualBoard()->chip()), chip);
+        QTest::mouseClick(window.findChild<QPushButton*>("btnSendLatches"), Qt::LeftButton);
+        auto* bar = window.findChild<QMenuBar*>("mmuMainMenu");
+        QCOMPARE(qobject_cast<QLabel*>(bar->cornerWidget(Qt::TopRightCorner))->text(),
+                 QStringLiteral("Board link: virtual demo board · locked"));
+
+        const QString saved = path("member-saved.toml");
+        window.saveSettingsFile(saved.toStdString());
+        const Settings::Setup setup = Settings::readSettingsFile(saved.toStdString());
+        QCOMPARE(QString::fromStdString(setup.find(Settings::Key::chip)->text), chip);
+
+        auto* list = window.findChild<QComboBox*>("cboChipSelect");
+        list->setCurrentIndex(Chips::find("lmx2326")->listIndex);
+        list->setCurrentIndex(0);
+        QCOMPARE(nameOf(window.synthesizerChip()), QStringLiteral("adf4110"));
+        QCOMPARE(nameOf(program->virtualBoard()->chip()), QStringLiteral("adf4110"));
     }
 
     // A field chosen in Register Fields... is a value of the file too ([fields]): the title is
