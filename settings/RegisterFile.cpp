@@ -1,5 +1,6 @@
 #include "settings/RegisterFile.h"
 
+#include "chips/ChipTable.h"
 #include "chips/RegisterMap.h"
 #include "convert/PortIO.h"
 #include "files/ReadableFile.h"
@@ -23,6 +24,25 @@ std::string trimmed(const std::string& text)
         return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
+}
+
+// The hex format's first line when the set names its chip: "# chip: adf4113".
+constexpr std::string_view chipLine = "# chip:";
+
+// A set whose file names its chip is refused by a chip of other registers: words of another
+// width or layout would read as other fields. Members of one family (the adf4110 and the
+// adf4113) take each other's sets.
+void checkChipNamed(const std::string& named, const Chips::ChipRow* chip, const std::string& where)
+{
+    if (!chip || named.empty() || named == chip->name)
+        return;
+    if (const Chips::ChipRow* row = Chips::find(named);
+        row && row->registerName == chip->registerName)
+        return;
+    throw RegisterFileError(where + ": this register set is the " + named + "'s, and the " +
+                            std::string(chip->name) + " (" + std::string(chip->registerName) +
+                            ") can't take its words: choose the " + named +
+                            " for it, or import a set of the " + std::string(chip->name));
 }
 
 std::string latchOf(const Chips::ChipRow* chip, const std::string& word)
@@ -94,6 +114,8 @@ std::vector<std::string> readJson(const std::string& content, const std::string&
     if (!document.is_object() || !document.contains("words") || !document["words"].is_array())
         throw RegisterFileError(origin + ": a JSON register set holds an object with a list "
                                          "\"words\"");
+    if (document.contains("chip") && document["chip"].is_string())
+        checkChipNamed(document["chip"].get<std::string>(), chip, origin);
     std::vector<std::string> words;
     for (std::size_t i = 0; i < document["words"].size(); ++i) {
         const nlohmann::json& entry = document["words"][i];
@@ -168,7 +190,8 @@ std::string write(const std::vector<std::string>& words, const Chips::ChipRow* c
 {
     switch (format) {
     case Format::Hex: {
-        std::string text;
+        std::string text =
+            chip ? std::string(chipLine) + " " + std::string(chip->name) + "\n" : std::string();
         for (const std::string& word : words) {
             const std::string latch = latchOf(chip, word);
             text += "0x" + PortIO::binToHex(word);
@@ -209,6 +232,10 @@ std::vector<std::string> read(const std::string& content, const std::string& ori
     bool textFormat = false;
     for (std::size_t number = 1; std::getline(in, line); ++number) {
         const std::string where = origin + ":" + std::to_string(number);
+        if (const std::string whole = trimmed(line); whole.starts_with(chipLine)) {
+            checkChipNamed(trimmed(whole.substr(chipLine.size())), chip, where);
+            continue;
+        }
         std::string text = line;
         for (const char* comment : {"#", "//", ";"})
             if (const auto at = text.find(comment); at != std::string::npos)

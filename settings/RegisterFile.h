@@ -25,7 +25,7 @@ std::optional<Format> formatNamed(const std::string& name);
 
 // The words in sending order, for the Hex and Json formats: hex, one word a line
 // ("0x5FF893  # initialization latch", with "/BITS" after a word whose length isn't a multiple
-// of four without a chip); JSON, {"chip": ..., "words": [{"hex", "bits", "binary", "latch"},
+// of four without a chip), after the line "# chip: adf4113" with a chip; JSON, {"chip": ..., "words": [{"hex", "bits", "binary", "latch"},
 // ...]}. `chip` reads the latch names (nullptr: the chip each word's length suggests). The text
 // format is the command line's report of the words with their fields (cli/Report), which
 // `read` takes back.
@@ -33,7 +33,8 @@ std::string write(const std::vector<std::string>& words, const Chips::ChipRow* c
 
 // The words of a register set, in the order of the file, as bit strings. With a chip, each
 // word is the chip's width and must be one of its latches (by its control bits); without one,
-// a word is as wide as its hex digits say, or as `/BITS` after them says. Raises
+// a word is as wide as its hex digits say, or as `/BITS` after them says. A set whose file
+// names a chip ("# chip: NAME", JSON's "chip") of other registers than `chip` is refused. Raises
 // RegisterFileError naming `origin` and the line for anything that can't be read; nothing is
 // returned then.
 std::vector<std::string> read(const std::string& content, const std::string& origin,

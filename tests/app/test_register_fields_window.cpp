@@ -354,10 +354,46 @@ private slots:
         QCOMPARE(hexOf(w->form.wordsToSend()).front(), QStringLiteral("00F2C3"));
     }
 
+    // A set exported for the LMX2326 is refused by the ADF4110 family's window, hex as JSON:
+    // its 21-bit words would otherwise read as 24-bit words of other fields.
+    void aSetOfAnotherChipIsRefused_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("hex") << "Hex words (*.hex *.txt)"
+                             << "lmx.hex";
+        QTest::newRow("JSON") << "JSON (*.json)"
+                              << "lmx.json";
+    }
+
+    void aSetOfAnotherChipIsRefused()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, name);
+        QVERIFY(w->chooseChip(1));
+        openFieldsWindow();
+        const QString path = dir.filePath(name);
+        answerFileDialog(path, filter);
+        w->click("btnRegisterExport");
+
+        QVERIFY(w->chooseChip(0));
+        const std::vector<std::string> before = w->form.wordsToSend();
+        answerFileDialog(path);
+        w->click("btnRegisterImport");
+        QTRY_COMPARE(w->boxes.shown.size(), std::size_t{1});
+        const MessageBoxes::Shown box = w->boxes.take().front();
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.contains("lmx2326"), qPrintable(box.text));
+        QCOMPARE(w->form.wordsToSend(), before);
+    }
+
     void aFileThatCantBeReadShowsWhyAndChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
+        QTest::newRow("an empty file") << QByteArray() << "holds no register word";
+        QTest::newRow("comments alone")
+            << QByteArray("# nothing yet\n\n") << "holds no register word";
         QTest::newRow("a line that is no word") << QByteArray("0x5FF8C3\nnonsense\n0x000321\n")
                                                 << "bad:2: 'nonsense' is no register word";
         QTest::newRow("broken JSON") << QByteArray("{\"words\": [") << "bad: this is not JSON";

@@ -444,7 +444,8 @@ TEST(RegisterSets, ExportEditSendAndCompare)
     const std::string b = dir.file("b.txt");
     CliFixture cli;
     ASSERT_EQ(cli.run({"words", "--chip", "adf4113", "--format", "hex", "--out", a}).status, 0);
-    EXPECT_EQ(readAll(a), "0x5FF893  # initialization latch\n0x000320  # reference latch\n"
+    EXPECT_EQ(readAll(a), "# chip: adf4113\n"
+                          "0x5FF893  # initialization latch\n0x000320  # reference latch\n"
                           "0x23A921  # N counter latch\n");
 
     const CliRun sent = cli.run({"send", "--chip", "adf4113", "--from", a, "--pause-ms", "0"});

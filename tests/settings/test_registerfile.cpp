@@ -30,6 +30,7 @@ const std::vector<std::string> adfDefaults = words({0x5FF893, 0x000320, 0x23A921
 TEST(RegisterFile, WritesHexOneWordALineWithItsLatch)
 {
     EXPECT_EQ(RegisterFile::write(adfDefaults, &ADF4110_1_2_3::adf4113, Format::Hex),
+              "# chip: adf4113\n"
               "0x5FF893  # initialization latch\n"
               "0x000320  # reference latch\n"
               "0x23A921  # N counter latch\n");
@@ -85,6 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "  DB23-DB22   Prescaler              01    1      16/17\n\n"
                  "Reference latch         000320    000000000000001100100000\n"
                  "N counter latch         23A921    001000111010100100100001\n",
+                 adfDefaults},
+        ReadCase{"HexOfAnotherMemberOfTheFamily", "# chip: adf4110\n0x5FF893\n0x000320\n0x23A921\n",
+                 adfDefaults},
+        ReadCase{"JsonOfAnotherMemberOfTheFamily",
+                 R"({"chip": "trf3270", "words": [{"hex": "5FF893"}, {"hex": "000320"},
+                    {"hex": "23A921"}]})",
                  adfDefaults}),
     caseName);
 
@@ -116,6 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "set.hex:2: 0x1000000 doesn't fit a word of 24 bits"},
         RefusedCase{"NoLatchOfTheChip", "{\"words\": [{\"binary\": \"0101\"}]}",
                     "set.hex: word 1: 4 bits, but the words of the adf4113 are 24"},
+        RefusedCase{"HexOfAChipOfOtherRegisters", "# chip: lmx2326\n0x00F293\n",
+                    "set.hex:1: this register set is the lmx2326's, and the adf4113 (ADF4110 "
+                    "family) can't take its words: choose the lmx2326 for it, or import a set "
+                    "of the adf4113"},
+        RefusedCase{"JsonOfAChipOfOtherRegisters",
+                    R"({"chip": "lmx2326", "words": [{"hex": "00F293", "bits": 21}]})",
+                    "set.hex: this register set is the lmx2326's, and the adf4113 (ADF4110 "
+                    "family) can't take its words: choose the lmx2326 for it, or import a set "
+                    "of the adf4113"},
+        RefusedCase{"HexOfAChipOfNoRow", "# chip: adf9999\n0x5FF893\n",
+                    "set.hex:1: this register set is the adf9999's, and the adf4113 (ADF4110 "
+                    "family) can't take its words: choose the adf9999 for it, or import a set "
+                    "of the adf4113"},
         RefusedCase{"NotJson", "{\"words\": [",
                     "set.hex: this is not JSON: [json.exception.parse_error.101] parse error at "
                     "line 1, column 12: syntax error while parsing value - unexpected end of "
