@@ -82,13 +82,15 @@ void addGpioChips(GpioSystem* gpio, Found& found)
     }
 }
 
-void addFtdiAdapters(FtdiSystem* ftdi, Found& found)
+// The FTDI adapters, for the bit-bang link ("ftdi", its text with the wires) or for the
+// MPSSE link ("mpsse", its text naming the adapter alone).
+void addFtdiAdapters(FtdiSystem* ftdi, Found& found, const std::string& kind = "ftdi")
 {
     if (!ftdi) {
         found.notSearched.push_back({"ftdi", "This build has no FTDI link."});
         return;
     }
-    const std::string wires = wiresOfForm("ftdi");
+    const std::string wires = kind == "ftdi" ? wiresOfForm("ftdi") : std::string();
     std::vector<FtdiDeviceInfo> adapters;
     try {
         adapters = ftdi->find(UsbId{0, 0});
@@ -98,7 +100,7 @@ void addFtdiAdapters(FtdiSystem* ftdi, Found& found)
     }
     for (const FtdiDeviceInfo& adapter : adapters) {
         FoundDevice device;
-        device.kind = "ftdi";
+        device.kind = kind;
         device.name = usbIdText(adapter.id);
         device.label = adapter.description;
         device.serial = adapter.serial;
@@ -109,7 +111,7 @@ void addFtdiAdapters(FtdiSystem* ftdi, Found& found)
             device.problem =
                 "Its serial number can't be read: " + librarySentence(adapter.unreadable);
         }
-        device.link = "ftdi:" + adapterPart(device) + wires;
+        device.link = kind + ":" + adapterPart(device) + wires;
         found.devices.push_back(device);
     }
 }
@@ -158,8 +160,8 @@ Found search(const DeviceSystems& systems, std::string_view kind)
         addPorts(systems.parports, found);
     else if (kind == "gpio")
         addGpioChips(systems.gpio.get(), found);
-    else if (kind == "ftdi")
-        addFtdiAdapters(systems.ftdi.get(), found);
+    else if (kind == "ftdi" || kind == "mpsse")
+        addFtdiAdapters(systems.ftdi.get(), found, std::string(kind));
     return found;
 }
 

@@ -26,7 +26,7 @@ namespace DeviceSearch {
 
 // One device found, as a link of its kind reaches it.
 struct FoundDevice {
-    std::string kind; // the link table's name of the kind: "parport", "gpio", "ftdi"
+    std::string kind; // the link table's name of the kind: "parport", "gpio", "ftdi", "mpsse"
     std::string name; // "parport0", "gpiochip0", "0403:6001"
     // The link's text that uses it, with N for each wire the user chooses; for a parallel port
     // "parport" and the port address beside it.
@@ -62,7 +62,8 @@ struct Found {
 // the FTDI adapters; a seam not given is a kind this build can't search. Opens each gpiochip
 // only to read its label and lines; takes no line and no adapter.
 Found search(const DeviceSystems& systems);
-// The same for the one kind of link named ("parport", "gpio", "ftdi"); nothing for another.
+// The same for the one kind of link named ("parport", "gpio", "ftdi", and "mpsse", whose
+// devices are the FTDI adapters too); nothing for another.
 Found search(const DeviceSystems& systems, std::string_view kind);
 
 // "58 lines", "1 line".

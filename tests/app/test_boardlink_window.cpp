@@ -182,6 +182,11 @@ private slots:
             << QStringList{"0403:6001 FT232R USB UART, serial A10K2B3C",
                            "0403:6014 C232HM, serial FT9XQ1"}
             << "ftdi:0403:6014:FT9XQ1:strobe=0,d0=1,d5=2";
+        QTest::newRow("FTDI adapters for their MPSSE too")
+            << "mpsse"
+            << QStringList{"0403:6001 FT232R USB UART, serial A10K2B3C",
+                           "0403:6014 C232HM, serial FT9XQ1"}
+            << "mpsse:0403:6014:FT9XQ1";
         QTest::newRow("nothing for the virtual board")
             << "virtual" << QStringList{"(nothing to list for this link)"} << "virtual";
     }
