@@ -237,6 +237,11 @@ void replaceFile(const std::string& target, const std::string& text, const std::
     namespace fs = std::filesystem;
     const fs::path folder =
         fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
+    // A folder at the path (or a link to one) can't be replaced by a file: said as such, not as
+    // the rename of the temporary file that would fail.
+    std::error_code error;
+    if (fs::is_directory(target, error))
+        throw SettingsFileError(failed + ": it is a folder.");
     std::string temporary =
         (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
     errno = 0;

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -287,6 +288,44 @@ private slots:
         QCOMPARE(window.windowTitle(), caption + " - fields.toml *");
         window.chooseRegisterField({RegisterMap::Latch::Initialization, "Power down 2", 0});
         QCOMPARE(window.windowTitle(), caption + " - fields.toml");
+    }
+
+    // A save that fails says why in words of the user's file, leaves nothing beside it, and
+    // the title keeps naming the file it named.
+    void aSaveThatFailsSaysWhy_data()
+    {
+        QTest::addColumn<QString>("target"); // in the test's folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder") << "folder"
+                                  << "': it is a folder.";
+        QTest::newRow("a folder that isn't there") << "missing/lab.toml"
+                                                   << "': No such file or directory.";
+    }
+
+    void aSaveThatFailsSaysWhy()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        const auto program = start();
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        QVERIFY(QDir(dir.path()).mkpath("folder"));
+        const QString file = path("bench.toml");
+        write(file, "chip = \"adf4113\"\n");
+        window.openSettingsFile(file.toStdString());
+        const QString title = window.windowTitle();
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+        const QString full = dir.filePath(target);
+        QString said;
+        try {
+            window.saveSettingsFile(full.toStdString());
+        } catch (const std::exception& error) {
+            said = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(said, "Can't write the settings file '" + full + message);
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
     }
 
     // demoboard --settings FILE names the file as Open Settings... does.
