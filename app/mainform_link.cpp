@@ -84,7 +84,9 @@ void TfrmMainForm::mnuBoardLinkClick()
     if (!linkChooser_ || !linkDevices_)
         return;
     TfrmBoardLink dialog(this, linkChoice_, *linkDevices_);
-    if (dialog.exec() != QDialog::Accepted || !dialog.choice())
+    // The link in use chosen again stays as it is: the virtual board keeps what it received,
+    // the capture goes on.
+    if (dialog.exec() != QDialog::Accepted || !dialog.choice() || *dialog.choice() == linkChoice_)
         return;
     linkChooser_(*dialog.choice());
 }

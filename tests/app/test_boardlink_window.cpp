@@ -248,6 +248,22 @@ private slots:
         QCOMPARE(gpioFound, QStringList{"(nothing to list for this link)"});
     }
 
+    // OK on the link in use changes nothing: the virtual board keeps the words it received and
+    // its window stays where it is, as Open Settings... keeps a link its file names again.
+    void theLinkInUseChosenAgainIsKept()
+    {
+        const auto program = start({"--virtual-board", "--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        QVERIFY(sendADF4110Defaults(window));
+        const VirtualBoard* board = program->virtualBoard();
+        const QPointer<VirtualBoardWindow> boardWindow = program->boardWindow();
+        chooseLink(window, [](TfrmBoardLink&) {});
+        QCOMPARE(program->virtualBoard(), board);
+        QCOMPARE(program->boardWindow(), boardWindow.data());
+        QCOMPARE(program->virtualBoard()->words().size(), std::size_t{3});
+    }
+
     // Chosen in the dialog, the virtual board takes the next send and its window comes; chosen
     // back, the parallel port takes it again and the board's window goes.
     void theVirtualBoardChosenTakesTheNextSend()
