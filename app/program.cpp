@@ -93,8 +93,9 @@ DemoBoardProgram::DemoBoardProgram(const Options& options, Parts parts)
 
     mainWindow_ = std::make_unique<TfrmMainForm>(*link_.link);
     mainWindow_->setBoardLink(*link_.link, spec);
-    mainWindow_->setLinkChooser({ParportDirectory(parportRoot_), systems_.gpio, systems_.ftdi},
-                                [this](const LinkChoice& choice) { chooseLink(choice); });
+    mainWindow_->setLinkChooser(
+        {ParportDirectory(parportRoot_), systems_.gpio, systems_.ftdi, systems_.spidev},
+        [this](const LinkChoice& choice) { chooseLink(choice); });
     mainWindow_->setClockPause(settings.pauseMs);
     if (!options.settingsPath.empty())
         mainWindow_->startWithSettings(settings, options.settingsPath);

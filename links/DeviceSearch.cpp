@@ -4,6 +4,7 @@
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
 #include "links/LinkTable.h"
+#include "links/SpidevLink.h"
 
 #include <system_error>
 
@@ -116,12 +117,30 @@ void addFtdiAdapters(FtdiSystem* ftdi, Found& found, const std::string& kind = "
     }
 }
 
+void addSpidevDevices(SpidevSystem* spidev, Found& found)
+{
+    if (!spidev) {
+        found.notSearched.push_back({"spidev", "This build has no SPI link."});
+        return;
+    }
+    for (const std::string& path : spidev->devicePaths()) {
+        FoundDevice device;
+        device.kind = "spidev";
+        device.name = path.substr(path.rfind('/') + 1);
+        device.node = path;
+        device.link = "spidev:" + path;
+        found.devices.push_back(device);
+    }
+}
+
 // What Board Link... says of one device.
 Offer offerOf(const FoundDevice& device, const ParportDirectory& directory)
 {
     if (device.port)
         return {{},
                 describePort(*device.port) + ", " + directory.deviceNode(*device.port).string()};
+    if (device.kind == "spidev")
+        return {device.node, device.node};
     if (device.kind == "gpio") {
         // A chip that can't be opened is named by its device file.
         if (!device.lines)
@@ -162,6 +181,8 @@ Found search(const DeviceSystems& systems, std::string_view kind)
         addGpioChips(systems.gpio.get(), found);
     else if (kind == "ftdi" || kind == "mpsse")
         addFtdiAdapters(systems.ftdi.get(), found, std::string(kind));
+    else if (kind == "spidev")
+        addSpidevDevices(systems.spidev.get(), found);
     return found;
 }
 

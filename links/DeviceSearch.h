@@ -10,13 +10,16 @@
 
 class FtdiSystem;
 class GpioSystem;
+class SpidevSystem;
 
 // Where the devices for the links to the board are looked for: the kernel's files of the
-// parallel ports, the gpiochips and the FTDI adapters.
+// parallel ports, the gpiochips, the FTDI adapters and the SPI devices.
 struct DeviceSystems {
     ParportDirectory parports;
     std::shared_ptr<GpioSystem> gpio; // null: this build has no GPIO link
     std::shared_ptr<FtdiSystem> ftdi; // null: this build has no FTDI link
+    // Searched for Board Link...'s spidev row alone; null: not searched.
+    std::shared_ptr<SpidevSystem> spidev = nullptr;
 };
 
 // What this computer has for the links to the board: its parallel ports, gpiochips and FTDI
@@ -62,8 +65,8 @@ struct Found {
 // the FTDI adapters; a seam not given is a kind this build can't search. Opens each gpiochip
 // only to read its label and lines; takes no line and no adapter.
 Found search(const DeviceSystems& systems);
-// The same for the one kind of link named ("parport", "gpio", "ftdi", and "mpsse", whose
-// devices are the FTDI adapters too); nothing for another.
+// The same for the one kind of link named ("parport", "gpio", "ftdi", "mpsse", whose devices
+// are the FTDI adapters too, and "spidev", the SPI devices); nothing for another.
 Found search(const DeviceSystems& systems, std::string_view kind);
 
 // "58 lines", "1 line".

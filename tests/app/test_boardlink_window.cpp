@@ -101,6 +101,7 @@ class TestBoardLinkWindow : public QObject {
     int systemLinksMade = 0;
     std::shared_ptr<FakeGpioSystem> gpio;
     std::shared_ptr<FakeFtdiSystem> ftdi;
+    std::shared_ptr<FakeSpidevSystem> spidev;
 
     std::unique_ptr<DemoBoardProgram> start(const QStringList& arguments = {})
     {
@@ -118,6 +119,7 @@ private slots:
         systemLinksMade = 0;
         gpio = std::make_shared<FakeGpioSystem>();
         ftdi = std::make_shared<FakeFtdiSystem>();
+        spidev = std::make_shared<FakeSpidevSystem>();
         parts = {};
         parts.systemLink = [this] {
             auto link = std::make_unique<RecordingLink>();
@@ -128,6 +130,7 @@ private slots:
         parts.boardSleeper = [](int) {};
         parts.gpio = gpio;
         parts.ftdi = ftdi;
+        parts.spidev = spidev;
         parts.parportRoot = dir.path().toStdString();
     }
 
@@ -187,6 +190,9 @@ private slots:
             << QStringList{"0403:6001 FT232R USB UART, serial A10K2B3C",
                            "0403:6014 C232HM, serial FT9XQ1"}
             << "mpsse:0403:6014:FT9XQ1";
+        QTest::newRow("SPI devices by their device files")
+            << "spidev" << QStringList{"/dev/spidev0.0", "/dev/spidev0.1"}
+            << "spidev:/dev/spidev0.1";
         QTest::newRow("nothing for the virtual board")
             << "virtual" << QStringList{"(nothing to list for this link)"} << "virtual";
     }
@@ -206,6 +212,8 @@ private slots:
         gpio->addChip("raspberrypi-exp-gpio", 8);
         ftdi->addDevice({0x0403, 0x6001}, "A10K2B3C");
         ftdi->addDevice({0x0403, 0x6014}, "FT9XQ1", "C232HM");
+        spidev->addDevice("/dev/spidev0.0");
+        spidev->addDevice("/dev/spidev0.1");
 
         const auto program = start();
         QVERIFY(program);

@@ -132,7 +132,7 @@ TEST_F(DeviceSearchTest, KindsThatAreNotSearched)
 {
     gpio->addChip("pinctrl-bcm2711", 58);
     const DeviceSystems none{tree.directory(), nullptr, nullptr};
-    for (const char* kind : {"gpio", "ftdi"}) {
+    for (const char* kind : {"gpio", "ftdi", "spidev"}) {
         const DeviceSearch::Found found = DeviceSearch::search(none, kind);
         EXPECT_TRUE(found.devices.empty()) << kind;
         ASSERT_EQ(found.notSearched.size(), 1U) << kind;
@@ -147,7 +147,7 @@ TEST_F(DeviceSearchTest, KindsThatAreNotSearched)
     EXPECT_EQ(failed.notSearched[0].reason, "The USB can't be searched: LIBUSB_ERROR_ACCESS.");
     EXPECT_TRUE(failed.notSearched[0].failed);
 
-    for (const char* kind : {"virtual", "spidev", "parport"}) {
+    for (const char* kind : {"virtual", "parport"}) {
         const DeviceSearch::Found found = search(kind);
         EXPECT_TRUE(found.devices.empty()) << kind;
         EXPECT_TRUE(found.notSearched.empty()) << kind;
