@@ -74,6 +74,21 @@ std::optional<std::string> missingValue(const CLI::App& command, const std::stri
                           : " (" + value + ")");
 }
 
+// The status of a run whose standard output has taken what it printed: what standard output
+// refused (a full disk, a terminal gone) is no success. A failure of a file (the capture on
+// standard output among them) has said so already, and so has a run that a closed standard
+// output stopped (SIGPIPE).
+int checkedOutput(std::ostream& out, std::ostream& err, int status)
+{
+    if (!out.flush() && status != exitPortOrFile && status < 128) {
+        err << programName << ": Can't write to standard output: what was printed is incomplete."
+            << std::endl;
+        if (status == exitDone)
+            status = exitPortOrFile;
+    }
+    return status;
+}
+
 } // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -124,10 +139,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (code == static_cast<int>(CLI::ExitCodes::Success)) {
             std::ostringstream text;
             const int status = app.exit(error, text, err);
-            out << UsageText::wrapped(text.str(), UsageText::helpWidth(std::getenv("COLUMNS"),
-                                                                       parts.terminalColumns))
-                << std::flush;
-            return status;
+            out << UsageText::wrapped(
+                text.str(), UsageText::helpWidth(std::getenv("COLUMNS"), parts.terminalColumns));
+            return checkedOutput(out, err, status);
         }
         std::string where = programName;
         const CLI::App* command = &app;
@@ -216,16 +230,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << programName << ": " << error.what() << std::endl;
         return exitPortOrFile;
     }
-    // What standard output refused (a full disk, a terminal gone) is no success; a failure of
-    // a file (the capture on standard output among them) has said so already, and so has a run
-    // that a closed standard output stopped (SIGPIPE).
-    if (!out.flush() && status != exitPortOrFile && status < 128) {
-        err << programName << ": Can't write to standard output: what was printed is incomplete."
-            << std::endl;
-        if (status == exitDone)
-            status = exitPortOrFile;
-    }
-    return status;
+    return checkedOutput(out, err, status);
 }
 
 } // namespace Cli
