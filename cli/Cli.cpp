@@ -54,8 +54,8 @@ std::string didYouMean(std::string_view given, const std::vector<std::string>& n
     return near ? ": did you mean " + *near + "?" : std::string();
 }
 
-// "--output needs a value in MHz", for an option given without its value; nothing for any other
-// mismatch of the parser's.
+// "--output needs a value in MHz", for an option given without its value or with an empty one
+// that needsValue refuses; nothing for any other mismatch of the parser's.
 std::optional<std::string> missingValue(const CLI::App& command, const std::string& problem)
 {
     const std::size_t colon = problem.find(':');
@@ -160,7 +160,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                                                   optionNames(*command))
                                                  : "unexpected argument '" + first + "'";
             }
-        } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) ||
+                   dynamic_cast<const CLI::ValidationError*>(&error)) {
             if (const std::optional<std::string> missing = missingValue(*command, problem))
                 problem = *missing;
         }

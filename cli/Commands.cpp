@@ -202,17 +202,18 @@ public:
         addSettings(*words, wordsSettings);
         addSave(*words, wordsSettings, context);
         words->add_flag("--json", context.json, "print the same as one JSON object");
-        words
-            ->add_option("--format", wordsFormat,
-                         "text (the default: each word with its fields), json (as --json) or hex "
-                         "(one word a line, 0x5FF893, in sending order, with the latch as a "
-                         "comment), which --from reads back")
-            ->type_name("FORMAT");
-        words
-            ->add_option("--out", wordsOut,
-                         "write the words to a file instead ('-': standard "
-                         "output)")
-            ->type_name("FILE");
+        needsValue(words
+                       ->add_option(
+                           "--format", wordsFormat,
+                           "text (the default: each word with its fields), json (as --json) or hex "
+                           "(one word a line, 0x5FF893, in sending order, with the latch as a "
+                           "comment), which --from reads back")
+                       ->type_name("FORMAT"));
+        needsValue(words
+                       ->add_option("--out", wordsOut,
+                                    "write the words to a file instead ('-': standard "
+                                    "output)")
+                       ->type_name("FILE"));
     }
 
     int run(Context& context) override
@@ -271,12 +272,13 @@ public:
                          "(100 by default) for the chip to lock: exit status 4 when it doesn't")
             ->expected(0, 1)
             ->type_name("[TIMEOUT_MS]");
-        send->add_option(
-                "--from", sendFrom,
-                "send the words of a register file instead (hex, JSON, text, or a vendor "
-                "tool's list such as R0 0x00251C; '-': standard input), each checked against "
-                "the chip's latches")
-            ->type_name("FILE");
+        needsValue(
+            send->add_option(
+                    "--from", sendFrom,
+                    "send the words of a register file instead (hex, JSON, text, or a vendor "
+                    "tool's list such as R0 0x00251C; '-': standard input), each checked against "
+                    "the chip's latches")
+                ->type_name("FILE"));
         send->add_flag("--dry-run", dryRunOnly,
                        "print what would be sent and on which link, touching no link");
         addVerbosity(*send, context);
@@ -351,12 +353,14 @@ public:
                          "a word as binary digits (1011), or as hex with its length in bits "
                          "(0x5FF893/24)")
             ->type_name("");
-        custom
-            ->add_option("--from", customFrom,
-                         "send the words of a register file (hex, JSON, text, or a vendor tool's "
-                         "list; '-': standard input), each as wide as its hex digits or its /BITS "
-                         "say")
-            ->type_name("FILE");
+        needsValue(
+            custom
+                ->add_option(
+                    "--from", customFrom,
+                    "send the words of a register file (hex, JSON, text, or a vendor tool's "
+                    "list; '-': standard input), each as wide as its hex digits or its /BITS "
+                    "say")
+                ->type_name("FILE"));
         addSettings(*custom, customSettings,
                     {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs});
         addLink(*custom, customLink, customSettings, context);
@@ -480,8 +484,8 @@ public:
                         "takes longer is followed at once")
             ->type_name("ms")
             ->capture_default_str();
-        hop->add_option("--count", countText, "number of hops; without it, until Ctrl+C")
-            ->type_name("N");
+        needsValue(hop->add_option("--count", countText, "number of hops; without it, until Ctrl+C")
+                       ->type_name("N"));
         addSettings(*hop, hopSettings, {},
                     {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
         addSave(*hop, hopSettings, context);
@@ -576,12 +580,14 @@ public:
         decode->add_option("--ref", decodeReference, "the board's reference oscillator")
             ->type_name("MHz")
             ->capture_default_str();
-        decode
-            ->add_option("--chip", decodeChip,
-                         "the chip on the board, whose tables read the words; without it each word "
-                         "is read as the chip its length suggests (24 bits the ADF4110 family, 21 "
-                         "the LMX2326), and the output says so")
-            ->type_name("CHIP");
+        needsValue(
+            decode
+                ->add_option(
+                    "--chip", decodeChip,
+                    "the chip on the board, whose tables read the words; without it each word "
+                    "is read as the chip its length suggests (24 bits the ADF4110 family, 21 "
+                    "the LMX2326), and the output says so")
+                ->type_name("CHIP"));
         decode->add_flag("--json", context.json, "print the same as one JSON object");
     }
 
@@ -781,10 +787,10 @@ public:
         addSettings(*verify, verifySettings);
         addLink(*verify, verifyLink, verifySettings, context);
         verify->add_flag("--json", context.json, "print the words and the steps as JSON");
-        verify
-            ->add_option("--timeout", timeoutText,
-                         "how long the lock detect step waits for lock (100 by default)")
-            ->type_name("MS");
+        needsValue(verify
+                       ->add_option("--timeout", timeoutText,
+                                    "how long the lock detect step waits for lock (100 by default)")
+                       ->type_name("MS"));
         addVerbosity(*verify, context);
     }
 
