@@ -509,10 +509,13 @@ public:
             count = static_cast<std::size_t>(wholeNumber(countText, "--count", 1));
         // Both frequencies are planned before the first hop, so that one the chip can't
         // take is refused before anything is sent, not at its first hop.
+        // Each hop is named by the frequency as the plan reads it, to three decimals, as a
+        // sweep's steps are: "750.000 MHz" for --f1 750.0001.
         std::vector<std::string> notes = setting.notes;
+        std::vector<std::string> read;
         for (const auto& [text, option] : {std::pair{&f1, "--f1"}, std::pair{&f2, "--f2"}}) {
             try {
-                FrequencyPlan::readFrequency(*text);
+                read.push_back(FrequencyPlan::formatFrequency(FrequencyPlan::readFrequency(*text)));
                 addNotes(notes, Settings::withOutput(setting, *text).notes);
             } catch (const PortIO::ConversionError& error) {
                 throw SettingError(SettingError::Kind::Value,
@@ -532,14 +535,14 @@ public:
             total = *count + 2;
         BoardRun run(context, hopLink, setting, total, seconds);
         run.setStepped();
-        run.progress().reserveFrequency(f1);
-        run.progress().reserveFrequency(f2);
+        run.progress().reserveFrequency(read[0]);
+        run.progress().reserveFrequency(read[1]);
         run.warn(notes);
         return run(
             [&] {
                 locks.attach(run, context, setting);
                 const Runner::Outcome outcome =
-                    Runner::hop(run.target(), setting, f1, f2, spaceMs, count);
+                    Runner::hop(run.target(), setting, read[0], read[1], spaceMs, count);
                 locks.summarize(run, context);
                 if (!outcome.interrupted)
                     return exitDone;
