@@ -89,6 +89,31 @@ int checkedOutput(std::ostream& out, std::ostream& err, int status)
     return status;
 }
 
+// "--output is given 2 times: give it once" for an option given more often than it is taken,
+// and "3 FILE arguments given: diff takes at most 2" for arguments beyond the most a command
+// takes; nothing for any other mismatch of the parser's ("NAME: At Most 1 required but
+// received 2").
+std::optional<std::string> givenTooOften(const CLI::App& command, const std::string& problem)
+{
+    static constexpr std::string_view most = ": At Most ";
+    static constexpr std::string_view received = " required but received ";
+    const std::size_t at = problem.find(most);
+    const std::size_t but = problem.find(received);
+    if (at == std::string::npos || but == std::string::npos || but < at)
+        return std::nullopt;
+    const std::string name = problem.substr(0, at);
+    const std::string taken = problem.substr(at + most.size(), but - at - most.size());
+    const std::string given = problem.substr(but + received.size());
+    const CLI::Option* option = command.get_option_no_throw(name);
+    if (!option)
+        return std::nullopt;
+    if (!option->nonpositional())
+        return given + " " + name + " arguments given: " + command.get_name() + " takes at most " +
+               taken;
+    return name + " is given " + given + " times: give it " +
+           (taken == "1" ? std::string("once") : "at most " + taken + " times");
+}
+
 } // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -164,6 +189,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                    dynamic_cast<const CLI::ValidationError*>(&error)) {
             if (const std::optional<std::string> missing = missingValue(*command, problem))
                 problem = *missing;
+            else if (const std::optional<std::string> often = givenTooOften(*command, problem))
+                problem = *often;
         }
         if (command == &app && !arguments.empty() && !arguments.front().starts_with("-")) {
             std::vector<std::string> names;

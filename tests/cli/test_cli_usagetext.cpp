@@ -145,6 +145,16 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "demoboard-cli: --format needs a value (FORMAT)\n"
                     "Run 'demoboard-cli words --help' for the options.\n"},
+        MessageCase{"OptionGivenTwice",
+                    {"words", "--chip", "adf4113", "--output", "760", "--output", "761"},
+                    2,
+                    "demoboard-cli: --output is given 2 times: give it once\n"
+                    "Run 'demoboard-cli words --help' for the options.\n"},
+        MessageCase{"ArgumentsBeyondTheMost",
+                    {"diff", "a.hex", "b.hex", "c.hex"},
+                    2,
+                    "demoboard-cli: 3 FILE arguments given: diff takes at most 2\n"
+                    "Run 'demoboard-cli diff --help' for the options.\n"},
         MessageCase{"PortOfNoName",
                     {"words", "--chip", "adf4113", "--port", "LPT3"},
                     3,
