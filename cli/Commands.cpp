@@ -820,24 +820,40 @@ public:
                         run.say(context.out,
                                 step + ": " + read + (passed ? ", as set\n" : ", FAILED\n"));
                 };
+                // The result's own keys: the steps taken, whether all passed and the lock wait
+                // (none before its step).
+                const auto result = [&](bool passed, const Runner::LockWait* wait) {
+                    const bool locked = wait && wait->locked;
+                    run.results()["steps"] = steps;
+                    run.results()["passed"] = passed;
+                    run.results()["locked"] = locked;
+                    run.results()["lock_us"] =
+                        locked ? nlohmann::json(microseconds(wait->after)) : nlohmann::json();
+                };
+                // Cut short by Ctrl+C (or another signal) between two words: the check has not
+                // passed, and the JSON says so with the steps taken.
+                const auto cut = [&](const Runner::LockWait* wait) {
+                    result(false, wait);
+                    return run.interrupted(total);
+                };
                 const Verify::Seen before = look(target);
                 if (!Runner::send(target, withMuxout(setting, Chips::Muxout::High), false))
-                    return run.interrupted(total);
+                    return cut(nullptr);
                 const Verify::Seen afterHigh = look(target);
                 report("MUXOUT set high", "read " + afterHigh.text(), afterHigh.onlyHigh());
                 if (!Runner::send(target, withMuxout(setting, Chips::Muxout::Low), false))
-                    return run.interrupted(total);
+                    return cut(nullptr);
                 const Verify::Seen afterLow = look(target);
                 report("MUXOUT set low", "read " + afterLow.text(), afterLow.onlyLow());
                 if (!Runner::send(target, withMuxout(setting, Chips::Muxout::DigitalLockDetect),
                                   false))
-                    return run.interrupted(total);
+                    return cut(nullptr);
                 const Runner::LockWait wait =
                     Runner::waitForLock(target, std::chrono::milliseconds(timeoutMs));
                 report("MUXOUT set to digital lock detect", lockText(wait, timeoutMs), wait.locked);
                 // The user's own setting again, MUXOUT as it was given (or the chip's start).
                 if (!Runner::send(target, setting, false))
-                    return run.interrupted(total);
+                    return cut(&wait);
                 const Verify::Finding finding =
                     Verify::diagnose(before, afterHigh, afterLow, wait.locked);
                 if (!context.json)
@@ -847,11 +863,7 @@ public:
                                                                              "and the chip locks.")
                                                                : finding.meaning) +
                                              "\n");
-                run.results()["steps"] = steps;
-                run.results()["passed"] = finding.passed();
-                run.results()["locked"] = wait.locked;
-                run.results()["lock_us"] =
-                    wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
+                result(finding.passed(), &wait);
                 if (!finding.passed())
                     run.results()["meaning"] = finding.meaning;
                 return finding.passed() ? exitDone : exitNotLocked;
