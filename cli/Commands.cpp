@@ -229,6 +229,10 @@ public:
                 throw SettingError(SettingError::Kind::Usage,
                                    "--format " + wordsFormat +
                                        ": the formats are text, json and hex");
+            if (context.json && *format != RegisterFile::Format::Json)
+                throw SettingError(SettingError::Kind::Usage,
+                                   "--json and --format " + wordsFormat +
+                                       ": --json asks for --format json; give one of them");
         }
         printWarnings(context, setting.notes);
         std::string text;

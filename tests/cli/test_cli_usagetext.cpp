@@ -155,6 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "demoboard-cli: 3 FILE arguments given: diff takes at most 2\n"
                     "Run 'demoboard-cli diff --help' for the options.\n"},
+        // --json is --format json: beside another format one of the two would be dropped.
+        MessageCase{"JsonBesideAnotherFormat",
+                    {"words", "--chip", "adf4113", "--format", "hex", "--json"},
+                    2,
+                    "demoboard-cli: --json and --format hex: --json asks for --format json; give "
+                    "one of them\n"},
+        MessageCase{"JsonBesideTheTextFormat",
+                    {"words", "--chip", "adf4113", "--json", "--format=text"},
+                    2,
+                    "demoboard-cli: --json and --format text: --json asks for --format json; give "
+                    "one of them\n"},
         MessageCase{"PortOfNoName",
                     {"words", "--chip", "adf4113", "--port", "LPT3"},
                     3,
