@@ -31,6 +31,18 @@ using Settings::SettingError;
 // The default wait of --lock-detect, milliseconds.
 constexpr int defaultLockTimeoutMs = 100;
 
+// The words of a register file that send --from or custom --from sends, in the file's order,
+// each checked against `row`'s latches (none: custom words). A file with no word is refused:
+// sent, it would end as a success with nothing sent.
+std::vector<std::string> wordsToSend(const std::string& path, const Chips::ChipRow* row)
+{
+    std::vector<std::string> words = RegisterFile::readFile(path, row);
+    if (words.empty())
+        throw RegisterFile::RegisterFileError("The register file '" + path +
+                                              "' holds no word to send.");
+    return words;
+}
+
 // Raises the usage error of `option` for a link whose row can't read MUXOUT back, or a chip
 // without a MUXOUT field.
 void requireMuxout(const Settings::Resolved& setting, const std::string& option)
@@ -306,9 +318,8 @@ public:
             throw SettingError(SettingError::Kind::Usage,
                                "--from and --lock-detect: the file gives the words, MUXOUT "
                                "among them; give one of them");
-        const std::vector<std::string> list = sendFrom.empty()
-                                                  ? Runner::wordsOf(setting, nOnly)
-                                                  : RegisterFile::readFile(sendFrom, setting.row);
+        const std::vector<std::string> list =
+            sendFrom.empty() ? Runner::wordsOf(setting, nOnly) : wordsToSend(sendFrom, setting.row);
         // The words of a file are sent as they are: the notes are of the setting's own words.
         const std::vector<std::string> notes =
             sendFrom.empty() ? setting.notes : std::vector<std::string>{};
@@ -381,9 +392,8 @@ public:
                                customFrom.empty()
                                    ? "give the words to send, or --from FILE"
                                    : "--from and words: give the words or a file, not both");
-        const std::vector<std::string> list = customFrom.empty()
-                                                  ? Runner::customWords(customTexts)
-                                                  : RegisterFile::readFile(customFrom, nullptr);
+        const std::vector<std::string> list = customFrom.empty() ? Runner::customWords(customTexts)
+                                                                 : wordsToSend(customFrom, nullptr);
         BoardRun run(context, customLink, setting, list.size(), secondsOf(list, setting.pauseMs));
         return run(
             [&] {

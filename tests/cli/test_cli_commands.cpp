@@ -469,6 +469,27 @@ TEST(RegisterSets, ExportEditSendAndCompare)
     EXPECT_TRUE(untouched.port.events().empty());
 }
 
+// A register file with no word in it is refused, not sent as a send of nothing that ends as a
+// success.
+TEST(RegisterSets, AFileWithNoWordIsRefused)
+{
+    TempDir dir;
+    const std::string empty = dir.file("empty.hex");
+    std::ofstream(empty) << "# exported, then emptied\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"send", "--chip", "adf4113", "--from", empty},
+          std::vector<std::string>{"send", "--chip", "adf4113", "--from", empty, "--dry-run"},
+          std::vector<std::string>{"custom", "--from", empty, "--virtual"}}) {
+        CliFixture cli;
+        const CliRun run = cli.run(arguments);
+        EXPECT_EQ(run.status, Cli::exitPortOrFile) << arguments.back();
+        EXPECT_EQ(run.err,
+                  "demoboard-cli: The register file '" + empty + "' holds no word to send.\n")
+            << arguments.back();
+        EXPECT_FALSE(cli.systemLinkMade) << arguments.back();
+    }
+}
+
 // A text that isn't UTF-8 can't go into a settings file: --save refuses it at its option with
 // the status of a value, and writes nothing.
 TEST(SettingsFile, SaveRefusesALinkThatIsNotUtf8)

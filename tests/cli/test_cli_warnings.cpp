@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +26,18 @@ struct WarningCase {
     std::vector<std::string> arguments;
     std::string err; // all of standard error
 };
+
+// A register file of the adf4110's three start words, for the words sent from a file; removed as
+// the test program ends.
+const struct WordsFile {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("demoboard-warnings-" + std::to_string(::getpid()) + ".hex"))
+                           .string();
+    WordsFile() { std::ofstream(path) << "0x5FF893\n0x000320\n0x23A921\n"; }
+    WordsFile(const WordsFile&) = delete;
+    WordsFile& operator=(const WordsFile&) = delete;
+    ~WordsFile() { std::filesystem::remove(path); }
+} wordsFile;
 
 class Warnings : public testing::TestWithParam<WarningCase> {};
 
@@ -86,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "is sent\n"},
         // The words of a file go out as they are.
         WarningCase{"NoneForTheWordsOfAFile",
-                    {"send", "--chip", "adf4110", "--output", "750.03", "--from", "/dev/null"},
+                    {"send", "--chip", "adf4110", "--output", "750.03", "--from", wordsFile.path},
                     ""}),
     caseName);
 
