@@ -826,48 +826,42 @@ public:
             [&] {
                 Runner::Target& target = run.target();
                 requireMuxoutInput(target.link, setting, "verify");
-                nlohmann::json steps = nlohmann::json::array();
+                // The result's own keys, kept up to date as the steps go, so that a verify that
+                // a signal or a failure cuts short says which steps it took and that it has not
+                // passed.
+                nlohmann::json& result = run.results();
+                result["steps"] = nlohmann::json::array();
+                result["passed"] = false;
+                result["locked"] = false;
+                result["lock_us"] = nlohmann::json();
                 const auto report = [&](const std::string& step, const std::string& read,
                                         bool passed) {
-                    steps.push_back({{"step", step}, {"read", read}, {"passed", passed}});
+                    result["steps"].push_back({{"step", step}, {"read", read}, {"passed", passed}});
                     if (!context.json && !context.quiet)
                         run.say(context.out,
                                 step + ": " + read + (passed ? ", as set\n" : ", FAILED\n"));
                 };
-                // The result's own keys: the steps taken, whether all passed and the lock wait
-                // (none before its step).
-                const auto result = [&](bool passed, const Runner::LockWait* wait) {
-                    const bool locked = wait && wait->locked;
-                    run.results()["steps"] = steps;
-                    run.results()["passed"] = passed;
-                    run.results()["locked"] = locked;
-                    run.results()["lock_us"] =
-                        locked ? nlohmann::json(microseconds(wait->after)) : nlohmann::json();
-                };
-                // Cut short by Ctrl+C (or another signal) between two words: the check has not
-                // passed, and the JSON says so with the steps taken.
-                const auto cut = [&](const Runner::LockWait* wait) {
-                    result(false, wait);
-                    return run.interrupted(total);
-                };
                 const Verify::Seen before = look(target);
                 if (!Runner::send(target, withMuxout(setting, Chips::Muxout::High), false))
-                    return cut(nullptr);
+                    return run.interrupted(total);
                 const Verify::Seen afterHigh = look(target);
                 report("MUXOUT set high", "read " + afterHigh.text(), afterHigh.onlyHigh());
                 if (!Runner::send(target, withMuxout(setting, Chips::Muxout::Low), false))
-                    return cut(nullptr);
+                    return run.interrupted(total);
                 const Verify::Seen afterLow = look(target);
                 report("MUXOUT set low", "read " + afterLow.text(), afterLow.onlyLow());
                 if (!Runner::send(target, withMuxout(setting, Chips::Muxout::DigitalLockDetect),
                                   false))
-                    return cut(nullptr);
+                    return run.interrupted(total);
                 const Runner::LockWait wait =
                     Runner::waitForLock(target, std::chrono::milliseconds(timeoutMs));
                 report("MUXOUT set to digital lock detect", lockText(wait, timeoutMs), wait.locked);
+                result["locked"] = wait.locked;
+                result["lock_us"] =
+                    wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
                 // The user's own setting again, MUXOUT as it was given (or the chip's start).
                 if (!Runner::send(target, setting, false))
-                    return cut(&wait);
+                    return run.interrupted(total);
                 const Verify::Finding finding =
                     Verify::diagnose(before, afterHigh, afterLow, wait.locked);
                 if (!context.json)
@@ -877,9 +871,9 @@ public:
                                                                              "and the chip locks.")
                                                                : finding.meaning) +
                                              "\n");
-                result(finding.passed(), &wait);
+                result["passed"] = finding.passed();
                 if (!finding.passed())
-                    run.results()["meaning"] = finding.meaning;
+                    result["meaning"] = finding.meaning;
                 return finding.passed() ? exitDone : exitNotLocked;
             },
             false);
