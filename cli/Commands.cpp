@@ -329,8 +329,12 @@ public:
         run.warn(notes);
         return run(
             [&] {
-                if (lockDetect)
+                if (lockDetect) {
                     requireMuxoutInput(run.target().link, setting, "--lock-detect");
+                    // Not locked until the wait says so: a send cut short has seen no lock.
+                    run.results()["locked"] = false;
+                    run.results()["lock_us"] = nlohmann::json();
+                }
                 if (!(sendFrom.empty() ? Runner::send(run.target(), setting, nOnly)
                                        : Runner::sendWords(run.target(), setting, list)))
                     return run.interrupted(list.size());
