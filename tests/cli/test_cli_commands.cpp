@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -488,6 +490,32 @@ TEST(RegisterSets, AFileWithNoWordIsRefused)
             << arguments.back();
         EXPECT_FALSE(cli.systemLinkMade) << arguments.back();
     }
+}
+
+// A settings file that is there and is no regular file (a FIFO here; a device such as
+// /dev/null, or what /dev/stdout names) is written into as it is: replacing it would put a
+// regular file in the device's place.
+TEST(SettingsFile, SaveWritesIntoAFileThatIsNoRegularFile)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("settings.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Open without waiting for a writer: the run's open then finds its reader.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    CliFixture cli;
+    const CliRun run = cli.run({"words", "--chip", "adf4113", "--save", fifo});
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat after {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    std::string text(4096, '\0');
+    const ssize_t read = ::read(reader, text.data(), text.size());
+    ::close(reader);
+    ASSERT_GT(read, 0);
+    text.resize(static_cast<std::size_t>(read));
+    EXPECT_TRUE(text.starts_with("# demoboard settings")) << text;
+    EXPECT_NE(text.find("chip = \"adf4113\"\n"), std::string::npos) << text;
 }
 
 // A text that isn't UTF-8 can't go into a settings file: --save refuses it at its option with
