@@ -471,6 +471,28 @@ TEST(RegisterSets, ExportEditSendAndCompare)
     EXPECT_TRUE(untouched.port.events().empty());
 }
 
+// The text `words` prints is a register file that --from reads back, for every chip: a field
+// line whose bits read as their own hex ("DB23  Reserved  0  0") is no word.
+TEST(RegisterSets, TheTextOfWordsIsSentBackAsItsWords)
+{
+    TempDir dir;
+    const std::string text = dir.file("words.txt");
+    for (const char* chip : {"adf4113", "lmx2326", "trf3270"}) {
+        CliFixture cli;
+        const CliRun words = cli.run({"words", "--chip", chip, "--out", text});
+        ASSERT_EQ(words.status, 0) << words.err;
+        const CliRun sent =
+            cli.run({"send", "--chip", chip, "--from", text, "--dry-run", "--json"});
+        ASSERT_EQ(sent.status, 0) << chip << ": " << sent.err;
+        const nlohmann::json result = nlohmann::json::parse(sent.out);
+        const nlohmann::json expected =
+            nlohmann::json::parse(cli.run({"words", "--chip", chip, "--json"}).out)["words"];
+        ASSERT_EQ(result["words"].size(), expected.size()) << chip;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(result["words"][i]["hex"], expected[i]["hex"]) << chip << " " << i;
+    }
+}
+
 // A register file with no word in it is refused, not sent as a send of nothing that ends as a
 // success.
 TEST(RegisterSets, AFileWithNoWordIsRefused)
