@@ -740,6 +740,22 @@ public:
     {
         std::ostream& out = context.out;
         const bool twoFiles = diffFiles.size() == 2;
+        // Two files are compared with each other: the chip alone reads them, and any other
+        // setting would go unused.
+        if (twoFiles) {
+            std::vector<std::string> unused;
+            for (const auto& [key, option] : diffSettings.byKey)
+                if (option->count() > 0 && key != Settings::Key::chip)
+                    unused.push_back("--" + key);
+            for (const std::string& field : diffSettings.fields)
+                unused.push_back("--field " + field);
+            if (!unused.empty())
+                throw SettingError(SettingError::Kind::Usage,
+                                   unused.front() +
+                                       ": diff compares the two files with each other; give "
+                                       "one file to compare it with the setting the options "
+                                       "give");
+        }
         const Settings::Resolved setting =
             twoFiles ? settingsFrom(diffSettings) : chipSettingsFrom(diffSettings);
         const Chips::ChipRow* chip = setting.row;

@@ -166,6 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "demoboard-cli: --json and --format text: --json asks for --format json; give "
                     "one of them\n"},
+        // Two files are compared with each other: a setting beside them would go unused.
+        MessageCase{"SettingBesideTwoFilesOfDiff",
+                    {"diff", "a.hex", "b.hex", "--chip", "adf4113", "--output", "760"},
+                    2,
+                    "demoboard-cli: --output: diff compares the two files with each other; give "
+                    "one file to compare it with the setting the options give\n"},
         MessageCase{"PortOfNoName",
                     {"words", "--chip", "adf4113", "--port", "LPT3"},
                     3,
