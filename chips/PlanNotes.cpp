@@ -47,6 +47,14 @@ std::optional<std::string> roundingNote(const std::string& what, const std::stri
            " is read to three decimals: " + FrequencyPlan::formatFrequency(read) + " " + unit;
 }
 
+std::string readAsZero(const std::string& text, const std::string& unit)
+{
+    const std::optional<double> exact = exactValue(text);
+    if (!exact || *exact <= 0 || FrequencyPlan::readFrequency(text) > 0)
+        return {};
+    return ", read to three decimals as " + FrequencyPlan::formatFrequency(0) + " " + unit + ",";
+}
+
 std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked,
                                    const SynthFields& planned, bool fromDividers)
 {

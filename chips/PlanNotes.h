@@ -26,6 +26,11 @@ std::vector<std::string> planNotes(const ChipRow& chip, const SynthFields& asked
                                    const SynthFields& planned, bool fromDividers,
                                    const std::string& nLatch);
 
+// ", read to three decimals as 0.000 MHz," for a text whose value is above 0 as written and 0
+// as the plan reads it, to three decimals: what a refusal of it as 0 or below says after the
+// text; empty for any other.
+std::string readAsZero(const std::string& text, const std::string& unit);
+
 // "the reference frequency 10.0004 MHz is read to three decimals: 10.000 MHz", when the plan's
 // reading (FrequencyPlan::readFrequency) rounds the text; `what` names the value, `unit` is
 // MHz or kHz. Nothing for a text it reads as written, or one that doesn't convert.

@@ -55,8 +55,8 @@ std::string didYouMean(std::string_view given, const std::vector<std::string>& n
     return near ? ": did you mean " + *near + "?" : std::string();
 }
 
-// "--output needs a value in MHz", for an option given without its value; nothing for any other
-// mismatch of the parser's.
+// "--output needs a value in MHz", for an option given without its value or with an empty one
+// that needsValue refuses; nothing for any other mismatch of the parser's.
 std::optional<std::string> missingValue(const CLI::App& command, const std::string& problem)
 {
     const std::size_t colon = problem.find(':');
@@ -73,6 +73,46 @@ std::optional<std::string> missingValue(const CLI::App& command, const std::stri
            (value.empty() ? ""
             : unit        ? " in " + value
                           : " (" + value + ")");
+}
+
+// The status of a run whose standard output has taken what it printed: what standard output
+// refused (a full disk, a terminal gone) is no success. A failure of a file (the capture on
+// standard output among them) has said so already, and so has a run that a closed standard
+// output stopped (SIGPIPE).
+int checkedOutput(std::ostream& out, std::ostream& err, int status)
+{
+    if (!out.flush() && status != exitPortOrFile && status < 128) {
+        err << programName << ": Can't write to standard output: what was printed is incomplete."
+            << std::endl;
+        if (status == exitDone)
+            status = exitPortOrFile;
+    }
+    return status;
+}
+
+// "--output is given 2 times: give it once" for an option given more often than it is taken,
+// and "3 FILE arguments given: diff takes at most 2" for arguments beyond the most a command
+// takes; nothing for any other mismatch of the parser's ("NAME: At Most 1 required but
+// received 2").
+std::optional<std::string> givenTooOften(const CLI::App& command, const std::string& problem)
+{
+    static constexpr std::string_view most = ": At Most ";
+    static constexpr std::string_view received = " required but received ";
+    const std::size_t at = problem.find(most);
+    const std::size_t but = problem.find(received);
+    if (at == std::string::npos || but == std::string::npos || but < at)
+        return std::nullopt;
+    const std::string name = problem.substr(0, at);
+    const std::string taken = problem.substr(at + most.size(), but - at - most.size());
+    const std::string given = problem.substr(but + received.size());
+    const CLI::Option* option = command.get_option_no_throw(name);
+    if (!option)
+        return std::nullopt;
+    if (!option->nonpositional())
+        return given + " " + name + " arguments given: " + command.get_name() + " takes at most " +
+               taken;
+    return name + " is given " + given + " times: give it " +
+           (taken == "1" ? std::string("once") : "at most " + taken + " times");
 }
 
 } // namespace
@@ -125,10 +165,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (code == static_cast<int>(CLI::ExitCodes::Success)) {
             std::ostringstream text;
             const int status = app.exit(error, text, err);
-            out << UsageText::wrapped(text.str(), UsageText::helpWidth(std::getenv("COLUMNS"),
-                                                                       parts.terminalColumns))
-                << std::flush;
-            return status;
+            out << UsageText::wrapped(
+                text.str(), UsageText::helpWidth(std::getenv("COLUMNS"), parts.terminalColumns));
+            return checkedOutput(out, err, status);
         }
         std::string where = programName;
         const CLI::App* command = &app;
@@ -147,9 +186,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                                                   optionNames(*command))
                                                  : "unexpected argument '" + first + "'";
             }
-        } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) ||
+                   dynamic_cast<const CLI::ValidationError*>(&error)) {
             if (const std::optional<std::string> missing = missingValue(*command, problem))
                 problem = *missing;
+            else if (const std::optional<std::string> often = givenTooOften(*command, problem))
+                problem = *often;
         }
         if (command == &app && !arguments.empty() && !arguments.front().starts_with("-")) {
             std::vector<std::string> names;
@@ -217,16 +259,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << programName << ": " << error.what() << std::endl;
         return exitPortOrFile;
     }
-    // What standard output refused (a full disk, a terminal gone) is no success; a failure of
-    // a file (the capture on standard output among them) has said so already, and so has a run
-    // that a closed standard output stopped (SIGPIPE).
-    if (!out.flush() && status != exitPortOrFile && status < 128) {
-        err << programName << ": Can't write to standard output: what was printed is incomplete."
-            << std::endl;
-        if (status == exitDone)
-            status = exitPortOrFile;
-    }
-    return status;
+    return checkedOutput(out, err, status);
 }
 
 } // namespace Cli

@@ -55,25 +55,34 @@ void addSettings(CLI::App& command, SettingOptions& options,
                         "\"Muxout control=digital lock detect\"; repeatable")
             ->type_name("NAME=VALUE")
             ->group("The chip's settings (the window's start values by default)");
-    command
-        .add_option("--settings", options.settingsPath,
-                    "read the settings from a settings file ('-': standard input); options given "
-                    "beside it override its values")
-        ->type_name("FILE")
-        ->group("Settings files");
+    needsValue(
+        command
+            .add_option(
+                "--settings", options.settingsPath,
+                "read the settings from a settings file ('-': standard input); options given "
+                "beside it override its values")
+            ->type_name("FILE")
+            ->group("Settings files"));
+}
+
+CLI::Option* needsValue(CLI::Option* option)
+{
+    return option->check(CLI::Validator(
+        [](const std::string& value) { return value.empty() ? std::string("missing") : ""; }, ""));
 }
 
 void addSave(CLI::App& command, SettingOptions& options, Context& context)
 {
     options.standardOutput = &context.out;
-    command
-        .add_option(
-            "--save", options.savePath,
-            "write every setting of the command (chip, each field, port, pause) to a "
-            "settings file ('-': standard output, which then carries it alone: the command's own "
-            "output goes to standard error, and no other file may be '-')")
-        ->type_name("FILE")
-        ->group("Settings files");
+    needsValue(
+        command
+            .add_option("--save", options.savePath,
+                        "write every setting of the command (chip, each field, port, pause) to a "
+                        "settings file ('-': standard output, which then carries it alone: the "
+                        "command's own "
+                        "output goes to standard error, and no other file may be '-')")
+            ->type_name("FILE")
+            ->group("Settings files"));
 }
 
 void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings, Context& context)
@@ -85,13 +94,15 @@ void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings, 
                           "parallel port, and print what its chip received (the same as "
                           "--link virtual)")
             ->group("The board");
-    command
-        .add_option("--capture", options.capturePath,
-                    "record the clock, data and latch-enable wires as a Value Change Dump ('-': "
-                    "standard output, which then carries it alone: the command's own output goes "
-                    "to standard error, and no other file may be '-')")
-        ->type_name("FILE.vcd")
-        ->group("The board");
+    needsValue(
+        command
+            .add_option(
+                "--capture", options.capturePath,
+                "record the clock, data and latch-enable wires as a Value Change Dump ('-': "
+                "standard output, which then carries it alone: the command's own output goes "
+                "to standard error, and no other file may be '-')")
+            ->type_name("FILE.vcd")
+            ->group("The board"));
 }
 
 // Standard output carries one text: a file option that names '-' takes it whole, so the

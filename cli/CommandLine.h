@@ -58,6 +58,10 @@ struct SettingOptions {
 void addSettings(CLI::App& command, SettingOptions& options,
                  const std::vector<std::string_view>& only = {},
                  const std::vector<std::string_view>& omit = {});
+// Refuses an empty value of an option whose empty text would read as the option not given (a
+// file name, a count), as a value left out is: "--save needs a value (FILE)". The parser then
+// reports "NAME: missing", which the usage message words.
+CLI::Option* needsValue(CLI::Option* option);
 // --save FILE; '-' is the context's standard output.
 void addSave(CLI::App& command, SettingOptions& options, Context& context);
 

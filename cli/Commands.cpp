@@ -203,17 +203,18 @@ public:
         addSettings(*words, wordsSettings);
         addSave(*words, wordsSettings, context);
         words->add_flag("--json", context.json, "print the same as one JSON object");
-        words
-            ->add_option("--format", wordsFormat,
-                         "text (the default: each word with its fields), json (as --json) or hex "
-                         "(one word a line, 0x5FF893, in sending order, with the latch as a "
-                         "comment), which --from reads back")
-            ->type_name("FORMAT");
-        words
-            ->add_option("--out", wordsOut,
-                         "write the words to a file instead ('-': standard "
-                         "output)")
-            ->type_name("FILE");
+        needsValue(words
+                       ->add_option(
+                           "--format", wordsFormat,
+                           "text (the default: each word with its fields), json (as --json) or hex "
+                           "(one word a line, 0x5FF893, in sending order, with the latch as a "
+                           "comment), which --from reads back")
+                       ->type_name("FORMAT"));
+        needsValue(words
+                       ->add_option("--out", wordsOut,
+                                    "write the words to a file instead ('-': standard "
+                                    "output)")
+                       ->type_name("FILE"));
     }
 
     int run(Context& context) override
@@ -229,6 +230,10 @@ public:
                 throw SettingError(SettingError::Kind::Usage,
                                    "--format " + wordsFormat +
                                        ": the formats are text, json and hex");
+            if (context.json && *format != RegisterFile::Format::Json)
+                throw SettingError(SettingError::Kind::Usage,
+                                   "--json and --format " + wordsFormat +
+                                       ": --json asks for --format json; give one of them");
         }
         printWarnings(context, setting.notes);
         std::string text;
@@ -272,12 +277,13 @@ public:
                          "(100 by default) for the chip to lock: exit status 4 when it doesn't")
             ->expected(0, 1)
             ->type_name("[TIMEOUT_MS]");
-        send->add_option(
-                "--from", sendFrom,
-                "send the words of a register file instead (hex, JSON, text, or a vendor "
-                "tool's list such as R0 0x00251C; '-': standard input), each checked against "
-                "the chip's latches")
-            ->type_name("FILE");
+        needsValue(
+            send->add_option(
+                    "--from", sendFrom,
+                    "send the words of a register file instead (hex, JSON, text, or a vendor "
+                    "tool's list such as R0 0x00251C; '-': standard input), each checked against "
+                    "the chip's latches")
+                ->type_name("FILE"));
         send->add_flag("--dry-run", dryRunOnly,
                        "print what would be sent and on which link, touching no link");
         addVerbosity(*send, context);
@@ -313,8 +319,12 @@ public:
         run.warn(notes);
         return run(
             [&] {
-                if (lockDetect)
+                if (lockDetect) {
                     requireMuxoutInput(run.target().link, setting, "--lock-detect");
+                    // Not locked until the wait says so: a send cut short has seen no lock.
+                    run.results()["locked"] = false;
+                    run.results()["lock_us"] = nlohmann::json();
+                }
                 if (!(sendFrom.empty() ? Runner::send(run.target(), setting, nOnly)
                                        : Runner::sendWords(run.target(), setting, list)))
                     return run.interrupted(list.size());
@@ -352,12 +362,14 @@ public:
                          "a word as binary digits (1011), or as hex with its length in bits "
                          "(0x5FF893/24)")
             ->type_name("");
-        custom
-            ->add_option("--from", customFrom,
-                         "send the words of a register file (hex, JSON, text, or a vendor tool's "
-                         "list; '-': standard input), each as wide as its hex digits or its /BITS "
-                         "say")
-            ->type_name("FILE");
+        needsValue(
+            custom
+                ->add_option(
+                    "--from", customFrom,
+                    "send the words of a register file (hex, JSON, text, or a vendor tool's "
+                    "list; '-': standard input), each as wide as its hex digits or its /BITS "
+                    "say")
+                ->type_name("FILE"));
         addSettings(*custom, customSettings,
                     {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs});
         addLink(*custom, customLink, customSettings, context);
@@ -481,8 +493,8 @@ public:
                         "takes longer is followed at once")
             ->type_name("ms")
             ->capture_default_str();
-        hop->add_option("--count", countText, "number of hops; without it, until Ctrl+C")
-            ->type_name("N");
+        needsValue(hop->add_option("--count", countText, "number of hops; without it, until Ctrl+C")
+                       ->type_name("N"));
         addSettings(*hop, hopSettings, {},
                     {Settings::Key::output, Settings::Key::r, Settings::Key::b, Settings::Key::a});
         addSave(*hop, hopSettings, context);
@@ -506,10 +518,13 @@ public:
             count = static_cast<std::size_t>(wholeNumber(countText, "--count", 1));
         // Both frequencies are planned before the first hop, so that one the chip can't
         // take is refused before anything is sent, not at its first hop.
+        // Each hop is named by the frequency as the plan reads it, to three decimals, as a
+        // sweep's steps are: "750.000 MHz" for --f1 750.0001.
         std::vector<std::string> notes = setting.notes;
+        std::vector<std::string> read;
         for (const auto& [text, option] : {std::pair{&f1, "--f1"}, std::pair{&f2, "--f2"}}) {
             try {
-                FrequencyPlan::readFrequency(*text);
+                read.push_back(FrequencyPlan::formatFrequency(FrequencyPlan::readFrequency(*text)));
                 addNotes(notes, Settings::withOutput(setting, *text).notes);
             } catch (const PortIO::ConversionError& error) {
                 throw SettingError(SettingError::Kind::Value,
@@ -529,14 +544,14 @@ public:
             total = *count + 2;
         BoardRun run(context, hopLink, setting, total, seconds);
         run.setStepped();
-        run.progress().reserveFrequency(f1);
-        run.progress().reserveFrequency(f2);
+        run.progress().reserveFrequency(read[0]);
+        run.progress().reserveFrequency(read[1]);
         run.warn(notes);
         return run(
             [&] {
                 locks.attach(run, context, setting);
                 const Runner::Outcome outcome =
-                    Runner::hop(run.target(), setting, f1, f2, spaceMs, count);
+                    Runner::hop(run.target(), setting, read[0], read[1], spaceMs, count);
                 locks.summarize(run, context);
                 if (!outcome.interrupted)
                     return exitDone;
@@ -577,12 +592,14 @@ public:
         decode->add_option("--ref", decodeReference, "the board's reference oscillator")
             ->type_name("MHz")
             ->capture_default_str();
-        decode
-            ->add_option("--chip", decodeChip,
-                         "the chip on the board, whose tables read the words; without it each word "
-                         "is read as the chip its length suggests (24 bits the ADF4110 family, 21 "
-                         "the LMX2326), and the output says so")
-            ->type_name("CHIP");
+        needsValue(
+            decode
+                ->add_option(
+                    "--chip", decodeChip,
+                    "the chip on the board, whose tables read the words; without it each word "
+                    "is read as the chip its length suggests (24 bits the ADF4110 family, 21 "
+                    "the LMX2326), and the output says so")
+                ->type_name("CHIP"));
         decode->add_flag("--json", context.json, "print the same as one JSON object");
     }
 
@@ -715,6 +732,22 @@ public:
     {
         std::ostream& out = context.out;
         const bool twoFiles = diffFiles.size() == 2;
+        // Two files are compared with each other: the chip alone reads them, and any other
+        // setting would go unused.
+        if (twoFiles) {
+            std::vector<std::string> unused;
+            for (const auto& [key, option] : diffSettings.byKey)
+                if (option->count() > 0 && key != Settings::Key::chip)
+                    unused.push_back("--" + key);
+            for (const std::string& field : diffSettings.fields)
+                unused.push_back("--field " + field);
+            if (!unused.empty())
+                throw SettingError(SettingError::Kind::Usage,
+                                   unused.front() +
+                                       ": diff compares the two files with each other; give "
+                                       "one file to compare it with the setting the options "
+                                       "give");
+        }
         const Settings::Resolved setting =
             twoFiles ? settingsFrom(diffSettings) : chipSettingsFrom(diffSettings);
         const Chips::ChipRow* chip = setting.row;
@@ -783,10 +816,10 @@ public:
         addSettings(*verify, verifySettings);
         addLink(*verify, verifyLink, verifySettings, context);
         verify->add_flag("--json", context.json, "print the words and the steps as JSON");
-        verify
-            ->add_option("--timeout", timeoutText,
-                         "how long the lock detect step waits for lock (100 by default)")
-            ->type_name("MS");
+        needsValue(verify
+                       ->add_option("--timeout", timeoutText,
+                                    "how long the lock detect step waits for lock (100 by default)")
+                       ->type_name("MS"));
         addVerbosity(*verify, context);
     }
 
@@ -805,10 +838,17 @@ public:
             [&] {
                 Runner::Target& target = run.target();
                 requireMuxoutInput(target.link, setting, "verify");
-                nlohmann::json steps = nlohmann::json::array();
+                // The result's own keys, kept up to date as the steps go, so that a verify that
+                // a signal or a failure cuts short says which steps it took and that it has not
+                // passed.
+                nlohmann::json& result = run.results();
+                result["steps"] = nlohmann::json::array();
+                result["passed"] = false;
+                result["locked"] = false;
+                result["lock_us"] = nlohmann::json();
                 const auto report = [&](const std::string& step, const std::string& read,
                                         bool passed) {
-                    steps.push_back({{"step", step}, {"read", read}, {"passed", passed}});
+                    result["steps"].push_back({{"step", step}, {"read", read}, {"passed", passed}});
                     if (!context.json && !context.quiet)
                         run.say(context.out,
                                 step + ": " + read + (passed ? ", as set\n" : ", FAILED\n"));
@@ -828,6 +868,9 @@ public:
                 const Runner::LockWait wait =
                     Runner::waitForLock(target, std::chrono::milliseconds(timeoutMs));
                 report("MUXOUT set to digital lock detect", lockText(wait, timeoutMs), wait.locked);
+                result["locked"] = wait.locked;
+                result["lock_us"] =
+                    wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
                 // The user's own setting again, MUXOUT as it was given (or the chip's start).
                 if (!Runner::send(target, setting, false))
                     return run.interrupted(total);
@@ -840,13 +883,9 @@ public:
                                                                              "and the chip locks.")
                                                                : finding.meaning) +
                                              "\n");
-                run.results()["steps"] = steps;
-                run.results()["passed"] = finding.passed();
-                run.results()["locked"] = wait.locked;
-                run.results()["lock_us"] =
-                    wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
+                result["passed"] = finding.passed();
                 if (!finding.passed())
-                    run.results()["meaning"] = finding.meaning;
+                    result["meaning"] = finding.meaning;
                 return finding.passed() ? exitDone : exitNotLocked;
             },
             false);

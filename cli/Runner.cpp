@@ -212,8 +212,9 @@ SweepSteps sweepSteps(const std::string& from, const std::string& to, const std:
         if (const std::optional<std::string> refusal = Settings::outputRefusal(*text))
             throw SettingError(SettingError::Kind::Value, std::string(option) + ": " + *refusal);
     if (steps.stepHz <= 0)
-        throw SettingError(SettingError::Kind::Value,
-                           "--step: '" + stepKHz + "' kHz is no step: give a step above 0 kHz");
+        throw SettingError(SettingError::Kind::Value, "--step: '" + stepKHz + "' kHz" +
+                                                          Chips::readAsZero(stepKHz, "kHz") +
+                                                          " is no step: give a step above 0 kHz");
     const std::int64_t span = toHz >= steps.fromHz ? toHz - steps.fromHz : steps.fromHz - toHz;
     if (span > 0 && steps.stepHz > span)
         throw SettingError(SettingError::Kind::Value,

@@ -246,10 +246,14 @@ std::vector<std::string> read(const std::string& content, const std::string& ori
         if (words.empty() && !textFormat && text.starts_with("Chip "))
             textFormat = true;
         if (textFormat) {
+            // A field line first: one whose bits read as their own hex ("DB23  Reserved  0  0")
+            // would otherwise pass for a word's line.
+            if (isTextFormatDecoration(line))
+                continue;
             if (const std::optional<std::string> word = textFormatWord(text)) {
                 checkWord(*word, chip, where);
                 words.push_back(*word);
-            } else if (!isTextFormatDecoration(line)) {
+            } else {
                 throw RegisterFileError(where + ": '" + text.substr(0, 60) +
                                         "' is no line of a register set");
             }

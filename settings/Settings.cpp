@@ -432,7 +432,8 @@ std::optional<std::string> outputRefusal(const std::string& text)
     } catch (const PortIO::ConversionError&) {
         return std::nullopt;
     }
-    return "'" + text + "' MHz is no output a chip can make: give an output frequency above 0";
+    return "'" + text + "' MHz" + Chips::readAsZero(text, "MHz") +
+           " is no output a chip can make: give an output frequency above 0";
 }
 
 Setup settingsOf(const Resolved& resolved)

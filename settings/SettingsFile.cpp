@@ -283,6 +283,22 @@ void replaceFile(const std::string& target, const std::string& text, const std::
     ::close(dir);
 }
 
+// Writes `text` into a file that is there and is no regular file (a device, a FIFO), as it is:
+// such a file can't be replaced whole, and replacing it would put a regular file in its place.
+void writeInto(const std::string& path, const std::string& text, const std::string& failed)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw SettingsFileError(failed + ": " + reason() + ".");
+    errno = 0;
+    const bool written = writeAll(fd, text);
+    const int writeError = errno;
+    if (::close(fd) != 0 || !written) {
+        errno = written ? errno : writeError;
+        throw SettingsFileError(failed + ": " + reason() + ".");
+    }
+}
+
 } // namespace
 
 Setup readSettingsFile(const std::string& path)
@@ -395,8 +411,16 @@ std::string settingsFileText(const Resolved& resolved)
 void writeSettingsFile(const std::string& path, const Resolved& resolved)
 {
     const std::string text = settingsFileText(resolved);
-    const std::string target = linkTarget(path);
-    replaceFile(target, text, "Can't write the settings file '" + path + "'");
+    const std::string failed = "Can't write the settings file '" + path + "'";
+    // A device (/dev/null, /dev/stdout on a terminal) or a FIFO (/dev/stdout into a pipe) takes
+    // the text as standard output does; only a regular file, or none, is replaced.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISDIR(existing.st_mode)) {
+        writeInto(path, text, failed);
+        return;
+    }
+    replaceFile(linkTarget(path), text, failed);
 }
 
 } // namespace Settings

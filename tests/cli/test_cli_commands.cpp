@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -468,6 +470,77 @@ TEST(RegisterSets, ExportEditSendAndCompare)
     EXPECT_NE(refused.err.find(b + ":3: 'not a word' is no register word"), std::string::npos)
         << refused.err;
     EXPECT_TRUE(untouched.port.events().empty());
+}
+
+// The text `words` prints is a register file that --from reads back, for every chip: a field
+// line whose bits read as their own hex ("DB23  Reserved  0  0") is no word.
+TEST(RegisterSets, TheTextOfWordsIsSentBackAsItsWords)
+{
+    TempDir dir;
+    const std::string text = dir.file("words.txt");
+    for (const char* chip : {"adf4113", "lmx2326", "trf3270"}) {
+        CliFixture cli;
+        const CliRun words = cli.run({"words", "--chip", chip, "--out", text});
+        ASSERT_EQ(words.status, 0) << words.err;
+        const CliRun sent =
+            cli.run({"send", "--chip", chip, "--from", text, "--dry-run", "--json"});
+        ASSERT_EQ(sent.status, 0) << chip << ": " << sent.err;
+        const nlohmann::json result = nlohmann::json::parse(sent.out);
+        const nlohmann::json expected =
+            nlohmann::json::parse(cli.run({"words", "--chip", chip, "--json"}).out)["words"];
+        ASSERT_EQ(result["words"].size(), expected.size()) << chip;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(result["words"][i]["hex"], expected[i]["hex"]) << chip << " " << i;
+    }
+}
+
+// A register file with no word in it is refused, not sent as a send of nothing that ends as a
+// success.
+TEST(RegisterSets, AFileWithNoWordIsRefused)
+{
+    TempDir dir;
+    const std::string empty = dir.file("empty.hex");
+    std::ofstream(empty) << "# exported, then emptied\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"send", "--chip", "adf4113", "--from", empty},
+          std::vector<std::string>{"send", "--chip", "adf4113", "--from", empty, "--dry-run"},
+          std::vector<std::string>{"custom", "--from", empty, "--virtual"}}) {
+        CliFixture cli;
+        const CliRun run = cli.run(arguments);
+        EXPECT_EQ(run.status, Cli::exitPortOrFile) << arguments.back();
+        EXPECT_EQ(run.err,
+                  "demoboard-cli: The register file '" + empty +
+                      "' holds no register word: give one hex word a line, such as 0x5FF893 or "
+                      "R0 0x5FF893.\n")
+            << arguments.back();
+        EXPECT_FALSE(cli.systemLinkMade) << arguments.back();
+    }
+}
+
+// A settings file that is there and is no regular file (a FIFO here; a device such as
+// /dev/null, or what /dev/stdout names) is written into as it is: replacing it would put a
+// regular file in the device's place.
+TEST(SettingsFile, SaveWritesIntoAFileThatIsNoRegularFile)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("settings.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Open without waiting for a writer: the run's open then finds its reader.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    CliFixture cli;
+    const CliRun run = cli.run({"words", "--chip", "adf4113", "--save", fifo});
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat after {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    std::string text(4096, '\0');
+    const ssize_t read = ::read(reader, text.data(), text.size());
+    ::close(reader);
+    ASSERT_GT(read, 0);
+    text.resize(static_cast<std::size_t>(read));
+    EXPECT_TRUE(text.starts_with("# demoboard settings")) << text;
+    EXPECT_NE(text.find("chip = \"adf4113\"\n"), std::string::npos) << text;
 }
 
 // A text that isn't UTF-8 can't go into a settings file: --save refuses it at its option with

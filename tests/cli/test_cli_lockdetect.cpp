@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -143,6 +144,33 @@ TEST(SendLockDetect, GivesLockedAndLockTimeInJson)
         EXPECT_EQ(result["locked"], locks);
         EXPECT_EQ(result["lock_us"], locks ? nlohmann::json(300) : nlohmann::json());
         EXPECT_EQ(result["sent"].size(), 3u);
+    }
+}
+
+// A send that Ctrl+C or a port fault cuts short before its wait has seen no lock: its JSON
+// still has locked and lock_us.
+TEST(SendLockDetect, CutShortItsJsonSaysNotLocked)
+{
+    for (const bool interrupted : {true, false}) {
+        CliFixture cli;
+        cli.port.status = [&cli] {
+            cli.time.now += std::chrono::microseconds(1);
+            return std::uint8_t{0x40}; // Ack high whatever is sent
+        };
+        // In the second word: pauses 49 to 96, writes 77 to 152.
+        if (interrupted)
+            cli.port.atPause = [](std::size_t pause) {
+                if (pause == 60)
+                    std::raise(SIGINT);
+            };
+        else
+            cli.port.failOnWrite(76 + 10, "The port was unplugged.");
+        const CliRun run = cli.run({"send", "--chip", "adf4113", "--link", "parport:muxout=ack",
+                                    "--lock-detect", "--json", "--pause-ms", "1"});
+        EXPECT_EQ(run.status, interrupted ? Cli::exitInterrupted : Cli::exitPortOrFile) << run.err;
+        const nlohmann::json result = nlohmann::json::parse(run.out);
+        EXPECT_EQ(result["locked"], false) << result;
+        EXPECT_TRUE(result.contains("lock_us") && result["lock_us"].is_null()) << result;
     }
 }
 

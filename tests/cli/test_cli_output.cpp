@@ -66,6 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
             "demoboard-cli: --step: 1500 kHz is longer than the span from 750 to 751 MHz "
             "(1000 kHz): the sweep would never leave 750 MHz; give a step of at most the "
             "span\n"},
+        // Above 0 as written, 0 to the three decimals the plan reads: the message says why.
+        RefusedCase{"ReadAsZero",
+                    {"send", "--chip", "adf4113", "--output", "0.0004"},
+                    "demoboard-cli: --output: '0.0004' MHz, read to three decimals as 0.000 MHz, "
+                    "is no output a chip can make: give an output frequency above 0\n"},
+        RefusedCase{
+            "ASweepsStepReadAsZero",
+            {"sweep", "--chip", "adf4110", "--from", "750", "--to", "751", "--step", "0.0001"},
+            "demoboard-cli: --step: '0.0001' kHz, read to three decimals as 0.000 kHz, "
+            "is no step: give a step above 0 kHz\n"},
         RefusedCase{"AHopsSecondFrequency",
                     {"hop", "--chip", "adf4113", "--f1", "100", "--f2", "0.000"},
                     "demoboard-cli: --f2: '0.000' MHz is no output a chip can make: give an "

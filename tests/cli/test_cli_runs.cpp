@@ -141,6 +141,22 @@ TEST(Runs, AsJsonEachWordIsALineAsItIsSentAndTheLastSaysHowItEnded)
     EXPECT_EQ(parsed[5]["board"]["word_count"], 5);
 }
 
+TEST(Runs, AHopNamesEachStepsFrequencyAsASweepDoesWithTheThreeDecimalsSent)
+{
+    CliFixture cli;
+    const CliRun run = cli.run({"hop", "--chip", "adf4110", "--f1", "750.0001", "--f2", "750.05",
+                                "--count", "2", "--space", "0", "--pause-ms", "0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "step 1  750.000 MHz  Initialization latch    5FF893    "
+                       "010111111111100010010011\n"
+                       "step 1  750.000 MHz  Reference latch         000320    "
+                       "000000000000001100100000\n"
+                       "step 1  750.000 MHz  N counter latch         23A921    "
+                       "001000111010100100100001\n"
+                       "step 2  750.050 MHz  N counter latch         23A925    "
+                       "001000111010100100100101\n");
+}
+
 // ---- Ctrl+C ----------------------------------------------------------------------------------
 
 TEST(Interrupt, CtrlCDuringAHopEndsItBetweenTwoWords)

@@ -239,6 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"sweep", "--chip", "adf4110", "--from", "750", "--to", "750.1", "--step", "50",
                   "--pause-ms", "0", "--virtual", "--json"},
                  "demoboard-cli: Can't write to standard output: what was printed is "
+                 "incomplete.\n"},
+        // The help and the version are printed by the parser's early end, not by a command.
+        FullCase{"Help",
+                 {"send", "--help"},
+                 "demoboard-cli: Can't write to standard output: what was printed is "
+                 "incomplete.\n"},
+        FullCase{"Version",
+                 {"--version"},
+                 "demoboard-cli: Can't write to standard output: what was printed is "
                  "incomplete.\n"}),
     caseName);
 

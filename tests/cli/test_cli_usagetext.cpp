@@ -103,6 +103,75 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "demoboard-cli: --f2 needs a value in MHz\n"
                     "Run 'demoboard-cli hop --help' for the options.\n"},
+        // An empty value is no value: without this the option would count as not given (a
+        // send without its settings file, a hop without end).
+        MessageCase{"EmptySettingsFile",
+                    {"send", "--chip", "adf4113", "--settings", ""},
+                    2,
+                    "demoboard-cli: --settings needs a value (FILE)\n"
+                    "Run 'demoboard-cli send --help' for the options.\n"},
+        MessageCase{"EmptySaveFile",
+                    {"words", "--chip", "adf4113", "--save="},
+                    2,
+                    "demoboard-cli: --save needs a value (FILE)\n"
+                    "Run 'demoboard-cli words --help' for the options.\n"},
+        MessageCase{"EmptyCapture",
+                    {"send", "--chip", "adf4113", "--virtual", "--capture", ""},
+                    2,
+                    "demoboard-cli: --capture needs a value (FILE.vcd)\n"
+                    "Run 'demoboard-cli send --help' for the options.\n"},
+        MessageCase{"EmptyWordsFile",
+                    {"send", "--chip", "adf4113", "--from", ""},
+                    2,
+                    "demoboard-cli: --from needs a value (FILE)\n"
+                    "Run 'demoboard-cli send --help' for the options.\n"},
+        MessageCase{"EmptyCount",
+                    {"hop", "--chip", "adf4113", "--f1", "760", "--f2", "761", "--count", ""},
+                    2,
+                    "demoboard-cli: --count needs a value (N)\n"
+                    "Run 'demoboard-cli hop --help' for the options.\n"},
+        MessageCase{"EmptyTimeout",
+                    {"verify", "--chip", "adf4113", "--virtual", "--timeout", ""},
+                    2,
+                    "demoboard-cli: --timeout needs a value (MS)\n"
+                    "Run 'demoboard-cli verify --help' for the options.\n"},
+        MessageCase{"EmptyChipOfDecode",
+                    {"decode", "-", "--chip", ""},
+                    2,
+                    "demoboard-cli: --chip needs a value (CHIP)\n"
+                    "Run 'demoboard-cli decode --help' for the options.\n"},
+        MessageCase{"EmptyFormat",
+                    {"words", "--chip", "adf4113", "--format", "", "--out", ""},
+                    2,
+                    "demoboard-cli: --format needs a value (FORMAT)\n"
+                    "Run 'demoboard-cli words --help' for the options.\n"},
+        MessageCase{"OptionGivenTwice",
+                    {"words", "--chip", "adf4113", "--output", "760", "--output", "761"},
+                    2,
+                    "demoboard-cli: --output is given 2 times: give it once\n"
+                    "Run 'demoboard-cli words --help' for the options.\n"},
+        MessageCase{"ArgumentsBeyondTheMost",
+                    {"diff", "a.hex", "b.hex", "c.hex"},
+                    2,
+                    "demoboard-cli: 3 FILE arguments given: diff takes at most 2\n"
+                    "Run 'demoboard-cli diff --help' for the options.\n"},
+        // --json is --format json: beside another format one of the two would be dropped.
+        MessageCase{"JsonBesideAnotherFormat",
+                    {"words", "--chip", "adf4113", "--format", "hex", "--json"},
+                    2,
+                    "demoboard-cli: --json and --format hex: --json asks for --format json; give "
+                    "one of them\n"},
+        MessageCase{"JsonBesideTheTextFormat",
+                    {"words", "--chip", "adf4113", "--json", "--format=text"},
+                    2,
+                    "demoboard-cli: --json and --format text: --json asks for --format json; give "
+                    "one of them\n"},
+        // Two files are compared with each other: a setting beside them would go unused.
+        MessageCase{"SettingBesideTwoFilesOfDiff",
+                    {"diff", "a.hex", "b.hex", "--chip", "adf4113", "--output", "760"},
+                    2,
+                    "demoboard-cli: --output: diff compares the two files with each other; give "
+                    "one file to compare it with the setting the options give\n"},
         MessageCase{"PortOfNoName",
                     {"words", "--chip", "adf4113", "--port", "LPT3"},
                     3,

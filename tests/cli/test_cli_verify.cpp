@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -203,6 +205,38 @@ TEST(VerifyOnOtherLinks, ReadsAStuckStatusPinAsTheMuxoutWire)
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_NE(run.out.find("not locked after 5 ms, FAILED"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("check the MUXOUT wire"), std::string::npos) << run.out;
+}
+
+// A verify that Ctrl+C or a port fault cut short has passed no check: its JSON still says so,
+// with the steps it took.
+TEST(VerifyOnOtherLinks, CutShortItsJsonHasTheStepsTakenAndHasNotPassed)
+{
+    for (const bool interrupted : {true, false}) {
+        CliFixture cli;
+        cli.port.status = [&cli] {
+            cli.time.now += std::chrono::microseconds(1);
+            return std::uint8_t{0x10}; // Select high whatever is sent
+        };
+        // In the second programming (MUXOUT low), after the first step was read: the fifth
+        // word, as each word writes 76 times.
+        if (interrupted)
+            cli.port.atPause = [](std::size_t pause) {
+                if (pause == 200)
+                    std::raise(SIGINT);
+            };
+        else
+            cli.port.failOnWrite(4 * 76 + 10, "The port was unplugged.");
+        const CliRun run = cli.run({"verify", "--chip", "adf4113", "--link",
+                                    "parport:muxout=select", "--pause-ms", "1", "--json"});
+        EXPECT_EQ(run.status, interrupted ? Cli::exitInterrupted : Cli::exitPortOrFile) << run.err;
+        const nlohmann::json result = nlohmann::json::parse(run.out);
+        EXPECT_EQ(result["passed"], false);
+        EXPECT_EQ(result["locked"], false);
+        EXPECT_TRUE(result["lock_us"].is_null());
+        ASSERT_EQ(result["steps"].size(), 1u) << result;
+        EXPECT_EQ(result["steps"][0]["step"], "MUXOUT set high");
+        EXPECT_EQ(result.contains("error"), !interrupted) << result;
+    }
 }
 
 TEST(VerifyOnOtherLinks, NeedsTheMuxoutInput)

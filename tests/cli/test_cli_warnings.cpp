@@ -27,6 +27,18 @@ struct WarningCase {
     std::string err; // all of standard error
 };
 
+// A register file of the adf4110's three start words, for the words sent from a file; removed as
+// the test program ends.
+const struct WordsFile {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("demoboard-warnings-" + std::to_string(::getpid()) + ".hex"))
+                           .string();
+    WordsFile() { std::ofstream(path) << "0x5FF893\n0x000320\n0x23A921\n"; }
+    WordsFile(const WordsFile&) = delete;
+    WordsFile& operator=(const WordsFile&) = delete;
+    ~WordsFile() { std::filesystem::remove(path); }
+} wordsFile;
+
 class Warnings : public testing::TestWithParam<WarningCase> {};
 
 TEST_P(Warnings, SayWhatIsSentInsteadOfWhatWasAsked)
@@ -35,16 +47,7 @@ TEST_P(Warnings, SayWhatIsSentInsteadOfWhatWasAsked)
     CliFixture cli;
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"--pause-ms", "0"});
-    // "WORDS": a register file of the adf4110's start words.
-    const std::filesystem::path words = std::filesystem::temp_directory_path() /
-                                        ("demoboard-warnings-" + std::to_string(::getpid()));
-    for (std::string& argument : arguments)
-        if (argument == "WORDS") {
-            std::ofstream(words) << "0x5FF893\n0x000320\n0x23A921\n";
-            argument = words.string();
-        }
     const CliRun run = cli.run(arguments);
-    std::filesystem::remove(words);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, c.err);
 }
@@ -99,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "is sent\n"},
         // The words of a file go out as they are.
         WarningCase{"NoneForTheWordsOfAFile",
-                    {"send", "--chip", "adf4110", "--output", "750.03", "--from", "WORDS"},
+                    {"send", "--chip", "adf4110", "--output", "750.03", "--from", wordsFile.path},
                     ""}),
     caseName);
 
