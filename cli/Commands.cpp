@@ -943,7 +943,8 @@ const CommandRow table[] = {
     {"serve", Serve::description, make<ServeCommand>},
     {"list",
      "list the chips (with their word widths) and the devices of this computer that a link can "
-     "use (parallel ports, gpiochips, FTDI adapters), each with the --link that uses it",
+     "use (parallel ports, gpiochips, FTDI adapters, SPI devices), each with the --link that "
+     "uses it",
      makeListCommand},
 };
 

@@ -22,10 +22,16 @@ struct KindHeading {
     const char* heading;
 };
 constexpr KindHeading headings[] = {
-    {"parport", "Parallel ports"},
-    {"gpio", "GPIO chips"},
-    {"ftdi", "FTDI adapters"},
+    {"parport", "Parallel ports"}, {"gpio", "GPIO chips"},
+    {"ftdi", "FTDI adapters"},     {"mpsse", "FTDI adapters with an MPSSE"},
+    {"spidev", "SPI devices"},
 };
+
+// An FTDI adapter, for the bit-bang link or the MPSSE link.
+bool isFtdiAdapter(const FoundDevice& device)
+{
+    return device.kind == "ftdi" || device.kind == "mpsse";
+}
 
 // The options that use a device: "--link gpio:gpiochip0:strobe=N,d0=N,d5=N".
 std::string linkOptions(const FoundDevice& device)
@@ -42,7 +48,7 @@ std::string detailsOf(const FoundDevice& device)
     std::vector<std::string> parts;
     if (device.port)
         parts.push_back(formatAddress(device.port->base));
-    if (device.kind == "ftdi" && !device.serial.empty())
+    if (isFtdiAdapter(device) && !device.serial.empty())
         parts.push_back("serial " + device.serial);
     if (!device.label.empty())
         parts.push_back(device.kind == "gpio" ? "label " + device.label : device.label);
@@ -51,7 +57,7 @@ std::string detailsOf(const FoundDevice& device)
     if (device.bus && device.address)
         parts.push_back("bus " + std::to_string(*device.bus) + " device " +
                         std::to_string(*device.address));
-    if (!device.node.empty() && device.kind != "ftdi")
+    if (!device.node.empty() && !isFtdiAdapter(device))
         parts.push_back(device.node);
     std::string text;
     for (const std::string& part : parts)
@@ -109,7 +115,7 @@ nlohmann::json devicesJson(const DeviceSearch::Found& found)
             entry["label"] = device.label;
         if (device.lines)
             entry["lines"] = *device.lines;
-        if (device.kind == "ftdi") {
+        if (isFtdiAdapter(device)) {
             entry["product"] = device.label;
             entry["serial"] = device.serial;
             entry["bus"] = *device.bus;
@@ -168,8 +174,8 @@ public:
         command
             .add_option("WHAT", what,
                         "chips (the chips --chip takes, with their word widths) or devices (the "
-                        "parallel ports, gpiochips and FTDI adapters found, each with the --link "
-                        "that uses it); without it, both")
+                        "parallel ports, gpiochips, FTDI adapters and SPI devices found, each "
+                        "with the --link that uses it); without it, both")
             ->type_name("");
         command.add_flag("--json", context.json, "print the same as one JSON object");
     }
@@ -184,7 +190,8 @@ public:
         DeviceSearch::Found found;
         if (devices)
             found = DeviceSearch::search({ParportDirectory(context.parts.systemRoot),
-                                          context.parts.gpio, context.parts.ftdi});
+                                          context.parts.gpio, context.parts.ftdi,
+                                          context.parts.spidev});
         if (context.json) {
             nlohmann::json result = nlohmann::json::object();
             if (chips)

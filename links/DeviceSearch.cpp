@@ -4,8 +4,10 @@
 #include "links/FtdiLink.h"
 #include "links/GpioLink.h"
 #include "links/LinkTable.h"
+#include "links/MpsseLink.h"
 #include "links/SpidevLink.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace DeviceSearch {
@@ -88,7 +90,7 @@ void addGpioChips(GpioSystem* gpio, Found& found)
 void addFtdiAdapters(FtdiSystem* ftdi, Found& found, const std::string& kind = "ftdi")
 {
     if (!ftdi) {
-        found.notSearched.push_back({"ftdi", "This build has no FTDI link."});
+        found.notSearched.push_back({kind, "This build has no FTDI link."});
         return;
     }
     const std::string wires = kind == "ftdi" ? wiresOfForm("ftdi") : std::string();
@@ -96,10 +98,15 @@ void addFtdiAdapters(FtdiSystem* ftdi, Found& found, const std::string& kind = "
     try {
         adapters = ftdi->find(UsbId{0, 0});
     } catch (const PortError& error) {
-        found.notSearched.push_back({"ftdi", error.what(), true});
+        found.notSearched.push_back({kind, error.what(), true});
         return;
     }
     for (const FtdiDeviceInfo& adapter : adapters) {
+        // The MPSSE link drives only the chips that have an MPSSE (FT232H, FT2232H, FT4232H),
+        // not an FT232R's bit-bang pins.
+        if (kind == "mpsse" && std::find(defaultMpsseIds().begin(), defaultMpsseIds().end(),
+                                         adapter.id) == defaultMpsseIds().end())
+            continue;
         FoundDevice device;
         device.kind = kind;
         device.name = usbIdText(adapter.id);
@@ -169,6 +176,8 @@ Found search(const DeviceSystems& systems)
     addPorts(systems.parports, found);
     addGpioChips(systems.gpio.get(), found);
     addFtdiAdapters(systems.ftdi.get(), found);
+    addFtdiAdapters(systems.ftdi.get(), found, "mpsse");
+    addSpidevDevices(systems.spidev.get(), found);
     return found;
 }
 

@@ -16,10 +16,9 @@ class SpidevSystem;
 // parallel ports, the gpiochips, the FTDI adapters and the SPI devices.
 struct DeviceSystems {
     ParportDirectory parports;
-    std::shared_ptr<GpioSystem> gpio; // null: this build has no GPIO link
-    std::shared_ptr<FtdiSystem> ftdi; // null: this build has no FTDI link
-    // Searched for Board Link...'s spidev row alone; null: not searched.
-    std::shared_ptr<SpidevSystem> spidev = nullptr;
+    std::shared_ptr<GpioSystem> gpio;               // null: this build has no GPIO link
+    std::shared_ptr<FtdiSystem> ftdi;               // null: this build has no FTDI link
+    std::shared_ptr<SpidevSystem> spidev = nullptr; // null: this build has no SPI link
 };
 
 // What this computer has for the links to the board: its parallel ports, gpiochips and FTDI
@@ -57,12 +56,13 @@ struct NotSearched {
 };
 
 struct Found {
-    std::vector<FoundDevice> devices; // parallel ports, then gpiochips, then FTDI adapters
+    std::vector<FoundDevice> devices; // in the order of search's kinds
     std::vector<NotSearched> notSearched;
 };
 
-// Searches for the parallel ports (the kernel's list, else proc/ioports), the gpiochips and
-// the FTDI adapters; a seam not given is a kind this build can't search. Opens each gpiochip
+// Searches for the parallel ports (the kernel's list, else proc/ioports), the gpiochips, the
+// FTDI adapters (for the bit-bang link, then again for the MPSSE link: those with an MPSSE)
+// and the SPI devices; a seam not given is a kind this build can't search. Opens each gpiochip
 // only to read its label and lines; takes no line and no adapter.
 Found search(const DeviceSystems& systems);
 // The same for the one kind of link named ("parport", "gpio", "ftdi", "mpsse", whose devices

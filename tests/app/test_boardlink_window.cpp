@@ -185,10 +185,9 @@ private slots:
             << QStringList{"0403:6001 FT232R USB UART, serial A10K2B3C",
                            "0403:6014 C232HM, serial FT9XQ1"}
             << "ftdi:0403:6014:FT9XQ1:strobe=0,d0=1,d5=2";
-        QTest::newRow("FTDI adapters for their MPSSE too")
-            << "mpsse"
-            << QStringList{"0403:6001 FT232R USB UART, serial A10K2B3C",
-                           "0403:6014 C232HM, serial FT9XQ1"}
+        // The FT232R has no MPSSE: only the FT232H is offered for the MPSSE link.
+        QTest::newRow("FTDI adapters with an MPSSE for the MPSSE link")
+            << "mpsse" << QStringList{"0403:6014 C232HM, serial FT9XQ1"}
             << "mpsse:0403:6014:FT9XQ1";
         QTest::newRow("SPI devices by their device files")
             << "spidev" << QStringList{"/dev/spidev0.0", "/dev/spidev0.1"}

@@ -29,6 +29,8 @@ struct Computer {
         cli.gpio->addChip("pinctrl-bcm2711", 58);
         cli.gpio->addChip("raspberrypi-exp-gpio", 8).openError = EACCES;
         cli.ftdi->addDevice({0x0403, 0x6001}, "A50285BI");
+        cli.ftdi->addDevice({0x0403, 0x6014}, "FT9XQ1");
+        cli.spidev->addDevice("/dev/spidev0.0");
     }
 };
 
@@ -62,7 +64,13 @@ TEST(CliList, DevicesAsJsonEachWithTheLinkThatUsesIt)
        "node": "/dev/gpiochip1", "node_exists": true, "label": "",
        "problem": "It can't be opened: Permission denied."},
       {"kind": "ftdi", "name": "0403:6001", "link": "ftdi:0403:6001:A50285BI:strobe=N,d0=N,d5=N",
-       "product": "FT232R USB UART", "serial": "A50285BI", "bus": 1, "address": 4}
+       "product": "FT232R USB UART", "serial": "A50285BI", "bus": 1, "address": 4},
+      {"kind": "ftdi", "name": "0403:6014", "link": "ftdi:0403:6014:FT9XQ1:strobe=N,d0=N,d5=N",
+       "product": "FT232R USB UART", "serial": "FT9XQ1", "bus": 1, "address": 5},
+      {"kind": "mpsse", "name": "0403:6014", "link": "mpsse:0403:6014:FT9XQ1",
+       "product": "FT232R USB UART", "serial": "FT9XQ1", "bus": 1, "address": 5},
+      {"kind": "spidev", "name": "spidev0.0", "link": "spidev:/dev/spidev0.0",
+       "node": "/dev/spidev0.0", "node_exists": true}
     ])");
     EXPECT_EQ(listed["devices"], expected) << listed["devices"].dump(2);
 
@@ -102,6 +110,16 @@ TEST(CliList, DevicesAsTextWithTheirOptions)
                        "FTDI adapters:\n"
                        "  0403:6001  serial A50285BI, FT232R USB UART, bus 1 device 4\n"
                        "      --link ftdi:0403:6001:A50285BI:strobe=N,d0=N,d5=N\n"
+                       "  0403:6014  serial FT9XQ1, FT232R USB UART, bus 1 device 5\n"
+                       "      --link ftdi:0403:6014:FT9XQ1:strobe=N,d0=N,d5=N\n"
+                       "\n"
+                       "FTDI adapters with an MPSSE:\n"
+                       "  0403:6014  serial FT9XQ1, FT232R USB UART, bus 1 device 5\n"
+                       "      --link mpsse:0403:6014:FT9XQ1\n"
+                       "\n"
+                       "SPI devices:\n"
+                       "  spidev0.0  /dev/spidev0.0\n"
+                       "      --link spidev:/dev/spidev0.0\n"
                        "\n"
                        "N: the line or pin wired to each of the connector's pins (strobe, d0, "
                        "d5).\n");
@@ -114,7 +132,8 @@ TEST(CliList, NothingFoundAndKindsNotSearched)
     CliRun run = empty.run({"list", "devices"});
     ASSERT_EQ(run.status, Cli::exitDone) << run.err;
     EXPECT_EQ(run.out, "Parallel ports:\n  none found\n\nGPIO chips:\n  none found\n\n"
-                       "FTDI adapters:\n  none found\n");
+                       "FTDI adapters:\n  none found\n\nFTDI adapters with an MPSSE:\n"
+                       "  none found\n\nSPI devices:\n  none found\n");
 
     Cli::Parts parts;
     parts.systemRoot = "/nonexistent-demoboard-system-root";
@@ -124,7 +143,9 @@ TEST(CliList, NothingFoundAndKindsNotSearched)
     EXPECT_EQ(listed["devices"], nlohmann::json::array());
     EXPECT_EQ(listed["not_searched"], nlohmann::json::parse(R"([
       {"kind": "gpio", "reason": "This build has no GPIO link."},
-      {"kind": "ftdi", "reason": "This build has no FTDI link."}])"));
+      {"kind": "ftdi", "reason": "This build has no FTDI link."},
+      {"kind": "mpsse", "reason": "This build has no FTDI link."},
+      {"kind": "spidev", "reason": "This build has no SPI link."}])"));
 }
 
 // The USB can't be searched: the kind says why, the others are listed.

@@ -46,8 +46,9 @@ protected:
     FakeSystemTree tree;
     std::shared_ptr<FakeGpioSystem> gpio = std::make_shared<FakeGpioSystem>();
     std::shared_ptr<FakeFtdiSystem> ftdi = std::make_shared<FakeFtdiSystem>();
+    std::shared_ptr<FakeSpidevSystem> spidev = std::make_shared<FakeSpidevSystem>();
 
-    DeviceSystems systems() const { return {tree.directory(), gpio, ftdi}; }
+    DeviceSystems systems() const { return {tree.directory(), gpio, ftdi, spidev}; }
     DeviceSearch::Found search(const char* kind) const
     {
         return DeviceSearch::search(systems(), kind);
@@ -162,8 +163,10 @@ TEST_F(DeviceSearchTest, TheWholeSearchIsTheSearchOfEachKind)
     gpio->addChip("pinctrl-bcm2711", 58);
     gpio->addChip("locked", 8).openError = EACCES;
     ftdi->addDevice({0x0403, 0x6001}, "A50285BI");
+    ftdi->addDevice({0x0403, 0x6014}, "FT9XQ1");
+    spidev->addDevice("/dev/spidev0.0");
     std::vector<FoundDevice> eachKind;
-    for (const char* kind : {"parport", "gpio", "ftdi"})
+    for (const char* kind : {"parport", "gpio", "ftdi", "mpsse", "spidev"})
         for (const FoundDevice& device : search(kind).devices)
             eachKind.push_back(device);
     const DeviceSearch::Found whole = DeviceSearch::search(systems());

@@ -69,13 +69,20 @@ TEST(HardwareLibraries, TheDeviceSearchTellsWhyTheKindsWithoutTheirLibraryWereNo
     DeviceSystems systems{ParportDirectory("/nonexistent"), makeGpiodSystem(missing),
                           makeLibFtdiSystem(missing)};
     const DeviceSearch::Found found = DeviceSearch::search(systems);
-    ASSERT_EQ(found.notSearched.size(), 2u);
-    EXPECT_TRUE(found.notSearched[0].failed);
-    EXPECT_TRUE(found.notSearched[1].failed);
-    EXPECT_EQ(found.notSearched[0].kind, "gpio");
-    EXPECT_EQ(found.notSearched[0].reason.rfind("The GPIO link needs the library ", 0), 0u);
-    EXPECT_EQ(found.notSearched[1].kind, "ftdi");
-    EXPECT_EQ(found.notSearched[1].reason.rfind("The FTDI link needs the library ", 0), 0u);
+    // The bit-bang and the MPSSE link both search through libftdi1; the SPI link needs no
+    // library of these (and has no seam here).
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"gpio", "The GPIO link needs the library "},
+        {"ftdi", "The FTDI link needs the library "},
+        {"mpsse", "The FTDI link needs the library "}};
+    ASSERT_EQ(found.notSearched.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(found.notSearched[i].kind, expected[i].first);
+        EXPECT_TRUE(found.notSearched[i].failed) << expected[i].first;
+        EXPECT_EQ(found.notSearched[i].reason.rfind(expected[i].second, 0), 0u)
+            << found.notSearched[i].reason;
+    }
+    EXPECT_EQ(found.notSearched.back().kind, "spidev");
 }
 
 TEST(HardwareLibraries, TheLibrariesOfThisBuildLoadAndAnswer)
