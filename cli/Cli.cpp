@@ -137,7 +137,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     // Each command from the table; only the one the arguments name builds its options (all of
     // them for --help-all), so that a run pays for its own command alone.
-    Context context{out, err, parts};
+    Context context{{}, out, err, parts};
     const std::string_view chosen = chosenCommand(arguments);
     const bool all = parts.inspect ||
                      std::find(arguments.begin(), arguments.end(), "--help-all") != arguments.end();
@@ -228,12 +228,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 checkStandardInput(*command);
                 // Beside a file on standard output, the command's own output goes to standard
                 // error, so that the file stays whole.
-                Context own{fileTakesStandardOutput(*command) ? err : out,
-                            err,
-                            parts,
-                            context.json,
-                            context.verbose,
-                            context.quiet};
+                Context own{context, fileTakesStandardOutput(*command) ? err : out, err, parts};
                 status = made->run(own);
                 break;
             }

@@ -101,13 +101,19 @@ double referenceOf(const Settings::Resolved& setting);
 // Writes a whole text file, or raises RegisterFile::RegisterFileError saying why it can't.
 void writeTextFile(const std::string& path, const std::string& text);
 
-struct Context {
-    std::ostream& out;
-    std::ostream& err;
-    Parts& parts;
+// How much a command prints, and how: what its options --json, -v and -q chose.
+struct OutputChoice {
     bool json = false;
     int verbose = 0;    // -v: each word with its time; -vv: each change of the wires too
     bool quiet = false; // -q: only errors and the results the command exists for
+};
+
+// A command's streams and choices; a context on other streams takes the choices whole
+// (Context{context, err, err, parts}).
+struct Context : OutputChoice {
+    std::ostream& out;
+    std::ostream& err;
+    Parts& parts;
 };
 
 // -v/--verbose and -q/--quiet of a command that talks to a board.

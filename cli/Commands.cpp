@@ -556,8 +556,8 @@ public:
                 if (!outcome.interrupted)
                     return exitDone;
                 const int signal = Interrupt::signalNumber();
-                // Ctrl+C is how a hop without a count ends; SIGTERM, SIGHUP and SIGPIPE are not. That end
-                // is no error: --quiet leaves its line out.
+                // Ctrl+C is how a hop without a count ends; SIGTERM, SIGHUP and SIGPIPE are not.
+                // That end is no error: --quiet leaves its line out.
                 const int status =
                     Interrupt::exitStatus(signal, count ? exitInterrupted : exitDone);
                 if (!context.quiet || status != exitDone)

@@ -1,9 +1,9 @@
 #pragma once
 
 // Ctrl+C, the requests to end that a session or a service manager sends (SIGTERM, SIGHUP), and
-// a closed standard output (SIGPIPE), for the runs on the board: while a guard lives, each of these signals only raises a flag,
-// which the runs look at between two words, so a word on the wires is always finished, the
-// lines are left idle and a capture is closed whole.
+// a closed standard output (SIGPIPE), for the runs on the board: while a guard lives, each of
+// these signals only raises a flag, which the runs look at between two words, so a word on the
+// wires is always finished, the lines are left idle and a capture is closed whole.
 namespace Interrupt {
 
 class Guard {

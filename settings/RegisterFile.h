@@ -25,10 +25,10 @@ std::optional<Format> formatNamed(const std::string& name);
 
 // The words in sending order, for the Hex and Json formats: hex, one word a line
 // ("0x5FF893  # initialization latch", with "/BITS" after a word whose length isn't a multiple
-// of four without a chip), after the line "# chip: adf4113" with a chip; JSON, {"chip": ..., "words": [{"hex", "bits", "binary", "latch"},
-// ...]}. `chip` reads the latch names (nullptr: the chip each word's length suggests). The text
-// format is the command line's report of the words with their fields (cli/Report), which
-// `read` takes back.
+// of four without a chip), after the line "# chip: adf4113" with a chip; JSON, {"chip": ...,
+// "words": [{"hex", "bits", "binary", "latch"}, ...]}. `chip` reads the latch names (nullptr:
+// the chip each word's length suggests). The text format is the command line's report of the
+// words with their fields (cli/Report), which `read` takes back.
 std::string write(const std::vector<std::string>& words, const Chips::ChipRow* chip, Format format);
 
 // The words of a register set, in the order of the file, as bit strings. With a chip, each

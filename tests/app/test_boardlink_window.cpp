@@ -115,19 +115,11 @@ private slots:
     void init()
     {
         status = -1;
-        systemLink = nullptr;
         systemLinksMade = 0;
         gpio = std::make_shared<FakeGpioSystem>();
         ftdi = std::make_shared<FakeFtdiSystem>();
         spidev = std::make_shared<FakeSpidevSystem>();
-        parts = {};
-        parts.systemLink = [this] {
-            auto link = std::make_unique<RecordingLink>();
-            systemLink = link.get();
-            ++systemLinksMade;
-            return link;
-        };
-        parts.boardSleeper = [](int) {};
+        parts = recordingParts(systemLink, &systemLinksMade);
         parts.gpio = gpio;
         parts.ftdi = ftdi;
         parts.spidev = spidev;

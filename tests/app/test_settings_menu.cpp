@@ -96,14 +96,7 @@ private slots:
     void init()
     {
         status = -1;
-        systemLink = nullptr;
-        parts = {};
-        parts.systemLink = [this] {
-            auto link = std::make_unique<RecordingLink>();
-            systemLink = link.get();
-            return link;
-        };
-        parts.boardSleeper = [](int) {};
+        parts = recordingParts(systemLink);
     }
 
     void theMenuHasTheNewEntriesAfterItsOwn()

@@ -83,17 +83,10 @@ class TestSettingsWindow : public QObject {
 
     std::unique_ptr<DemoBoardProgram> start(const QStringList& arguments)
     {
-        DemoBoardProgram::Parts parts;
-        systemLink = nullptr;
-        parts.systemLink = [this] {
-            auto link = std::make_unique<RecordingLink>();
-            systemLink = link.get();
-            return link;
-        };
+        DemoBoardProgram::Parts parts = recordingParts(systemLink);
         gpio = std::make_shared<FakeGpioSystem>();
         gpio->addChip("pinctrl-bcm2711", 58);
         parts.gpio = gpio;
-        parts.boardSleeper = [](int) {};
         std::vector<std::string> args;
         for (const QString& argument : arguments)
             args.push_back(argument.toStdString());

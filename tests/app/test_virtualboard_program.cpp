@@ -82,14 +82,7 @@ private slots:
         out.str({});
         err.str({});
         status = -1;
-        systemLink = nullptr;
-        parts = {};
-        parts.systemLink = [this] {
-            auto link = std::make_unique<RecordingLink>();
-            systemLink = link.get();
-            return link;
-        };
-        parts.boardSleeper = [](int) {};
+        parts = recordingParts(systemLink);
     }
 
     void commandLinesThatEndTheProgramAtOnce_data()

@@ -5,6 +5,7 @@
 // note every message box that opens.
 
 #include "app/mainform.h"
+#include "app/program.h"
 #include "links/PortAddressLink.h"
 #include "support/RecordingLink.h"
 
@@ -197,6 +198,24 @@ struct WindowFixture {
         QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton);
     }
 };
+
+// The program's parts for a test: the parallel port a RecordingLink, whose address `made`
+// takes each time the program builds one (and `count` counts, when given), and no sleep
+// between the words.
+inline DemoBoardProgram::Parts recordingParts(RecordingLink*& made, int* count = nullptr)
+{
+    DemoBoardProgram::Parts parts;
+    made = nullptr;
+    parts.systemLink = [&made, count] {
+        auto link = std::make_unique<RecordingLink>();
+        made = link.get();
+        if (count)
+            ++*count;
+        return link;
+    };
+    parts.boardSleeper = [](int) {};
+    return parts;
+}
 
 // Chooses the ADF4110 family and sends its latches with the mouse.
 inline bool sendADF4110Defaults(TfrmMainForm& window)
