@@ -14,6 +14,7 @@
 
 #include "app/mainform.h"
 #include "app/virtualboardwindow.h"
+#include "bench/BenchSupport.h"
 #include "chips/ChipDrivers.h"
 #include "links/PortAddressLink.h"
 #include "sim/VirtualBoard.h"
@@ -236,10 +237,6 @@ int main(int argc, char* argv[])
         // Without and with the window in turn, several times, so that a busy machine weighs on
         // both alike; each pair gives a ratio.
         constexpr int hops = 8;
-        const auto summary = [](std::vector<double> values) {
-            std::sort(values.begin(), values.end());
-            return std::pair{values[values.size() / 2], values.back()};
-        };
         std::vector<double> periodWithout;
         std::vector<double> periodWith;
         std::vector<double> cpuWithout;
@@ -262,8 +259,8 @@ int main(int argc, char* argv[])
             periodRatios.push_back(with.periodMs / without.periodMs);
             cpuRatios.push_back(with.cpuMsPerHop / without.cpuMsPerHop);
         }
-        const auto [periodRatio, periodWorst] = summary(periodRatios);
-        const auto [cpuRatio, cpuWorst] = summary(cpuRatios);
+        const auto [periodRatio, periodWorst] = bench::summary(periodRatios);
+        const auto [cpuRatio, cpuWorst] = bench::summary(cpuRatios);
         const bool hopsMet = periodRatio <= 1.01 && cpuRatio <= 1.5;
         met = met && hopsMet;
         std::printf(
@@ -272,9 +269,10 @@ int main(int argc, char* argv[])
             "%.2f ms, CPU %.3f ms/hop; with it period %.2f ms, CPU %.3f ms/hop (medians)\n"
             "   period ratio median %.4f, worst %.4f (target <= 1.01); CPU ratio median %.3f, "
             "worst %.3f (target <= 1.5): %s\n",
-            pairs, hops, load, summary(periodWithout).first, summary(cpuWithout).first,
-            summary(periodWith).first, summary(cpuWith).first, periodRatio, periodWorst, cpuRatio,
-            cpuWorst, hopsMet ? "met" : "MISSED");
+            pairs, hops, load, bench::summary(periodWithout).median,
+            bench::summary(cpuWithout).median, bench::summary(periodWith).median,
+            bench::summary(cpuWith).median, periodRatio, periodWorst, cpuRatio, cpuWorst,
+            hopsMet ? "met" : "MISSED");
         std::fflush(stdout);
     }
 
