@@ -1,8 +1,11 @@
 #include "app/bannerimage.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QResource>
 
 #include <algorithm>
+#include <cstring>
 
 BannerImage::BannerImage(QWidget* parent) : QWidget(parent)
 {
@@ -39,4 +42,18 @@ void BannerImage::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(target, picture_);
+}
+
+QPixmap rawRgbPicture(const QString& resource, QSize size)
+{
+    const QByteArray pixels = QResource(resource).uncompressedData();
+    const qsizetype rowBytes = qsizetype{size.width()} * 3;
+    if (size.isEmpty() || pixels.size() != rowBytes * size.height())
+        return {};
+    // A QImage's rows start on 4-byte boundaries: copied row by row.
+    QImage image(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(image.scanLine(y), pixels.constData() + rowBytes * y,
+                    static_cast<std::size_t>(rowBytes));
+    return QPixmap::fromImage(std::move(image));
 }
