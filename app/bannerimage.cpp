@@ -5,7 +5,6 @@
 #include <QResource>
 
 #include <algorithm>
-#include <cstring>
 
 BannerImage::BannerImage(QWidget* parent) : QWidget(parent)
 {
@@ -50,10 +49,8 @@ QPixmap rawRgbPicture(const QString& resource, QSize size)
     const qsizetype rowBytes = qsizetype{size.width()} * 3;
     if (size.isEmpty() || pixels.size() != rowBytes * size.height())
         return {};
-    // A QImage's rows start on 4-byte boundaries: copied row by row.
-    QImage image(size, QImage::Format_RGB888);
-    for (int y = 0; y < size.height(); ++y)
-        std::memcpy(image.scanLine(y), pixels.constData() + rowBytes * y,
-                    static_cast<std::size_t>(rowBytes));
-    return QPixmap::fromImage(std::move(image));
+    // Read in place: the pixmap's own pixels are converted straight from the resource.
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size.width(),
+                       size.height(), rowBytes, QImage::Format_RGB888);
+    return QPixmap::fromImage(image);
 }
