@@ -3,9 +3,9 @@
 # 32 x 32 icon (demoboard.png). The results are committed; run this only to change them.
 # The banner is drawn as a JPEG of quality 92 and kept as that JPEG's bare pixels (three bytes
 # each, red, green, blue, row by row from the top), stored uncompressed in the program
-# (demoboard.qrc): the window copies them into its picture (rawRgbPicture) with no decoder at
-# all, where libjpeg's decoding, and then Qt's BMP reader, took millions of instructions at
-# every start. Its size is written beside it in app/mainform.cpp (bannerSize).
+# (demoboard.qrc): the window converts them into its picture in place (rawRgbPicture), with no
+# decoder at all, where libjpeg's decoding, and then Qt's BMP reader, took millions of
+# instructions at every start. Its size is written beside it in app/mainform.cpp (bannerSize).
 set -euo pipefail
 cd "$(dirname "$0")"
 
