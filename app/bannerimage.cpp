@@ -1,6 +1,8 @@
 #include "app/bannerimage.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QResource>
 
 #include <algorithm>
 
@@ -39,4 +41,16 @@ void BannerImage::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(target, picture_);
+}
+
+QPixmap rawRgbPicture(const QString& resource, QSize size)
+{
+    const QByteArray pixels = QResource(resource).uncompressedData();
+    const qsizetype rowBytes = qsizetype{size.width()} * 3;
+    if (size.isEmpty() || pixels.size() != rowBytes * size.height())
+        return {};
+    // Read in place: the pixmap's own pixels are converted straight from the resource.
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size.width(),
+                       size.height(), rowBytes, QImage::Format_RGB888);
+    return QPixmap::fromImage(image);
 }

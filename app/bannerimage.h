@@ -27,3 +27,8 @@ private:
     QPixmap picture_;
     int maxPictureHeight_ = 52;
 };
+
+// A picture kept as its bare pixels in a resource: three bytes each (red, green, blue), row by
+// row from the top, nothing before or between them. Reading them takes no decoder; a null
+// pixmap when the resource is missing or isn't size's pixels.
+QPixmap rawRgbPicture(const QString& resource, QSize size);

@@ -2,6 +2,7 @@
 
 #include "ui_mainform.h"
 
+#include "app/bannerimage.h"
 #include "app/customrows.h"
 #include "app/leavingfocus.h"
 #include "app/registerfieldswindow.h"
@@ -44,6 +45,9 @@ const QString newFrequencyHeader = QStringLiteral("--- Setting New Freq ---");
 // The width of the panels in the layout file: the right-anchored controls keep the
 // distance from the right edge that they have there.
 constexpr int designPanelWidth = 568;
+
+// The banner's pixels (resources/banner.rgb, drawn by resources/make-pictures.sh).
+constexpr QSize bannerSize(750, 104);
 
 // Has a chip family's driver, bound to the port address, send the words given, in order,
 // skipping the empty ones; the driver echoes each in the log after it is sent.
@@ -126,6 +130,7 @@ TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
 {
     initDemoboardResources();
     ui->setupUi(this);
+    ui->JvImage1->setPicture(rawRgbPicture(QStringLiteral(":/banner.rgb"), bannerSize));
     // The chip list, from the chip table, nothing chosen.
     for (const Chips::ChipRow* chip : Chips::windowList())
         ui->cboChipSelect->addItem(QString::fromUtf8(

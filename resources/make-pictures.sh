@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Draws the window's pictures with ImageMagick: the 750 x 104 banner (banner.bmp) and the
+# Draws the window's pictures with ImageMagick: the 750 x 104 banner (banner.rgb) and the
 # 32 x 32 icon (demoboard.png). The results are committed; run this only to change them.
-# The banner is drawn as a JPEG of quality 92 and kept as that JPEG's pixels in a BMP, stored
-# uncompressed in the program (demoboard.qrc): Qt's own reader copies it out in fewer
-# instructions than libjpeg took to decode it, and the start holds 0.3 MB less memory without
-# libjpeg's decoder and its buffers.
+# The banner is drawn as a JPEG of quality 92 and kept as that JPEG's bare pixels (three bytes
+# each, red, green, blue, row by row from the top), stored uncompressed in the program
+# (demoboard.qrc): the window converts them into its picture in place (rawRgbPicture), with no
+# decoder at all, where libjpeg's decoding, and then Qt's BMP reader, took millions of
+# instructions at every start. Its size is written beside it in app/mainform.cpp (bannerSize).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -37,7 +38,7 @@ convert -size 750x104 xc:white \
     -draw "line 532,14 532,94" -draw "line 595,14 595,94" -draw "line 658,14 658,94" \
     -stroke "$amber" -strokewidth 2 -fill none -draw "polyline $peak" \
     -quality 92 banner.jpg
-convert banner.jpg BMP3:banner.bmp
+convert banner.jpg -depth 8 RGB:banner.rgb
 rm banner.jpg
 
 convert -size 32x32 xc:none \

@@ -6,6 +6,7 @@
 #include "app/spinbutton.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,6 +14,9 @@ class TestWindowWidgets : public QObject {
     Q_OBJECT
 
 private slots:
+    // The pictures live in the widgets library, which the test links statically.
+    void initTestCase() { Q_INIT_RESOURCE(demoboard); }
+
     void bannerIsCentredScaledAndAtMost52High_data()
     {
         QTest::addColumn<QSize>("area");
@@ -36,6 +40,25 @@ private slots:
         banner.setPicture(picture);
         banner.setMaxPictureHeight(52);
         QCOMPARE(banner.pictureRect(area), expected);
+    }
+
+    // The banner's bare pixels come out as drawn: not shifted, flipped or with red and blue
+    // swapped. The corner is white, the wordmark navy, the spectrum's peak amber.
+    void bannerPixelsReadAsDrawn()
+    {
+        const QImage banner =
+            rawRgbPicture(QStringLiteral(":/banner.rgb"), QSize(750, 104)).toImage();
+        QCOMPARE(banner.size(), QSize(750, 104));
+        QCOMPARE(banner.pixelColor(0, 0), QColor(Qt::white));
+        const QColor navy = banner.pixelColor(128, 31);
+        QVERIFY2(navy.blue() > navy.green() && navy.green() > navy.red() && navy.blue() < 160,
+                 qPrintable(navy.name()));
+        const QColor amber = banner.pixelColor(482, 82);
+        QVERIFY2(amber.red() > amber.green() && amber.green() > amber.blue() && amber.red() > 200,
+                 qPrintable(amber.name()));
+        // Pixels of another size are no picture.
+        QVERIFY(rawRgbPicture(QStringLiteral(":/banner.rgb"), QSize(750, 103)).isNull());
+        QVERIFY(rawRgbPicture(QStringLiteral(":/no-such-picture.rgb"), QSize(1, 1)).isNull());
     }
 
     void spinButtonHalves_data()
