@@ -1,8 +1,7 @@
 #pragma once
 
 #include "chips/ChipFamily.h"
-#include "chips/RegisterMap.h"
-#include "chips/SynthFields.h"
+#include "chips/RegisterLatch.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +9,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct Latches;
+struct SynthFields;
+namespace RegisterMap {
+struct FieldLayout;
+struct LatchLayout;
+} // namespace RegisterMap
 
 // Every chip the program knows, one row each: its names, its words and their tables, what
 // sets each field, its prescalers, its start values and its lock rules. The window's chip list,

@@ -43,10 +43,3 @@ struct SynthFields {
     // earlier one.
     std::vector<FieldChoice> registerFields;
 };
-
-// The three words of one programming, in the order they are sent.
-struct Latches {
-    std::string initLatch;
-    std::string referenceLatch;
-    std::string nLatch;
-};
