@@ -1,7 +1,6 @@
 #pragma once
 
 #include "chips/ChipFamily.h"
-#include "chips/RegisterLatch.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +12,7 @@
 struct Latches;
 struct SynthFields;
 namespace RegisterMap {
+enum class Latch; // chips/RegisterLatch.h
 struct FieldLayout;
 struct LatchLayout;
 } // namespace RegisterMap

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "chips/RegisterLatch.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace RegisterMap {
+enum class Latch; // chips/RegisterLatch.h
+}
 
 // A field of the chip's register tables set by name (MUXOUT, a power-down bit, counter reset),
 // over the value the chip's builder writes there.

@@ -1,6 +1,7 @@
 #include "sim/VirtualBoard.h"
 
 #include "board/DeadlinePacer.h"
+#include "board/PortError.h"
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
 #include "chips/FieldChoices.h"
