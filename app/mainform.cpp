@@ -10,6 +10,7 @@
 #include "chips/ChipDrivers.h"
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
+#include "chips/Latches.h"
 #include "dialogs/about.h"
 #include "dialogs/errorreport.h"
 #include "dialogs/portselectform.h"

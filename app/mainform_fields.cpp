@@ -2,6 +2,7 @@
 // settings' fields through their controls, and register sets taken from a file as if typed.
 
 #include "app/mainform.h"
+#include "chips/Latches.h"
 
 #include "ui_mainform.h"
 

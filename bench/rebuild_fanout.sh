@@ -9,7 +9,9 @@
 #   BUILD_DIR  a configured and built tree (build)
 #   TOP        how many of the widest headers to list (10)
 #   TIMED      how many of them to time (3; 0 for the counts alone)
-#   JOBS       the build's jobs (2), run on as many cores with taskset when it is there
+#   JOBS       the build's jobs (2), run on as many cores with taskset when it is there: the
+#              cores 0 to JOBS - 1, or those of REBUILD_CORES (a taskset list, "10,11") on a
+#              machine whose first cores are someone else's
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -44,9 +46,9 @@ echo "$widest" | awk '{printf "  %4d  %s\n", $1, $2}'
 [ "$timed" -gt 0 ] || exit 0
 pin=()
 if command -v taskset >/dev/null; then
-    pin=(taskset -c "0-$((jobs - 1))")
+    pin=(taskset -c "${REBUILD_CORES:-0-$((jobs - 1))}")
 fi
-cmake --build "$build" -j"$jobs" >/dev/null
+"${pin[@]}" cmake --build "$build" -j"$jobs" >/dev/null
 echo "touch HEADER; cmake --build -j$jobs${pin:+ on $jobs cores} (target: 30 s each):"
 echo "$widest" | head -n "$timed" | while read -r _ header; do
     touch "$here/$header"

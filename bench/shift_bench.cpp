@@ -9,6 +9,7 @@
 #include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
 #include "convert/PortAddress.h"
+#include "links/GpioLink.h"
 #include "links/LineLink.h"
 #include "links/LinkChoice.h"
 #include "links/PortAddressLink.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "board/PortError.h"
-
 #include <cstdint>
 
 // Byte access to I/O port addresses, and the pause between the edges of the serial link.

@@ -1,5 +1,6 @@
 #include "board/ShiftDriver.h"
 
+#include "board/PortError.h"
 #include "board/PortLink.h"
 #include "board/PortWires.h"
 #include "board/Wires.h"

@@ -2,6 +2,7 @@
 
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
+#include "chips/Latches.h"
 #include "chips/SynthFields.h"
 
 // ADF4110, ADF4111, ADF4112, ADF4113 and TRF3270: 24-bit latch words, one register map.

@@ -4,6 +4,7 @@
 #include "chips/CustomSynth.h"
 #include "chips/FrequencyPlan.h"
 #include "chips/LMX2326.h"
+#include "chips/RegisterMap.h"
 #include "convert/PortIO.h"
 
 #include <algorithm>

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "chips/ChipFamily.h"
-#include "chips/RegisterMap.h"
-#include "chips/SynthFields.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +8,14 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct Latches;
+struct SynthFields;
+namespace RegisterMap {
+enum class Latch; // chips/RegisterLatch.h
+struct FieldLayout;
+struct LatchLayout;
+} // namespace RegisterMap
 
 // Every chip the program knows, one row each: its names, its words and their tables, what
 // sets each field, its prescalers, its start values and its lock rules. The window's chip list,

@@ -1,5 +1,6 @@
 #include "chips/FieldChoices.h"
 
+#include "chips/RegisterMap.h"
 #include "convert/PortIO.h"
 
 #include <algorithm>

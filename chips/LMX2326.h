@@ -2,6 +2,7 @@
 
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
+#include "chips/Latches.h"
 #include "chips/SynthFields.h"
 
 // LMX2326: 21-bit latch words.

@@ -2,6 +2,7 @@
 
 #include "chips/FrequencyPlan.h"
 #include "chips/LatchWord.h"
+#include "chips/Latches.h"
 #include "convert/PortIO.h"
 
 #include <cmath>

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "chips/RegisterLatch.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace RegisterMap {
+enum class Latch; // chips/RegisterLatch.h
+}
 
 // A field of the chip's register tables set by name (MUXOUT, a power-down bit, counter reset),
 // over the value the chip's builder writes there.
@@ -42,11 +44,4 @@ struct SynthFields {
     // The fields set by name, in the order given; a later choice of a field replaces an
     // earlier one.
     std::vector<FieldChoice> registerFields;
-};
-
-// The three words of one programming, in the order they are sent.
-struct Latches {
-    std::string initLatch;
-    std::string referenceLatch;
-    std::string nLatch;
 };

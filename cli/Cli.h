@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/Runner.h"
+#include "cli/RunTiming.h"
 #include "sim/BoardSleeper.h"
 
 #include <cstddef>

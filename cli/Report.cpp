@@ -2,6 +2,7 @@
 
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
+#include "chips/Latches.h"
 #include "convert/PortIO.h"
 #include "sim/RegisterDecode.h"
 

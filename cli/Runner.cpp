@@ -6,6 +6,7 @@
 #include "chips/ChipTable.h"
 #include "chips/CustomSynth.h"
 #include "chips/FrequencyPlan.h"
+#include "chips/Latches.h"
 #include "chips/PlanNotes.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"

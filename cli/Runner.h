@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/RunTiming.h"
 #include "settings/Settings.h"
 
 #include <chrono>
@@ -18,17 +19,6 @@ class Progress;
 // alone, custom words, a sweep and a hop. The words come from the window's builders and plan
 // (ChipFamily) and go out through its chip drivers, with the pause of the settings.
 namespace Runner {
-
-using Clock = std::chrono::steady_clock;
-
-// Time for the holds between words (a sweep's dwell, a hop's spacing), so that tests need not
-// wait. waitUntil returns false when Ctrl+C came before the deadline.
-struct Timing {
-    std::function<Clock::time_point()> now;
-    std::function<bool(Clock::time_point deadline)> waitUntil;
-};
-// The steady clock, and a sleep that ends early for Ctrl+C (Interrupt).
-Timing realTiming();
 
 // A failure in the middle of a run: the port failed at a word. The message says which step,
 // which word, and what went wrong; the words sent before it stay sent.

@@ -2,6 +2,7 @@
 // takes the writes of a few hundred words: every answer stays on one line, every error the queue gives back has a
 // standard number and prints, and the instrument still answers *IDN? afterwards.
 
+#include "board/PortError.h"
 #include "board/PortLink.h"
 #include "fuzz/check.h"
 #include "links/PortAddressLink.h"

@@ -4,6 +4,7 @@
 // the same.
 
 #include "chips/ChipTable.h"
+#include "chips/Latches.h"
 #include "fuzz/check.h"
 #include "settings/SettingsFile.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "links/LinkLines.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -24,28 +26,6 @@
 class LinkChoiceError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// One output line of an adapter: a GPIO line offset or an FTDI bit-bang pin.
-struct LinkLine {
-    unsigned pin = 0;
-    bool inverted = false;
-    bool operator==(const LinkLine&) const = default;
-};
-
-// The adapter's lines that carry the board connector's pins 1, 2 and 7.
-struct LineMapping {
-    LinkLine strobe; // connector pin 1, nStrobe
-    LinkLine d0;     // connector pin 2, D0: the serial data
-    LinkLine d5;     // connector pin 7, D5: the framing
-    bool operator==(const LineMapping&) const = default;
-};
-
-// A USB vendor and product id.
-struct UsbId {
-    std::uint16_t vendor = 0;
-    std::uint16_t product = 0;
-    bool operator==(const UsbId&) const = default;
 };
 
 struct LinkChoice {

@@ -2,7 +2,7 @@
 
 #include "board/PortWires.h"
 #include "board/Wires.h"
-#include "links/LinkChoice.h"
+#include "links/LinkLines.h"
 
 #include <cstdint>
 #include <map>

@@ -2,6 +2,7 @@
 
 #include "chips/FieldChoices.h"
 #include "chips/FrequencyPlan.h"
+#include "chips/Latches.h"
 #include "chips/PlanNotes.h"
 #include "convert/PortAddress.h"
 #include "convert/PortIO.h"

@@ -1,14 +1,40 @@
 #include "sim/VirtualBoard.h"
 
+#include "board/DeadlinePacer.h"
+#include "board/PortError.h"
+#include "board/WireDecoder.h"
+#include "board/WireMap.h"
 #include "chips/FieldChoices.h"
 #include "convert/PortAddress.h"
+#include "sim/RegisterDecode.h"
 
 #include <utility>
 
+struct VirtualBoard::Decoding {
+    explicit Decoding(std::int32_t baseAddress) : decoder(baseAddress) {}
+    WireDecoder decoder;
+    DeadlinePacer pacer;
+    RegisterDecode::ChipRegisters registers;
+};
+
 VirtualBoard::VirtualBoard(std::int32_t baseAddress, Sleeper sleeper)
-    : decoder_(baseAddress), sleeper_(std::move(sleeper))
+    : decoding_(std::make_unique<Decoding>(baseAddress)),
+      sleeper_(std::move(sleeper)),
+      referenceMHz_(RegisterDecode::defaultReferenceMHz)
 {
     sinceLatch_.push_back(levels());
+}
+
+VirtualBoard::~VirtualBoard() = default;
+
+std::int32_t VirtualBoard::baseAddress() const
+{
+    return decoding_->decoder.baseAddress();
+}
+
+const RegisterDecode::ChipRegisters& VirtualBoard::registers() const
+{
+    return decoding_->registers;
 }
 
 WireMap::Register VirtualBoard::registerAt(std::int32_t address) const
@@ -27,15 +53,15 @@ std::uint8_t VirtualBoard::readByte(std::int32_t address)
         return WireMap::statusValue(*WireMap::statusPinAt(muxoutPin), muxout());
     ++readsSinceLatch_;
     // The shift procedure's read at the start of a word: is a frame still open with bits in it?
-    if (levels().le && !decoder_.pendingBits().empty()) {
-        restartBits_ = decoder_.pendingBits().size();
+    if (levels().le && !decoding_->decoder.pendingBits().empty()) {
+        restartBits_ = decoding_->decoder.pendingBits().size();
         restartSample_ = sinceLatch_.size() - 1;
     }
     switch (reg) {
     case WireMap::Register::Data:
-        return decoder_.dataRegister();
+        return decoding_->decoder.dataRegister();
     case WireMap::Register::Control:
-        return decoder_.controlRegister();
+        return decoding_->decoder.controlRegister();
     case WireMap::Register::Status:
         break;
     }
@@ -48,7 +74,7 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
         return;
 
     const bool framingBefore = levels().le;
-    std::optional<std::string> word = decoder_.write(address, value);
+    std::optional<std::string> word = decoding_->decoder.write(address, value);
 
     WireSample sample = levels();
     sample.pauseBeforeMs = pendingPauseMs_;
@@ -91,7 +117,7 @@ void VirtualBoard::writeByte(std::int32_t address, std::uint8_t value)
                                     static_cast<std::ptrdiff_t>(restartSample_));
         }
     }
-    registers_.apply(decode(*word));
+    decoding_->registers.apply(decode(*word));
     if (words_.size() == keptWords)
         words_.erase(words_.begin());
     words_.push_back(std::move(*word));
@@ -114,7 +140,7 @@ void VirtualBoard::pause(int milliseconds)
     if (sleeper_)
         sleeper_(milliseconds);
     else
-        pacer_.pause(milliseconds);
+        decoding_->pacer.pause(milliseconds);
 }
 
 namespace {
@@ -130,19 +156,20 @@ std::optional<std::uint32_t> muxoutValue(const RegisterDecode::ChipRegisters& re
 
 bool VirtualBoard::locked() const
 {
-    if (!registers_.function || !registers_.reference || !registers_.nCounter || !registers_.chip)
+    const RegisterDecode::ChipRegisters& registers = decoding_->registers;
+    if (!registers.function || !registers.reference || !registers.nCounter || !registers.chip)
         return false;
     const RegisterDecode::Synthesis synthesis = this->synthesis(referenceMHz_);
     return synthesis.warnings.empty() && synthesis.outputMHz &&
-           *synthesis.outputMHz >= registers_.chip->minimumInputMHz &&
-           *synthesis.outputMHz <= registers_.chip->maximumInputMHz;
+           *synthesis.outputMHz >= registers.chip->minimumInputMHz &&
+           *synthesis.outputMHz <= registers.chip->maximumInputMHz;
 }
 
 bool VirtualBoard::muxout()
 {
     using Chips::Muxout;
-    switch (static_cast<Muxout>(
-        muxoutValue(registers_).value_or(static_cast<std::uint32_t>(Muxout::ThreeState)))) {
+    switch (static_cast<Muxout>(muxoutValue(decoding_->registers)
+                                    .value_or(static_cast<std::uint32_t>(Muxout::ThreeState)))) {
     case Muxout::DigitalLockDetect:
     case Muxout::OpenDrainLockDetect:
         return locked();
@@ -151,8 +178,8 @@ bool VirtualBoard::muxout()
         dividerLevel_ = !dividerLevel_;
         return dividerLevel_;
     case Muxout::SerialData:
-        if (!decoder_.pendingBits().empty())
-            return decoder_.pendingBits().back() == '1';
+        if (!decoding_->decoder.pendingBits().empty())
+            return decoding_->decoder.pendingBits().back() == '1';
         return !words_.empty() && !words_.back().empty() && words_.back().back() == '1';
     case Muxout::High:
         return true;
@@ -163,9 +190,15 @@ bool VirtualBoard::muxout()
     }
 }
 
+RegisterDecode::Synthesis VirtualBoard::synthesis() const
+{
+    return synthesis(RegisterDecode::defaultReferenceMHz);
+}
+
 RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const
 {
-    RegisterDecode::Synthesis synthesis = RegisterDecode::synthesize(registers_, referenceMHz);
+    RegisterDecode::Synthesis synthesis =
+        RegisterDecode::synthesize(decoding_->registers, referenceMHz);
     if (settingWarning_)
         synthesis.warnings.push_back(*settingWarning_);
     if (lastWordDroppedBits_ > 0)
@@ -179,6 +212,6 @@ RegisterDecode::Synthesis VirtualBoard::synthesis(double referenceMHz) const
 
 WireSample VirtualBoard::levels() const
 {
-    const WireMap::WireLevels wires = decoder_.levels();
+    const WireMap::WireLevels wires = decoding_->decoder.levels();
     return WireSample{wires.clock, wires.data, wires.framing, 0};
 }

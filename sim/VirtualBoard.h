@@ -1,19 +1,28 @@
 #pragma once
 
-#include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
-#include "board/WireDecoder.h"
-#include "board/WireMap.h"
 #include "convert/LptAddresses.h"
 #include "sim/BoardSleeper.h"
-#include "sim/RegisterDecode.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace Chips {
+struct ChipRow;
+}
+namespace RegisterDecode {
+struct ChipRegisters;
+struct Register;
+struct Synthesis;
+} // namespace RegisterDecode
+namespace WireMap {
+enum class Register;
+}
 
 // The levels of the three wires after one write to the port.
 struct WireSample {
@@ -41,6 +50,7 @@ public:
     // The board sits on the port at baseAddress. Without a sleeper, pauses are the real sleep
     // of the port links (DeadlinePacer), so a send takes as long as on a real board.
     explicit VirtualBoard(std::int32_t baseAddress = defaultBaseAddress, Sleeper sleeper = {});
+    ~VirtualBoard() override;
 
     // Reads of the data and control registers give the last byte written (0 before any);
     // the status register (base + 1) shows the chip's MUXOUT pin on nAck (pin 10, bit 6), its
@@ -51,7 +61,7 @@ public:
     void writeByte(std::int32_t address, std::uint8_t value) override;
     void pause(int milliseconds) override;
 
-    std::int32_t baseAddress() const { return decoder_.baseAddress(); }
+    std::int32_t baseAddress() const;
 
     // The board keeps the last this many words; older ones are dropped, so a long run holds its
     // memory flat.
@@ -73,10 +83,11 @@ public:
     // dropped so, 0 for none.
     std::size_t lastWordDroppedBits() const { return lastWordDroppedBits_; }
     // The registers the chip holds now.
-    const RegisterDecode::ChipRegisters& registers() const { return registers_; }
-    // The frequencies and warnings for the chip's registers and a reference oscillator.
-    RegisterDecode::Synthesis synthesis(
-        double referenceMHz = RegisterDecode::defaultReferenceMHz) const;
+    const RegisterDecode::ChipRegisters& registers() const;
+    // The frequencies and warnings for the chip's registers and a reference oscillator
+    // (RegisterDecode's default without one).
+    RegisterDecode::Synthesis synthesis() const;
+    RegisterDecode::Synthesis synthesis(double referenceMHz) const;
 
     // The wires around the last word, one sample per write: from the levels the word before
     // left (clock high, frame closed), through the word's writes and its latch, to the clock
@@ -126,11 +137,13 @@ private:
     WireMap::Register registerAt(std::int32_t address) const;
     WireSample levels() const;
 
-    WireDecoder decoder_;
+    // The wire decoder, the real pauses and the chip's registers, behind a pointer so that
+    // what only holds or drives a board needs none of their headers.
+    struct Decoding;
+    std::unique_ptr<Decoding> decoding_;
     const Chips::ChipRow* chip_ = nullptr;
     std::optional<std::string> settingWarning_;
     Sleeper sleeper_;
-    DeadlinePacer pacer_;
     WordListener listener_;
     std::function<void()> waveformListener_;
     std::vector<std::string> words_;
@@ -140,11 +153,10 @@ private:
     std::size_t restartBits_ = 0;   // the unfinished word's bits when a new word began
     std::size_t restartSample_ = 0; // where in the waveform it began
     std::size_t lastWordDroppedBits_ = 0;
-    RegisterDecode::ChipRegisters registers_;
     std::vector<WireSample> sinceLatch_; // the next word's waveform so far
     std::vector<WireSample> lastWaveform_;
     bool lastWaveformOpen_ = false; // writes after the last latch still belong to its waveform
     int pendingPauseMs_ = 0;
-    double referenceMHz_ = RegisterDecode::defaultReferenceMHz;
+    double referenceMHz_;       // RegisterDecode's default until set
     bool dividerLevel_ = false; // a divider output on MUXOUT, as last seen
 };

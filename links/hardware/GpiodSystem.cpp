@@ -1,4 +1,4 @@
-#include "links/GpioLink.h"
+#include "links/GpioSystem.h"
 #include "links/hardware/HardwareLinks.h"
 #include "links/hardware/SharedLibrary.h"
 

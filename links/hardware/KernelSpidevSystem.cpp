@@ -1,4 +1,4 @@
-#include "links/SpidevLink.h"
+#include "links/SpidevSystem.h"
 #include "links/hardware/HardwareLinks.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 #include "board/PortError.h"
-#include "links/FtdiLink.h"
+#include "links/FtdiSystem.h"
 #include "links/hardware/HardwareLinks.h"
 #include "links/hardware/SharedLibrary.h"
 

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/windowfixture.h"
 #include "chips/ChipTable.h"
+#include "chips/RegisterLatch.h"
 #include "cli/Cli.h"
 #include "convert/PortIO.h"
 #include "settings/SettingsFile.h"

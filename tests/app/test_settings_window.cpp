@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/windowfixture.h"
 #include "chips/ChipFamily.h"
+#include "chips/Latches.h"
 #include "settings/SettingsFile.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"

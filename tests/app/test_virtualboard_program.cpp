@@ -10,6 +10,7 @@
 #include "capture/VcdReader.h"
 #include "chips/LMX2326.h"
 #include "convert/PortIO.h"
+#include "sim/RegisterDecode.h"
 #include "support/DecodeWords.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingLink.h"

@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/virtualboardwindow.h"
 #include "app/waveformview.h"
+#include "board/PortError.h"
 #include "boardwindowwait.h"
 #include "chips/ChipDrivers.h"
 #include "convert/PortIO.h"

@@ -10,6 +10,7 @@
 #include "board/ShiftDriver.h"
 #include "boardwindowwait.h"
 #include "convert/PortIO.h"
+#include "sim/RegisterDecode.h"
 #include "sim/VirtualBoard.h"
 
 #include <QComboBox>

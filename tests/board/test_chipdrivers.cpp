@@ -1,3 +1,4 @@
+#include "board/PortError.h"
 #include "board/PortWires.h"
 #include "chips/ChipDrivers.h"
 #include "support/CaseName.h"

@@ -1,6 +1,7 @@
 // The waveform capture: a Value Change Dump that a small reader can take back to the writes
 // the port received, and from them to the words the board latched.
 
+#include "board/PortError.h"
 #include "capture/VcdCapture.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/ChipDrivers.h"

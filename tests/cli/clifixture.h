@@ -5,7 +5,7 @@
 // the spidev devices,
 // and a clock that only counts the holds.
 
-#include "chips/SynthFields.h"
+#include "chips/Latches.h"
 #include "cli/Cli.h"
 #include "convert/PortIO.h"
 #include "support/RecordingLink.h"

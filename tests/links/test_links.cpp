@@ -5,6 +5,7 @@
 #include "board/WireDecoder.h"
 #include "chips/ChipDrivers.h"
 #include "convert/PortIO.h"
+#include "links/FtdiLink.h"
 #include "links/GpioLink.h"
 #include "links/LineLink.h"
 #include "support/CaseName.h"

@@ -2,6 +2,7 @@
 // chip's registers, with the frequencies a real chip would give.
 
 #include "board/PortBits.h"
+#include "board/PortError.h"
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/ChipDrivers.h"
 #include "chips/FrequencyPlan.h"

@@ -1,5 +1,7 @@
 #include "support/RecordingLink.h"
 
+#include "board/PortError.h"
+
 #include <utility>
 
 std::uint8_t RecordingLink::readByte(std::int32_t address)

@@ -7,10 +7,11 @@
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
 #include "convert/LptAddresses.h"
-#include "links/FtdiLink.h"
-#include "links/GpioLink.h"
-#include "links/MpsseLink.h"
-#include "links/SpidevLink.h"
+#include "links/FtdiSystem.h"
+#include "links/GpioSystem.h"
+#include "links/LinkLines.h"
+#include "links/MpsseCommands.h"
+#include "links/SpidevSystem.h"
 
 #include <cerrno>
 #include <deque>
