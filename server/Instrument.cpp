@@ -262,7 +262,10 @@ void Call::send(bool nOnly)
     Instrument::Board* target = &board();
     pending = Pending{[target, setting = target->current, nOnly](const BoardWorker::Stop& stop) {
                           Runner::Target t = targetOf(*target, setting, stop);
-                          Runner::send(t, setting, nOnly);
+                          // Only the server's end stops a send between two words.
+                          if (!Runner::send(t, setting, nOnly))
+                              throw Error(Code::executionError,
+                                          "the server ended before every word was sent");
                       },
                       {},
                       BoardWorker::Kind::Send};

@@ -326,6 +326,33 @@ TEST(Server, ALongSendHoldsUpOnlyTheClientThatAsked)
     EXPECT_EQ(decodeWords(gate->events(), 0x378).size(), 1U);
 }
 
+// ABORt and *RST stop a sweep or a hop; another client's full programming on the wires goes
+// on to its last word, and its sender hears no error.
+TEST(Server, AbortOrResetByAnotherClientLeavesASendWhole)
+{
+    for (const char* stopping : {"ABOR", "*RST"}) {
+        auto gate = std::make_shared<HeldLink>();
+        InstrumentFixture fixture(
+            {{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), boardLinkOver(gate)}});
+        const Instrument::ClientId a = fixture.instrument->connect();
+        const Instrument::ClientId b = fixture.instrument->connect();
+        bool aDone = false;
+        std::string aResponse;
+        fixture.instrument->execute(a, "INIT;*OPC?", [&](std::string r) {
+            aResponse = std::move(r);
+            aDone = true;
+        });
+        gate->waitUntilReached();
+        fixture.run(b, stopping);
+        gate->open();
+        fixture.loop.runUntil([&] { return aDone; });
+        EXPECT_EQ(aResponse, "1") << stopping;
+        EXPECT_EQ(gate->words().size(), 3U) << stopping << " cut the programming short";
+        EXPECT_TRUE(fixture.errors(a).empty()) << stopping << ": " << fixture.errors(a).front();
+        EXPECT_TRUE(fixture.errors(b).empty()) << stopping;
+    }
+}
+
 // ---- the table of commands ---------------------------------------------------------------
 
 TEST(Server, TheReadmeShowsTheTableOfCommands)
