@@ -172,8 +172,8 @@ struct Call {
         return p.number * *multiplier;
     }
 
-    // A whole number, at least `least`.
-    std::int64_t whole(std::size_t index, std::int64_t least,
+    // A whole number from `least` to `most`.
+    std::int64_t whole(std::size_t index, std::int64_t least, std::int64_t most = 2147483647,
                        const std::map<std::string_view, double>& limits = {}) const
     {
         const double value = number(index, "", limits);
@@ -181,10 +181,11 @@ struct Call {
             throw Error(Code::illegalParameterValue, std::string(header) +
                                                          " takes a whole number, not " +
                                                          Scpi::quoted(parameter(index).text));
-        if (value < static_cast<double>(least) || value > 2147483647.0)
+        if (value < static_cast<double>(least) || value > static_cast<double>(most))
             throw Error(Code::dataOutOfRange, std::string(header) + ": " + parameter(index).text +
                                                   " is out of range: give " +
-                                                  std::to_string(least) + " to 2147483647");
+                                                  std::to_string(least) + " to " +
+                                                  std::to_string(most));
         return static_cast<std::int64_t>(value);
     }
 
@@ -369,7 +370,8 @@ void clearStatus(Call& call)
 void setEventEnable(Call& call)
 {
     checkCount(call, 1, 1);
-    call.client.ese = static_cast<std::uint8_t>(call.whole(0, 0) & 0xFF);
+    // The register has eight bits: IEEE 488.2 takes 0 to 255.
+    call.client.ese = static_cast<std::uint8_t>(call.whole(0, 0, 255));
 }
 void eventEnable(Call& call)
 {
@@ -483,6 +485,12 @@ void frequency(Call& call)
 {
     checkCount(call, 0, 1);
     if (call.count() == 1) {
+        // The query takes a limit's name, not a frequency to echo back.
+        const Parameter& p = call.parameter(0);
+        if (p.kind != Parameter::Kind::Word || !limitWord(p.text))
+            throw Error(Code::dataTypeError, std::string(call.header) +
+                                                 "? takes MIN, MAX or DEF, or nothing, not " +
+                                                 Scpi::quoted(p.text));
         call.respond(frequencyResponse(call.number(0, "HZ", outputLimits(call))));
         return;
     }
@@ -531,7 +539,7 @@ void setPrescaler(Call& call)
             std::minmax_element(chip.prescalers.begin(), chip.prescalers.end());
         limits = {{"MIN", *least}, {"MAX", *most}};
     }
-    call.change(Settings::Key::prescaler, std::to_string(call.whole(0, 1, limits)));
+    call.change(Settings::Key::prescaler, std::to_string(call.whole(0, 1, 2147483647, limits)));
 }
 void prescaler(Call& call)
 {
@@ -1061,7 +1069,9 @@ void Instrument::step(const std::shared_ptr<LineRun>& run)
             if (!unit.common) {
                 run->path.assign(full.begin(), full.end() - 1);
             }
-            if (found->info.parameters.empty() && !unit.parameters.empty())
+            const std::string_view takes =
+                unit.query ? found->info.queryParameters : found->info.parameters;
+            if (takes.empty() && !unit.parameters.empty())
                 throw Error(Code::parameterNotAllowed,
                             Scpi::quoted(unit.header) + " takes no parameter");
             Board& board = *boards_[client->board];

@@ -115,6 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"QueryOfACommandOnly", {"*RST?"}, "", {-113}},
         LineCase{"MissingParameter", {"FREQ"}, "", {-109}},
         LineCase{"ParameterNotAllowed", {"FREQ 1 GHZ,2 GHZ", "*IDN? 1"}, "", {-108, -108}},
+        // A query takes what its query takes, not what its command takes.
+        LineCase{"QueryWithTheCommandsParameter", {"INST? board", "*ESE? 3"}, "", {-108, -108}},
+        LineCase{"FrequencyQueryTakesALimitNotAFrequency",
+                 {"FREQ? 1", "FREQ? 760 MHZ", "FREQ? 'MAX'"},
+                 "",
+                 {-104, -104, -104}},
+        LineCase{"EventEnableHasEightBits", {"*ESE 256", "*ESE 255;*ESE?"}, "255", {-222}},
         LineCase{"StringForANumber", {"FREQ 'fast'"}, "", {-104}},
         LineCase{"WordForANumber", {"FREQ FAST"}, "", {-104}},
         LineCase{
