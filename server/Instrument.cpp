@@ -307,14 +307,31 @@ std::map<std::string_view, double> outputLimits(Call& call)
             {"DEF", FrequencyPlan::readFrequency(chip.startFields().output) * 1e6}};
 }
 
-// An output frequency text for the plan, in MHz, inside the chip's input range.
+// What the plan reads of a frequency text: its three decimals. A value too large to be written
+// out is left as it is: it is out of every range.
+double readAsThePlan(double value)
+{
+    return std::fabs(value) < 1e15
+               ? FrequencyPlan::readFrequency(FrequencyPlan::formatFrequency(value))
+               : value;
+}
+
+// A parameter as written, for a message: "2E12 HZ".
+std::string writtenOf(const Parameter& p)
+{
+    return p.text + (p.suffix.empty() ? "" : " " + p.suffix);
+}
+
+// An output frequency text for the plan, in MHz, inside the chip's input range as the plan
+// reads it (4000.0001 MHz is 4000.000 MHz).
 std::string outputText(Call& call, std::size_t index)
 {
     const auto limits = outputLimits(call);
     const double hertz = call.number(index, "HZ", limits);
     const double mhz = hertz / 1e6;
     const Chips::ChipRow& chip = chipOf(call);
-    if (!(hertz >= limits.at("MIN") && hertz <= limits.at("MAX")))
+    const double read = readAsThePlan(mhz);
+    if (!(read >= chip.minimumInputMHz && read <= chip.maximumInputMHz))
         throw Error(Code::dataOutOfRange,
                     FrequencyPlan::formatFrequency(mhz) + " MHz is outside the " +
                         std::string(chip.name) + "'s input range, " +
@@ -323,14 +340,17 @@ std::string outputText(Call& call, std::size_t index)
     return FrequencyPlan::formatFrequency(mhz);
 }
 
-// A positive frequency as a text of `scale` (1e6: MHz, 1e3: kHz).
+// A frequency above 0 as a text of `scale` (1e6: MHz, 1e3: kHz), read to its three decimals
+// as the plan reads it, so that a value that reads as 0 is refused as 0 is.
 std::string positiveFrequency(Call& call, std::size_t index, double scale, double defaultValue)
 {
     const double hertz = call.number(index, "HZ", {{"DEF", defaultValue}});
-    if (!(hertz > 0) || hertz > 1e12)
-        throw Error(Code::dataOutOfRange, std::string(call.header) + ": " +
-                                              call.parameter(index).text +
-                                              " is out of range: give a frequency above 0 Hz");
+    if (!(readAsThePlan(hertz / scale) > 0) || hertz > 1e12)
+        throw Error(Code::dataOutOfRange,
+                    std::string(call.header) + ": " + writtenOf(call.parameter(index)) +
+                        " is out of range: give " + (scale == 1e6 ? "1 KHZ" : "1 HZ") +
+                        " to 1000 GHZ (it is read to three decimals of " +
+                        (scale == 1e6 ? "MHz" : "kHz") + ")");
     return FrequencyPlan::formatFrequency(hertz / scale);
 }
 
@@ -651,10 +671,9 @@ void sweep(Call& call)
     const std::string to = outputText(call, 1);
     const double stepHz = call.number(2, "HZ");
     if (!(stepHz >= 1) || stepHz > 1e10)
-        throw Error(Code::dataOutOfRange,
-                    std::string(call.header) + ": the step must be 1 Hz to 10 GHz, not " +
-                        call.parameter(2).text + (call.parameter(2).suffix.empty() ? "" : " ") +
-                        call.parameter(2).suffix);
+        throw Error(Code::dataOutOfRange, std::string(call.header) +
+                                              ": the step must be 1 Hz to 10 GHz, not " +
+                                              writtenOf(call.parameter(2)));
     const double dwellS = call.count() > 3 ? call.number(3, "S") : 0.0;
     if (!(dwellS >= 0) || dwellS > 86400)
         throw Error(Code::dataOutOfRange, "the dwell must be 0 to 86400 s");

@@ -134,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {-222, -222, -222}},
         LineCase{"ExponentTooLarge", {"FREQ 1E99999"}, "", {-123}},
+        // A frequency is checked as the plan reads it: to three decimals of MHz or kHz.
+        LineCase{"OutputReadToThreeDecimalsAtTheTop",
+                 {"FREQ 4000.0001 MHZ;FREQ?"},
+                 "4.000000000E+09",
+                 {}},
+        LineCase{"SpacingOrReferenceThatReadsAsZero",
+                 {"FREQ:SPAC 0.1 HZ", "ROSC:FREQ 100 HZ", "FREQ:SPAC?;ROSC:FREQ?"},
+                 "5.000000000E+04;1.000000000E+07",
+                 {-222, -222}},
         LineCase{"SweepWithoutAStep", {"INIT:SWE 760 MHZ,770 MHZ,0 HZ;*OPC?"}, "1", {-222}},
         LineCase{"HopOfOneFrequency", {"INIT:HOP 760 MHZ;*OPC?"}, "1", {-109}},
         LineCase{"NotAWholeNumber", {"DIV:R 12.5"}, "", {-224}},
@@ -176,14 +185,17 @@ TEST(Server, ErrorEntriesSayWhatWentWrong)
 {
     InstrumentFixture fixture;
     const Instrument::ClientId client = fixture.instrument->connect();
-    fixture.run(client, "FREQ 9 GHZ;LOCK?;REG:FIEL 'Flux capacitor',1");
+    fixture.run(client, "FREQ 9 GHZ;LOCK?;REG:FIEL 'Flux capacitor',1;ROSC:FREQ 2E12");
     const std::vector<std::string> errors = fixture.errors(client);
-    ASSERT_EQ(errors.size(), 3U);
+    ASSERT_EQ(errors.size(), 4U);
     EXPECT_EQ(errors[0], "-222,\"Data out of range; 9000.000 MHz is outside the adf4113's input "
                          "range, 200.000 to 4000.000 MHz\"");
     EXPECT_NE(errors[1].find("can't read MUXOUT"), std::string::npos) << errors[1];
     EXPECT_NE(errors[2].find("Muxout control"), std::string::npos)
         << "an unknown field lists the chip's fields: " << errors[2];
+    EXPECT_EQ(errors[3], "-222,\"Data out of range; [SOURce:]ROSCillator:FREQuency: 2E12 is out of "
+                         "range: give 1 KHZ to 1000 GHZ (it is read to three decimals of MHz)\"")
+        << "a reference too high is not told to be above 0 Hz";
 }
 
 TEST(Server, IdentifiesTheBoardAndTheProgram)
