@@ -986,10 +986,15 @@ Instrument::ClientId Instrument::connect()
 
 void Instrument::disconnect(ClientId client)
 {
+    releaseLocks(client);
+    clients_.erase(client);
+}
+
+void Instrument::releaseLocks(ClientId client)
+{
     for (const auto& board : boards_)
         if (board->lockedBy == client)
             board->lockedBy = 0;
-    clients_.erase(client);
 }
 
 Instrument::Client* Instrument::find(ClientId client)
