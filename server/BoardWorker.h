@@ -28,7 +28,8 @@ public:
     enum class Kind {
         Send,    // sends words and ends
         Endless, // goes on until stopped (a sweep, a hop): it stops as soon as a send is queued
-        Wait,    // sends nothing: marks the point that *OPC? waits for, and stops no run
+        Wait,    // sends nothing (*OPC?, *WAI, LOCK?'s read): runs after the work before it, and
+                 // stops no run
     };
     void post(Job job, Kind kind);
     // Stops every sweep or hop queued or running now between two words; plain sends and later

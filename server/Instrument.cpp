@@ -732,7 +732,8 @@ void abortRun(Call& call)
 
 // The level of the chip's MUXOUT pin, read back through the link on the board's thread: 1 high
 // (with MUXOUT at digital lock detect, as the chips start, locked), 0 low. A link without a
-// MUXOUT input answers error -241.
+// MUXOUT input answers error -241. A query changes nothing: the read waits for the board's work
+// before it, as *OPC? does, and stops no sweep or hop (another client may ask while they run).
 void lockDetect(Call& call)
 {
     Instrument::Board* board = &call.board();
@@ -752,7 +753,7 @@ void lockDetect(Call& call)
             if (*level)
                 responses->push_back(**level ? "1" : "0");
         },
-        BoardWorker::Kind::Send};
+        BoardWorker::Kind::Wait};
 }
 
 void help(Call& call);
@@ -896,8 +897,9 @@ const std::vector<Command>& table()
          nullptr,
          true},
         {{"LOCK", "", false, true, "",
-          "the lock detect read back through MUXOUT: 1 high (locked), 0 low; error -241 for a "
-          "link without a MUXOUT input"},
+          "the lock detect read back through MUXOUT once the board's work queued before it is "
+          "done (a sweep or a hop runs on): 1 high (locked), 0 low; error -241 for a link "
+          "without a MUXOUT input"},
          nullptr,
          lockDetect,
          false},

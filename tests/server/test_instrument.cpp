@@ -181,6 +181,28 @@ TEST(Server, LockReadsMuxoutThroughTheBoardsLink)
     EXPECT_TRUE(fixture.errors(client).empty());
 }
 
+// LOCK? is a query: another client's, while a sweep runs, reads once the sweep is done and
+// leaves every step of it sent.
+TEST(Server, LockDetectLeavesASweepToItsEnd)
+{
+    const Settings::Resolved setting =
+        settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}, {"link", "virtual"}});
+    LinkSystems systems;
+    systems.boardSleeper = [](int) {};
+    auto made = std::make_shared<MadeLink>(makeBoardLink(setting.link, setting.port, systems));
+    made->virtualBoard->setChip(setting.row);
+    InstrumentFixture fixture(
+        {{"board", setting, std::shared_ptr<BoardLink>(made, made->link.get())}});
+    const Instrument::ClientId a = fixture.instrument->connect();
+    const Instrument::ClientId b = fixture.instrument->connect();
+    EXPECT_EQ(fixture.run(a, "SYST:LOCK:REQ?;:INIT:SWE 760 MHZ,760.2 MHZ,50 KHZ,10 MS"), "1");
+    EXPECT_EQ(fixture.run(b, "LOCK?"), "1");
+    EXPECT_EQ(fixture.run(a, "*OPC?"), "1");
+    EXPECT_EQ(made->virtualBoard->words().size(), 7U) << "three words, then four steps' N words";
+    EXPECT_TRUE(fixture.errors(a).empty());
+    EXPECT_TRUE(fixture.errors(b).empty());
+}
+
 TEST(Server, ErrorEntriesSayWhatWentWrong)
 {
     InstrumentFixture fixture;
