@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -316,6 +317,77 @@ double readAsThePlan(double value)
                : value;
 }
 
+// A number as a plain decimal text: the shortest that reads back as the same number.
+std::string decimalText(double value)
+{
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    return std::string(text, end);
+}
+
+// A decimal text ("760.0004", "7.600004E8", "-12") times 10^shift, written out plainly with
+// the same digits ("760000400" shifted by -6 is "760.0004"); nothing for a text of another
+// form or an exponent beyond what a parameter in range can have.
+std::optional<std::string> shiftedDecimal(std::string_view text, int shift)
+{
+    std::string sign;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        if (text.front() == '-')
+            sign = "-";
+        text.remove_prefix(1);
+    }
+    std::string digits;
+    std::size_t i = 0;
+    int point = 0; // where the decimal point is, in digits from the start of `digits`
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++point)
+        digits += text[i];
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            digits += text[i];
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        const std::string_view exponent = text.substr(i + 1);
+        int value = 0;
+        const auto [end, error] =
+            std::from_chars(exponent.data() + (exponent.starts_with('+') ? 1 : 0),
+                            exponent.data() + exponent.size(), value);
+        if (error != std::errc() || end != exponent.data() + exponent.size() || value < -400 ||
+            value > 400)
+            return std::nullopt;
+        point += value;
+        i = text.size();
+    }
+    if (i != text.size() || digits.empty())
+        return std::nullopt;
+    point += shift;
+    if (point < 0) {
+        digits.insert(0, static_cast<std::size_t>(-point), '0');
+        point = 0;
+    }
+    if (static_cast<std::size_t>(point) > digits.size())
+        digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    std::string whole = digits.substr(0, static_cast<std::size_t>(point));
+    std::string fraction = digits.substr(static_cast<std::size_t>(point));
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    fraction.erase(std::min(fraction.find_last_not_of('0') + 1, fraction.size()));
+    return sign + (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction);
+}
+
+// A frequency in hertz as a text of the plan's unit (`shift` -6: MHz, -3: kHz), with the digits
+// of the parameter as written: the plan reads it to its three decimals as it reads the command
+// line's text for the same value, and its warnings quote it as written ("760.0004 MHz").
+std::string planText(const Parameter& p, double hertz, int shift)
+{
+    if (p.kind == Parameter::Kind::Number && !p.nonDecimal) {
+        const auto multiplier =
+            p.suffix.empty() ? std::optional<double>(1.0) : Scpi::suffixMultiplier("HZ", p.suffix);
+        if (multiplier)
+            if (const auto text = shiftedDecimal(
+                    p.text, shift + static_cast<int>(std::lround(std::log10(*multiplier)))))
+                return *text;
+    }
+    return shiftedDecimal(decimalText(hertz), shift).value_or(decimalText(hertz));
+}
+
 // A parameter as written, for a message: "2E12 HZ".
 std::string writtenOf(const Parameter& p)
 {
@@ -337,7 +409,7 @@ std::string outputText(Call& call, std::size_t index)
                         std::string(chip.name) + "'s input range, " +
                         FrequencyPlan::formatFrequency(chip.minimumInputMHz) + " to " +
                         FrequencyPlan::formatFrequency(chip.maximumInputMHz) + " MHz");
-    return FrequencyPlan::formatFrequency(mhz);
+    return planText(call.parameter(index), hertz, -6);
 }
 
 // A frequency above 0 as a text of `scale` (1e6: MHz, 1e3: kHz), read to its three decimals
@@ -351,7 +423,7 @@ std::string positiveFrequency(Call& call, std::size_t index, double scale, doubl
                         " is out of range: give " + (scale == 1e6 ? "1 KHZ" : "1 HZ") +
                         " to 1000 GHZ (it is read to three decimals of " +
                         (scale == 1e6 ? "MHz" : "kHz") + ")");
-    return FrequencyPlan::formatFrequency(hertz / scale);
+    return planText(call.parameter(index), hertz, scale == 1e6 ? -6 : -3);
 }
 
 void checkCount(Call& call, std::size_t least, std::size_t most)
@@ -657,6 +729,16 @@ void words(Call& call)
     call.respond(text);
 }
 
+// The plan's warnings for the selected board's setting, as the command line's Warning: lines.
+void warningsQuery(Call& call)
+{
+    checkCount(call, 0, 0);
+    std::string text;
+    for (const std::string& note : settingOf(call).notes)
+        text += (text.empty() ? "" : ",") + quotedResponse(note);
+    call.respond(text.empty() ? "\"\"" : text);
+}
+
 void initiate(Call& call)
 {
     checkCount(call, 0, 0);
@@ -874,6 +956,13 @@ const std::vector<Command>& table()
           "the three words of a full programming, in sending order, as #H hex"},
          nullptr,
          words,
+         false},
+        {{"REGister:WARNings", "", false, true, "",
+          "where those words make other than what was asked, one string each as the command "
+          "line's warnings say it (an output off the channel grid, a frequency read to three "
+          "decimals, a B raised), \"\" when nowhere"},
+         nullptr,
+         warningsQuery,
          false},
         {{"INITiate[:IMMediate]", "", true, false, "",
           "programs the board fully: the three words in order, as \"Send Lock Details\" does"},

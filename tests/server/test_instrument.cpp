@@ -273,6 +273,41 @@ TEST(Server, FrequencySendsTheNWordAloneAndInitiateAllThree)
     EXPECT_TRUE(fixture.errors(client).empty());
 }
 
+// However a value is written, the server plans the same text the command line would and so
+// sends its words and says its warnings: REG:WARN? answers them as its Warning: lines.
+TEST(Server, WordsAndWarningsAreTheCommandLinesForTheSameValue)
+{
+    struct Case {
+        const char* line;
+        std::pair<std::string, std::string> option; // the command line's for the same value
+    };
+    for (const Case& c : std::vector<Case>{
+             {"FREQ 760.0004 MHZ", {"output", "760.0004"}},
+             {"FREQ 7.600004E8", {"output", "760.0004"}},
+             {"FREQ 760000.4 KHZ", {"output", "760.0004"}},
+             {"FREQ 4000.0001 MHZ", {"output", "4000.0001"}},
+             {"FREQ 760.2 MHZ", {"output", "760.2"}},
+             {"ROSC:FREQ 10000.4E3", {"ref", "10.0004"}},
+             {"FREQ:SPAC 12500.4 HZ", {"channel", "12.5004"}},
+             {"DIV:B 2", {"b", "2"}},
+         }) {
+        InstrumentFixture fixture;
+        const Instrument::ClientId client = fixture.instrument->connect();
+        fixture.run(client, c.line);
+        const Settings::Resolved expected =
+            settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}, c.option});
+        std::string words;
+        for (const std::string& hex : hexOf(Runner::wordsOf(expected, false)))
+            words += (words.empty() ? "#H" : ",#H") + hex;
+        std::string warnings;
+        for (const std::string& note : expected.notes)
+            warnings += (warnings.empty() ? "\"" : ",\"") + note + "\"";
+        EXPECT_EQ(fixture.run(client, "REG:WORD?"), words) << c.line;
+        EXPECT_EQ(fixture.run(client, "REG:WARN?"), warnings.empty() ? "\"\"" : warnings) << c.line;
+        EXPECT_TRUE(fixture.errors(client).empty()) << c.line;
+    }
+}
+
 TEST(Server, ASweepRunsOnAndAbortStopsAHopBetweenTwoWords)
 {
     InstrumentFixture fixture;
