@@ -704,21 +704,55 @@ void setField(Call& call)
     call.change(Settings::fieldKey(Chips::fieldLabel(chipOf(call), choice)),
                 std::to_string(choice.value));
 }
+// A field's name as names are compared: in lower case, without blanks.
+std::string nameKey(std::string_view name)
+{
+    std::string key;
+    for (const char c : name)
+        if (c != ' ' && c != '\t')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// The query reads any field the words hold, also those a setting or the plan sets (R counter,
+// Prescaler, Current setting 1), which REGister:FIELd can't set: by the name REGister:FIELd
+// takes, or else by the one field of that name among the words, its latch in front where
+// more than one latch has it ("reference latch: Reserved").
 void field(Call& call)
 {
     checkCount(call, 1, 1);
-    const FieldChoice choice = fieldOf(call, call.text(0), "0");
-    for (const std::string& word : Runner::wordsOf(settingOf(call), false)) {
-        const RegisterDecode::Register reg = RegisterDecode::decodeRegister(chipOf(call), word);
-        if (reg.latch != choice.latch)
-            continue;
-        if (const std::optional<std::uint32_t> value = reg.value(choice.name)) {
-            call.respond(std::to_string(*value));
-            return;
-        }
+    const std::string name = call.text(0);
+    const std::vector<std::string> words = Runner::wordsOf(settingOf(call), false);
+    std::vector<RegisterDecode::Register> registers;
+    registers.reserve(words.size());
+    for (const std::string& word : words)
+        registers.push_back(RegisterDecode::decodeRegister(chipOf(call), word));
+    try {
+        const FieldChoice choice = Chips::chooseField(chipOf(call), name, "0");
+        for (const RegisterDecode::Register& reg : registers)
+            if (reg.latch == choice.latch)
+                if (const std::optional<std::uint32_t> value = reg.value(choice.name)) {
+                    call.respond(std::to_string(*value));
+                    return;
+                }
+    } catch (const Chips::FieldError& error) {
+        const std::size_t colon = name.find(':');
+        const std::string latch = colon == std::string::npos ? "" : nameKey(name.substr(0, colon));
+        const std::string field =
+            nameKey(colon == std::string::npos ? name : name.substr(colon + 1));
+        std::vector<std::uint32_t> found;
+        for (const RegisterDecode::Register& reg : registers)
+            if (latch.empty() || nameKey(RegisterDecode::latchName(reg.latch)) == latch)
+                for (const RegisterDecode::Field& f : reg.fields)
+                    if (nameKey(f.name) == field)
+                        found.push_back(f.value);
+        if (found.size() != 1)
+            throw Error(Code::illegalParameterValue, error.what());
+        call.respond(std::to_string(found.front()));
+        return;
     }
     throw Error(Code::executionError, "the words of the " + std::string(chipOf(call).name) +
-                                          " don't hold " + Scpi::quoted(call.text(0)));
+                                          " don't hold " + Scpi::quoted(name));
 }
 void words(Call& call)
 {

@@ -110,6 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         LineCase{
             "FieldByNumber", {"REG:FIEL 'Muxout control',#H4;REG:FIEL? 'Muxout control'"}, "4", {}},
+        // The query reads any field of the words, also those a setting or the plan sets.
+        LineCase{"FieldsOfTheSettingsAndThePlanAreRead",
+                 {"DIV:R 50;REG:FIEL? 'R counter';REG:FIEL? 'current setting 1';REG:FIEL? "
+                  "'Prescaler';REG:FIEL? 'N counter latch: control'"},
+                 "50;7;1;1",
+                 {}},
+        LineCase{"AFieldOfTwoLatchesIsReadWithItsLatch",
+                 {"REG:FIEL? 'Reserved'", "REG:FIEL? 'reference latch: Reserved'"},
+                 "0",
+                 {-224}},
         // The errors and their standard numbers.
         LineCase{"UnknownHeader", {"FOO:BAR 3"}, "", {-113}},
         LineCase{"QueryOfACommandOnly", {"*RST?"}, "", {-113}},
