@@ -680,13 +680,34 @@ void dividerA(Call& call)
     call.respond(settingOf(call).fields.aCounter);
 }
 
+// A field's refusal in the server's terms: the message names the command line's option that
+// sets the field ("give --r instead"); a client is told the command that sets it, or, where
+// none does, the setting of the board's settings file.
+std::string inServerTerms(const std::string& message)
+{
+    static constexpr std::pair<std::string_view, std::string_view> commandOf[] = {
+        {"r", "DIVider:R"}, {"b", "DIVider:B"}, {"a", "DIVider:A"}, {"prescaler", "PRESCaler"}};
+    const std::string_view give = ": give --";
+    const std::string_view instead = " instead";
+    const std::size_t at = message.rfind(give);
+    if (at == std::string::npos || !message.ends_with(instead))
+        return message;
+    const std::size_t from = at + give.size();
+    const std::string key = message.substr(from, message.size() - instead.size() - from);
+    for (const auto& [setting, command] : commandOf)
+        if (key == setting)
+            return message.substr(0, at) + ": set it with " + std::string(command);
+    return message.substr(0, at) + ": no command sets it; give " + key +
+           " in the board's settings file (--board NAME=FILE)";
+}
+
 // The field a name gives on the board's chip, with a value.
 FieldChoice fieldOf(Call& call, const std::string& name, const std::string& value)
 {
     try {
         return Chips::chooseField(chipOf(call), name, value);
     } catch (const Chips::FieldError& error) {
-        throw Error(Code::illegalParameterValue, error.what());
+        throw Error(Code::illegalParameterValue, inServerTerms(error.what()));
     }
 }
 
@@ -742,12 +763,13 @@ void field(Call& call)
             nameKey(colon == std::string::npos ? name : name.substr(colon + 1));
         std::vector<std::uint32_t> found;
         for (const RegisterDecode::Register& reg : registers)
-            if (latch.empty() || nameKey(RegisterDecode::latchName(reg.latch)) == latch)
+            if (const std::string key = nameKey(RegisterDecode::latchName(reg.latch));
+                latch.empty() || key == latch || key == latch + "latch")
                 for (const RegisterDecode::Field& f : reg.fields)
                     if (nameKey(f.name) == field)
                         found.push_back(f.value);
         if (found.size() != 1)
-            throw Error(Code::illegalParameterValue, error.what());
+            throw Error(Code::illegalParameterValue, inServerTerms(error.what()));
         call.respond(std::to_string(found.front()));
         return;
     }

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "50;7;1;1",
                  {}},
         LineCase{"AFieldOfTwoLatchesIsReadWithItsLatch",
-                 {"REG:FIEL? 'Reserved'", "REG:FIEL? 'reference latch: Reserved'"},
+                 {"REG:FIEL? 'Reserved'", "REG:FIEL? 'reference: Reserved'"},
                  "0",
                  {-224}},
         // The errors and their standard numbers.
@@ -228,6 +228,33 @@ TEST(Server, ErrorEntriesSayWhatWentWrong)
     EXPECT_EQ(errors[3], "-222,\"Data out of range; [SOURce:]ROSCillator:FREQuency: 2E12 is out of "
                          "range: give 1 KHZ to 1000 GHZ (it is read to three decimals of MHz)\"")
         << "a reference too high is not told to be above 0 Hz";
+}
+
+// A field that a setting or the plan sets is refused with what sets it over SCPI, not with
+// the command line's option.
+TEST(Server, AFieldSetElsewhereIsRefusedInTheServersTerms)
+{
+    struct Case {
+        const char* line;
+        const char* entry;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"REG:FIEL 'R counter',5",
+              "-224,\"Illegal parameter value; 'R counter' is set by the frequency plan: set it "
+              "with DIVider:R\""},
+             {"REG:FIEL 'prescaler',1",
+              "-224,\"Illegal parameter value; 'Prescaler' is set by the frequency plan: set it "
+              "with PRESCaler\""},
+             {"REG:FIEL 'Current setting 1',3",
+              "-224,\"Illegal parameter value; 'Current setting 1' is set by a setting: no "
+              "command sets it; give cp-current1 in the board's settings file (--board "
+              "NAME=FILE)\""},
+         }) {
+        InstrumentFixture fixture;
+        const Instrument::ClientId client = fixture.instrument->connect();
+        fixture.run(client, c.line);
+        EXPECT_EQ(fixture.errors(client), std::vector<std::string>{c.entry}) << c.line;
+    }
 }
 
 TEST(Server, IdentifiesTheBoardAndTheProgram)
