@@ -352,11 +352,20 @@ void NetworkServer::State::accept()
             address.is_loopback() ||
             std::any_of(allowed.begin(), allowed.end(),
                         [&address](const Network& n) { return inside(address, n); });
-        const auto served = std::count_if(sessions.begin(), sessions.end(), [](const auto& entry) {
-            const auto session = entry.second.lock();
-            return session && session->talking();
-        });
-        if (!allowedPeer || static_cast<std::size_t>(served) >= config.maxClients) {
+        std::vector<std::shared_ptr<Session>> open, closing;
+        for (const auto& [key, weak] : sessions)
+            if (auto session = weak.lock())
+                (session->talking() ? open : closing).push_back(session);
+        if (allowedPeer && open.size() < config.maxClients) {
+            // A client that closed its side waits only for its last answers: it makes room for
+            // one that talks, so that at most --max-clients connections are ever held.
+            for (std::size_t held = open.size() + closing.size();
+                 held >= config.maxClients && !closing.empty(); --held) {
+                closing.back()->close();
+                closing.pop_back();
+            }
+        }
+        if (!allowedPeer || open.size() >= config.maxClients) {
             // Refused at once: no word of the language reaches it.
             socket.close(ignored);
         } else {
