@@ -40,7 +40,8 @@ void BoardWorker::shutdown()
 bool BoardWorker::stopNow(const Queued& job)
 {
     const std::lock_guard lock(mutex_);
-    return ending_ || job.ticket < abortedBelow_ || (job.kind == Kind::Endless && sendsQueued_ > 0);
+    return ending_ ||
+           (job.kind == Kind::Endless && (job.ticket < abortedBelow_ || sendsQueued_ > 0));
 }
 
 void BoardWorker::loop()

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -172,8 +173,8 @@ struct Call {
         return p.number * *multiplier;
     }
 
-    // A whole number, at least `least`.
-    std::int64_t whole(std::size_t index, std::int64_t least,
+    // A whole number from `least` to `most`.
+    std::int64_t whole(std::size_t index, std::int64_t least, std::int64_t most = 2147483647,
                        const std::map<std::string_view, double>& limits = {}) const
     {
         const double value = number(index, "", limits);
@@ -181,10 +182,11 @@ struct Call {
             throw Error(Code::illegalParameterValue, std::string(header) +
                                                          " takes a whole number, not " +
                                                          Scpi::quoted(parameter(index).text));
-        if (value < static_cast<double>(least) || value > 2147483647.0)
+        if (value < static_cast<double>(least) || value > static_cast<double>(most))
             throw Error(Code::dataOutOfRange, std::string(header) + ": " + parameter(index).text +
                                                   " is out of range: give " +
-                                                  std::to_string(least) + " to 2147483647");
+                                                  std::to_string(least) + " to " +
+                                                  std::to_string(most));
         return static_cast<std::int64_t>(value);
     }
 
@@ -262,7 +264,10 @@ void Call::send(bool nOnly)
     Instrument::Board* target = &board();
     pending = Pending{[target, setting = target->current, nOnly](const BoardWorker::Stop& stop) {
                           Runner::Target t = targetOf(*target, setting, stop);
-                          Runner::send(t, setting, nOnly);
+                          // Only the server's end stops a send between two words.
+                          if (!Runner::send(t, setting, nOnly))
+                              throw Error(Code::executionError,
+                                          "the server ended before every word was sent");
                       },
                       {},
                       BoardWorker::Kind::Send};
@@ -303,31 +308,122 @@ std::map<std::string_view, double> outputLimits(Call& call)
             {"DEF", FrequencyPlan::readFrequency(chip.startFields().output) * 1e6}};
 }
 
-// An output frequency text for the plan, in MHz, inside the chip's input range.
+// What the plan reads of a frequency text: its three decimals. A value too large to be written
+// out is left as it is: it is out of every range.
+double readAsThePlan(double value)
+{
+    return std::fabs(value) < 1e15
+               ? FrequencyPlan::readFrequency(FrequencyPlan::formatFrequency(value))
+               : value;
+}
+
+// A number as a plain decimal text: the shortest that reads back as the same number.
+std::string decimalText(double value)
+{
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    return std::string(text, end);
+}
+
+// A decimal text ("760.0004", "7.600004E8", "-12") times 10^shift, written out plainly with
+// the same digits ("760000400" shifted by -6 is "760.0004"); nothing for a text of another
+// form or an exponent beyond what a parameter in range can have.
+std::optional<std::string> shiftedDecimal(std::string_view text, int shift)
+{
+    std::string sign;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        if (text.front() == '-')
+            sign = "-";
+        text.remove_prefix(1);
+    }
+    std::string digits;
+    std::size_t i = 0;
+    int point = 0; // where the decimal point is, in digits from the start of `digits`
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++point)
+        digits += text[i];
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            digits += text[i];
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        const std::string_view exponent = text.substr(i + 1);
+        int value = 0;
+        const auto [end, error] =
+            std::from_chars(exponent.data() + (exponent.starts_with('+') ? 1 : 0),
+                            exponent.data() + exponent.size(), value);
+        if (error != std::errc() || end != exponent.data() + exponent.size() || value < -400 ||
+            value > 400)
+            return std::nullopt;
+        point += value;
+        i = text.size();
+    }
+    if (i != text.size() || digits.empty())
+        return std::nullopt;
+    point += shift;
+    if (point < 0) {
+        digits.insert(0, static_cast<std::size_t>(-point), '0');
+        point = 0;
+    }
+    if (static_cast<std::size_t>(point) > digits.size())
+        digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    std::string whole = digits.substr(0, static_cast<std::size_t>(point));
+    std::string fraction = digits.substr(static_cast<std::size_t>(point));
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    fraction.erase(std::min(fraction.find_last_not_of('0') + 1, fraction.size()));
+    return sign + (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction);
+}
+
+// A frequency in hertz as a text of the plan's unit (`shift` -6: MHz, -3: kHz), with the digits
+// of the parameter as written: the plan reads it to its three decimals as it reads the command
+// line's text for the same value, and its warnings quote it as written ("760.0004 MHz").
+std::string planText(const Parameter& p, double hertz, int shift)
+{
+    if (p.kind == Parameter::Kind::Number && !p.nonDecimal) {
+        const auto multiplier =
+            p.suffix.empty() ? std::optional<double>(1.0) : Scpi::suffixMultiplier("HZ", p.suffix);
+        if (multiplier)
+            if (const auto text = shiftedDecimal(
+                    p.text, shift + static_cast<int>(std::lround(std::log10(*multiplier)))))
+                return *text;
+    }
+    return shiftedDecimal(decimalText(hertz), shift).value_or(decimalText(hertz));
+}
+
+// A parameter as written, for a message: "2E12 HZ".
+std::string writtenOf(const Parameter& p)
+{
+    return p.text + (p.suffix.empty() ? "" : " " + p.suffix);
+}
+
+// An output frequency text for the plan, in MHz, inside the chip's input range as the plan
+// reads it (4000.0001 MHz is 4000.000 MHz).
 std::string outputText(Call& call, std::size_t index)
 {
     const auto limits = outputLimits(call);
     const double hertz = call.number(index, "HZ", limits);
     const double mhz = hertz / 1e6;
     const Chips::ChipRow& chip = chipOf(call);
-    if (!(hertz >= limits.at("MIN") && hertz <= limits.at("MAX")))
+    const double read = readAsThePlan(mhz);
+    if (!(read >= chip.minimumInputMHz && read <= chip.maximumInputMHz))
         throw Error(Code::dataOutOfRange,
                     FrequencyPlan::formatFrequency(mhz) + " MHz is outside the " +
                         std::string(chip.name) + "'s input range, " +
                         FrequencyPlan::formatFrequency(chip.minimumInputMHz) + " to " +
                         FrequencyPlan::formatFrequency(chip.maximumInputMHz) + " MHz");
-    return FrequencyPlan::formatFrequency(mhz);
+    return planText(call.parameter(index), hertz, -6);
 }
 
-// A positive frequency as a text of `scale` (1e6: MHz, 1e3: kHz).
+// A frequency above 0 as a text of `scale` (1e6: MHz, 1e3: kHz), read to its three decimals
+// as the plan reads it, so that a value that reads as 0 is refused as 0 is.
 std::string positiveFrequency(Call& call, std::size_t index, double scale, double defaultValue)
 {
     const double hertz = call.number(index, "HZ", {{"DEF", defaultValue}});
-    if (!(hertz > 0) || hertz > 1e12)
-        throw Error(Code::dataOutOfRange, std::string(call.header) + ": " +
-                                              call.parameter(index).text +
-                                              " is out of range: give a frequency above 0 Hz");
-    return FrequencyPlan::formatFrequency(hertz / scale);
+    if (!(readAsThePlan(hertz / scale) > 0) || hertz > 1e12)
+        throw Error(Code::dataOutOfRange,
+                    std::string(call.header) + ": " + writtenOf(call.parameter(index)) +
+                        " is out of range: give " + (scale == 1e6 ? "1 KHZ" : "1 HZ") +
+                        " to 1000 GHZ (it is read to three decimals of " +
+                        (scale == 1e6 ? "MHz" : "kHz") + ")");
+    return planText(call.parameter(index), hertz, scale == 1e6 ? -6 : -3);
 }
 
 void checkCount(Call& call, std::size_t least, std::size_t most)
@@ -366,7 +462,8 @@ void clearStatus(Call& call)
 void setEventEnable(Call& call)
 {
     checkCount(call, 1, 1);
-    call.client.ese = static_cast<std::uint8_t>(call.whole(0, 0) & 0xFF);
+    // The register has eight bits: IEEE 488.2 takes 0 to 255.
+    call.client.ese = static_cast<std::uint8_t>(call.whole(0, 0, 255));
 }
 void eventEnable(Call& call)
 {
@@ -480,6 +577,12 @@ void frequency(Call& call)
 {
     checkCount(call, 0, 1);
     if (call.count() == 1) {
+        // The query takes a limit's name, not a frequency to echo back.
+        const Parameter& p = call.parameter(0);
+        if (p.kind != Parameter::Kind::Word || !limitWord(p.text))
+            throw Error(Code::dataTypeError, std::string(call.header) +
+                                                 "? takes MIN, MAX or DEF, or nothing, not " +
+                                                 Scpi::quoted(p.text));
         call.respond(frequencyResponse(call.number(0, "HZ", outputLimits(call))));
         return;
     }
@@ -528,7 +631,7 @@ void setPrescaler(Call& call)
             std::minmax_element(chip.prescalers.begin(), chip.prescalers.end());
         limits = {{"MIN", *least}, {"MAX", *most}};
     }
-    call.change(Settings::Key::prescaler, std::to_string(call.whole(0, 1, limits)));
+    call.change(Settings::Key::prescaler, std::to_string(call.whole(0, 1, 2147483647, limits)));
 }
 void prescaler(Call& call)
 {
@@ -577,13 +680,34 @@ void dividerA(Call& call)
     call.respond(settingOf(call).fields.aCounter);
 }
 
+// A field's refusal in the server's terms: the message names the command line's option that
+// sets the field ("give --r instead"); a client is told the command that sets it, or, where
+// none does, the setting of the board's settings file.
+std::string inServerTerms(const std::string& message)
+{
+    static constexpr std::pair<std::string_view, std::string_view> commandOf[] = {
+        {"r", "DIVider:R"}, {"b", "DIVider:B"}, {"a", "DIVider:A"}, {"prescaler", "PRESCaler"}};
+    const std::string_view give = ": give --";
+    const std::string_view instead = " instead";
+    const std::size_t at = message.rfind(give);
+    if (at == std::string::npos || !message.ends_with(instead))
+        return message;
+    const std::size_t from = at + give.size();
+    const std::string key = message.substr(from, message.size() - instead.size() - from);
+    for (const auto& [setting, command] : commandOf)
+        if (key == setting)
+            return message.substr(0, at) + ": set it with " + std::string(command);
+    return message.substr(0, at) + ": no command sets it; give " + key +
+           " in the board's settings file (--board NAME=FILE)";
+}
+
 // The field a name gives on the board's chip, with a value.
 FieldChoice fieldOf(Call& call, const std::string& name, const std::string& value)
 {
     try {
         return Chips::chooseField(chipOf(call), name, value);
     } catch (const Chips::FieldError& error) {
-        throw Error(Code::illegalParameterValue, error.what());
+        throw Error(Code::illegalParameterValue, inServerTerms(error.what()));
     }
 }
 
@@ -601,21 +725,56 @@ void setField(Call& call)
     call.change(Settings::fieldKey(Chips::fieldLabel(chipOf(call), choice)),
                 std::to_string(choice.value));
 }
+// A field's name as names are compared: in lower case, without blanks.
+std::string nameKey(std::string_view name)
+{
+    std::string key;
+    for (const char c : name)
+        if (c != ' ' && c != '\t')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// The query reads any field the words hold, also those a setting or the plan sets (R counter,
+// Prescaler, Current setting 1), which REGister:FIELd can't set: by the name REGister:FIELd
+// takes, or else by the one field of that name among the words, its latch in front where
+// more than one latch has it ("reference latch: Reserved").
 void field(Call& call)
 {
     checkCount(call, 1, 1);
-    const FieldChoice choice = fieldOf(call, call.text(0), "0");
-    for (const std::string& word : Runner::wordsOf(settingOf(call), false)) {
-        const RegisterDecode::Register reg = RegisterDecode::decodeRegister(chipOf(call), word);
-        if (reg.latch != choice.latch)
-            continue;
-        if (const std::optional<std::uint32_t> value = reg.value(choice.name)) {
-            call.respond(std::to_string(*value));
-            return;
-        }
+    const std::string name = call.text(0);
+    const std::vector<std::string> words = Runner::wordsOf(settingOf(call), false);
+    std::vector<RegisterDecode::Register> registers;
+    registers.reserve(words.size());
+    for (const std::string& word : words)
+        registers.push_back(RegisterDecode::decodeRegister(chipOf(call), word));
+    try {
+        const FieldChoice choice = Chips::chooseField(chipOf(call), name, "0");
+        for (const RegisterDecode::Register& reg : registers)
+            if (reg.latch == choice.latch)
+                if (const std::optional<std::uint32_t> value = reg.value(choice.name)) {
+                    call.respond(std::to_string(*value));
+                    return;
+                }
+    } catch (const Chips::FieldError& error) {
+        const std::size_t colon = name.find(':');
+        const std::string latch = colon == std::string::npos ? "" : nameKey(name.substr(0, colon));
+        const std::string field =
+            nameKey(colon == std::string::npos ? name : name.substr(colon + 1));
+        std::vector<std::uint32_t> found;
+        for (const RegisterDecode::Register& reg : registers)
+            if (const std::string key = nameKey(RegisterDecode::latchName(reg.latch));
+                latch.empty() || key == latch || key == latch + "latch")
+                for (const RegisterDecode::Field& f : reg.fields)
+                    if (nameKey(f.name) == field)
+                        found.push_back(f.value);
+        if (found.size() != 1)
+            throw Error(Code::illegalParameterValue, inServerTerms(error.what()));
+        call.respond(std::to_string(found.front()));
+        return;
     }
     throw Error(Code::executionError, "the words of the " + std::string(chipOf(call).name) +
-                                          " don't hold " + Scpi::quoted(call.text(0)));
+                                          " don't hold " + Scpi::quoted(name));
 }
 void words(Call& call)
 {
@@ -624,6 +783,16 @@ void words(Call& call)
     for (const std::string& word : Runner::wordsOf(settingOf(call), false))
         text += (text.empty() ? "#H" : ",#H") + PortIO::binToHex(word);
     call.respond(text);
+}
+
+// The plan's warnings for the selected board's setting, as the command line's Warning: lines.
+void warningsQuery(Call& call)
+{
+    checkCount(call, 0, 0);
+    std::string text;
+    for (const std::string& note : settingOf(call).notes)
+        text += (text.empty() ? "" : ",") + quotedResponse(note);
+    call.respond(text.empty() ? "\"\"" : text);
 }
 
 void initiate(Call& call)
@@ -640,10 +809,9 @@ void sweep(Call& call)
     const std::string to = outputText(call, 1);
     const double stepHz = call.number(2, "HZ");
     if (!(stepHz >= 1) || stepHz > 1e10)
-        throw Error(Code::dataOutOfRange,
-                    std::string(call.header) + ": the step must be 1 Hz to 10 GHz, not " +
-                        call.parameter(2).text + (call.parameter(2).suffix.empty() ? "" : " ") +
-                        call.parameter(2).suffix);
+        throw Error(Code::dataOutOfRange, std::string(call.header) +
+                                              ": the step must be 1 Hz to 10 GHz, not " +
+                                              writtenOf(call.parameter(2)));
     const double dwellS = call.count() > 3 ? call.number(3, "S") : 0.0;
     if (!(dwellS >= 0) || dwellS > 86400)
         throw Error(Code::dataOutOfRange, "the dwell must be 0 to 86400 s");
@@ -702,7 +870,8 @@ void abortRun(Call& call)
 
 // The level of the chip's MUXOUT pin, read back through the link on the board's thread: 1 high
 // (with MUXOUT at digital lock detect, as the chips start, locked), 0 low. A link without a
-// MUXOUT input answers error -241.
+// MUXOUT input answers error -241. A query changes nothing: the read waits for the board's work
+// before it, as *OPC? does, and stops no sweep or hop (another client may ask while they run).
 void lockDetect(Call& call)
 {
     Instrument::Board* board = &call.board();
@@ -722,7 +891,7 @@ void lockDetect(Call& call)
             if (*level)
                 responses->push_back(**level ? "1" : "0");
         },
-        BoardWorker::Kind::Send};
+        BoardWorker::Kind::Wait};
 }
 
 void help(Call& call);
@@ -844,6 +1013,13 @@ const std::vector<Command>& table()
          nullptr,
          words,
          false},
+        {{"REGister:WARNings", "", false, true, "",
+          "where those words make other than what was asked, one string each as the command "
+          "line's warnings say it (an output off the channel grid, a frequency read to three "
+          "decimals, a B raised), \"\" when nowhere"},
+         nullptr,
+         warningsQuery,
+         false},
         {{"INITiate[:IMMediate]", "", true, false, "",
           "programs the board fully: the three words in order, as \"Send Lock Details\" does"},
          initiate,
@@ -866,8 +1042,9 @@ const std::vector<Command>& table()
          nullptr,
          true},
         {{"LOCK", "", false, true, "",
-          "the lock detect read back through MUXOUT: 1 high (locked), 0 low; error -241 for a "
-          "link without a MUXOUT input"},
+          "the lock detect read back through MUXOUT once the board's work queued before it is "
+          "done (a sweep or a hop runs on): 1 high (locked), 0 low; error -241 for a link "
+          "without a MUXOUT input"},
          nullptr,
          lockDetect,
          false},
@@ -956,10 +1133,15 @@ Instrument::ClientId Instrument::connect()
 
 void Instrument::disconnect(ClientId client)
 {
+    releaseLocks(client);
+    clients_.erase(client);
+}
+
+void Instrument::releaseLocks(ClientId client)
+{
     for (const auto& board : boards_)
         if (board->lockedBy == client)
             board->lockedBy = 0;
-    clients_.erase(client);
 }
 
 Instrument::Client* Instrument::find(ClientId client)
@@ -1058,7 +1240,9 @@ void Instrument::step(const std::shared_ptr<LineRun>& run)
             if (!unit.common) {
                 run->path.assign(full.begin(), full.end() - 1);
             }
-            if (found->info.parameters.empty() && !unit.parameters.empty())
+            const std::string_view takes =
+                unit.query ? found->info.queryParameters : found->info.parameters;
+            if (takes.empty() && !unit.parameters.empty())
                 throw Error(Code::parameterNotAllowed,
                             Scpi::quoted(unit.header) + " takes no parameter");
             Board& board = *boards_[client->board];

@@ -62,6 +62,9 @@ public:
     ClientId connect();
     // The client is gone: its locks are released, its work left to finish.
     void disconnect(ClientId client);
+    // The client will send nothing more (it closed its side): its locks are released, so that
+    // the board is not kept from the others while its last lines finish.
+    void releaseLocks(ClientId client);
 
     // Runs a line of the client's. `done` comes once, on the model's thread: at once for a
     // line of queries and settings, after the board's thread has sent for a line that sends.

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <set>
@@ -72,6 +73,16 @@ int run(const Options& options, const Parts& parts, std::ostream& out, std::ostr
                              ": give the board's name, '=' and its settings file, for example "
                              "--board lab1=lab1.toml");
             const std::string name = text.substr(0, equals);
+            // The name is answered inside *IDN?'s comma-separated fields and on a line of its
+            // own: a comma, a ';', a quote or a control character would break the answers.
+            if (std::any_of(name.begin(), name.end(), [](char c) {
+                    const auto byte = static_cast<unsigned char>(c);
+                    return byte < 0x20 || byte == 0x7F || c == ',' || c == ';' || c == '"' ||
+                           c == '\'';
+                }))
+                return usage("--board " + text +
+                             ": a board's name is answered in *IDN? and INSTrument:CATalog?: "
+                             "give one without ',', ';', quotes or control characters");
             if (!names.insert(name).second)
                 return usage("--board " + text + ": two boards are named '" + name +
                              "': give each its own name");

@@ -19,6 +19,10 @@ using asio::ip::tcp;
 
 // What a client may have waiting for it to read before the server stops reading its lines.
 constexpr std::size_t maxUnread = std::size_t{1024} * 1024;
+// The lines read ahead while the client's line runs, before the server stops reading: enough
+// to see the client close its connection while it waits for its board.
+constexpr std::size_t maxReadAhead = 256;
+constexpr std::size_t maxReadAheadBytes = Scpi::maxLineLength;
 
 struct Network {
     asio::ip::address address;
@@ -174,6 +178,10 @@ public:
         state_.sessions.erase(this);
     }
 
+    // Whether the client may still send: one that closed its side no longer counts among the
+    // clients served, while its last lines finish.
+    bool talking() const { return !closed_ && !inputEnded_; }
+
 private:
     struct Line {
         std::string text;
@@ -195,16 +203,30 @@ private:
         });
     }
 
+    // Reads on while a line runs (a send, *OPC? behind a sweep), so that a client gone while
+    // it waits is seen; up to a bound of lines read ahead.
     void read()
     {
-        if (reading_ || closed_ || busy_ || !lines_.empty() || unread_ > maxUnread)
+        if (reading_ || closed_ || inputEnded_ || unread_ > maxUnread ||
+            lines_.size() >= maxReadAhead || readAheadBytes_ >= maxReadAheadBytes)
             return;
         reading_ = true;
         socket_.async_read_some(
             asio::buffer(buffer_),
             [self = shared_from_this()](const asio::error_code& error, std::size_t length) {
                 self->reading_ = false;
-                if (error || self->closed_) {
+                if (self->closed_)
+                    return;
+                if (error == asio::error::eof) {
+                    // The client closed its side: its lines already read are run and
+                    // answered (a client may wait for them with its side closed), then the
+                    // connection is closed.
+                    self->inputEnded_ = true;
+                    self->state_.instrument->releaseLocks(self->id_);
+                    self->finishIfDone();
+                    return;
+                }
+                if (error) {
                     self->close();
                     return;
                 }
@@ -222,6 +244,7 @@ private:
             if (c == '\n') {
                 if (!partial_.empty() && partial_.back() == '\r')
                     partial_.pop_back();
+                readAheadBytes_ += partial_.size();
                 lines_.push_back({std::move(partial_), overflow_});
                 partial_.clear();
                 overflow_ = false;
@@ -242,6 +265,7 @@ private:
         while (!busy_ && !closed_ && !lines_.empty()) {
             Line line = std::move(lines_.front());
             lines_.pop_front();
+            readAheadBytes_ -= line.text.size();
             if (line.tooLong) {
                 state_.instrument->lineTooLong(id_);
                 continue;
@@ -256,10 +280,19 @@ private:
                                            if (!self->inExecute_) {
                                                self->process();
                                                self->read();
+                                               self->finishIfDone();
                                            }
                                        });
             inExecute_ = false;
         }
+    }
+
+    // Closes the connection of a client that closed its side once its lines are run and
+    // their answers written.
+    void finishIfDone()
+    {
+        if (inputEnded_ && !busy_ && lines_.empty() && outbox_.empty())
+            close();
     }
 
     void write(std::string text)
@@ -285,6 +318,7 @@ private:
                               if (!self->outbox_.empty())
                                   self->writeNext();
                               self->read();
+                              self->finishIfDone();
                           });
     }
 
@@ -298,10 +332,12 @@ private:
     std::deque<Line> lines_;
     std::deque<std::string> outbox_;
     std::size_t unread_ = 0;
+    std::size_t readAheadBytes_ = 0;
     bool reading_ = false;
     bool busy_ = false;
     bool inExecute_ = false;
     bool closed_ = false;
+    bool inputEnded_ = false;
 };
 
 void NetworkServer::State::accept()
@@ -316,7 +352,20 @@ void NetworkServer::State::accept()
             address.is_loopback() ||
             std::any_of(allowed.begin(), allowed.end(),
                         [&address](const Network& n) { return inside(address, n); });
-        if (!allowedPeer || sessions.size() >= config.maxClients) {
+        std::vector<std::shared_ptr<Session>> open, closing;
+        for (const auto& [key, weak] : sessions)
+            if (auto session = weak.lock())
+                (session->talking() ? open : closing).push_back(session);
+        if (allowedPeer && open.size() < config.maxClients) {
+            // A client that closed its side waits only for its last answers: it makes room for
+            // one that talks, so that at most --max-clients connections are ever held.
+            for (std::size_t held = open.size() + closing.size();
+                 held >= config.maxClients && !closing.empty(); --held) {
+                closing.back()->close();
+                closing.pop_back();
+            }
+        }
+        if (!allowedPeer || open.size() >= config.maxClients) {
             // Refused at once: no word of the language reaches it.
             socket.close(ignored);
         } else {

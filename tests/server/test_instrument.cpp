@@ -110,11 +110,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         LineCase{
             "FieldByNumber", {"REG:FIEL 'Muxout control',#H4;REG:FIEL? 'Muxout control'"}, "4", {}},
+        // The query reads any field of the words, also those a setting or the plan sets.
+        LineCase{"FieldsOfTheSettingsAndThePlanAreRead",
+                 {"DIV:R 50;REG:FIEL? 'R counter';REG:FIEL? 'current setting 1';REG:FIEL? "
+                  "'Prescaler';REG:FIEL? 'N counter latch: control'"},
+                 "50;7;1;1",
+                 {}},
+        LineCase{"AFieldOfTwoLatchesIsReadWithItsLatch",
+                 {"REG:FIEL? 'Reserved'", "REG:FIEL? 'reference: Reserved'"},
+                 "0",
+                 {-224}},
         // The errors and their standard numbers.
         LineCase{"UnknownHeader", {"FOO:BAR 3"}, "", {-113}},
         LineCase{"QueryOfACommandOnly", {"*RST?"}, "", {-113}},
         LineCase{"MissingParameter", {"FREQ"}, "", {-109}},
         LineCase{"ParameterNotAllowed", {"FREQ 1 GHZ,2 GHZ", "*IDN? 1"}, "", {-108, -108}},
+        // A query takes what its query takes, not what its command takes.
+        LineCase{"QueryWithTheCommandsParameter", {"INST? board", "*ESE? 3"}, "", {-108, -108}},
+        LineCase{"FrequencyQueryTakesALimitNotAFrequency",
+                 {"FREQ? 1", "FREQ? 760 MHZ", "FREQ? 'MAX'"},
+                 "",
+                 {-104, -104, -104}},
+        LineCase{"EventEnableHasEightBits", {"*ESE 256", "*ESE 255;*ESE?"}, "255", {-222}},
         LineCase{"StringForANumber", {"FREQ 'fast'"}, "", {-104}},
         LineCase{"WordForANumber", {"FREQ FAST"}, "", {-104}},
         LineCase{
@@ -127,6 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {-222, -222, -222}},
         LineCase{"ExponentTooLarge", {"FREQ 1E99999"}, "", {-123}},
+        // A frequency is checked as the plan reads it: to three decimals of MHz or kHz.
+        LineCase{"OutputReadToThreeDecimalsAtTheTop",
+                 {"FREQ 4000.0001 MHZ;FREQ?"},
+                 "4.000000000E+09",
+                 {}},
+        LineCase{"SpacingOrReferenceThatReadsAsZero",
+                 {"FREQ:SPAC 0.1 HZ", "ROSC:FREQ 100 HZ", "FREQ:SPAC?;ROSC:FREQ?"},
+                 "5.000000000E+04;1.000000000E+07",
+                 {-222, -222}},
         LineCase{"SweepWithoutAStep", {"INIT:SWE 760 MHZ,770 MHZ,0 HZ;*OPC?"}, "1", {-222}},
         LineCase{"HopOfOneFrequency", {"INIT:HOP 760 MHZ;*OPC?"}, "1", {-109}},
         LineCase{"NotAWholeNumber", {"DIV:R 12.5"}, "", {-224}},
@@ -165,18 +191,70 @@ TEST(Server, LockReadsMuxoutThroughTheBoardsLink)
     EXPECT_TRUE(fixture.errors(client).empty());
 }
 
+// LOCK? is a query: another client's, while a sweep runs, reads once the sweep is done and
+// leaves every step of it sent.
+TEST(Server, LockDetectLeavesASweepToItsEnd)
+{
+    const Settings::Resolved setting =
+        settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}, {"link", "virtual"}});
+    LinkSystems systems;
+    systems.boardSleeper = [](int) {};
+    auto made = std::make_shared<MadeLink>(makeBoardLink(setting.link, setting.port, systems));
+    made->virtualBoard->setChip(setting.row);
+    InstrumentFixture fixture(
+        {{"board", setting, std::shared_ptr<BoardLink>(made, made->link.get())}});
+    const Instrument::ClientId a = fixture.instrument->connect();
+    const Instrument::ClientId b = fixture.instrument->connect();
+    EXPECT_EQ(fixture.run(a, "SYST:LOCK:REQ?;:INIT:SWE 760 MHZ,760.2 MHZ,50 KHZ,10 MS"), "1");
+    EXPECT_EQ(fixture.run(b, "LOCK?"), "1");
+    EXPECT_EQ(fixture.run(a, "*OPC?"), "1");
+    EXPECT_EQ(made->virtualBoard->words().size(), 7U) << "three words, then four steps' N words";
+    EXPECT_TRUE(fixture.errors(a).empty());
+    EXPECT_TRUE(fixture.errors(b).empty());
+}
+
 TEST(Server, ErrorEntriesSayWhatWentWrong)
 {
     InstrumentFixture fixture;
     const Instrument::ClientId client = fixture.instrument->connect();
-    fixture.run(client, "FREQ 9 GHZ;LOCK?;REG:FIEL 'Flux capacitor',1");
+    fixture.run(client, "FREQ 9 GHZ;LOCK?;REG:FIEL 'Flux capacitor',1;ROSC:FREQ 2E12");
     const std::vector<std::string> errors = fixture.errors(client);
-    ASSERT_EQ(errors.size(), 3U);
+    ASSERT_EQ(errors.size(), 4U);
     EXPECT_EQ(errors[0], "-222,\"Data out of range; 9000.000 MHz is outside the adf4113's input "
                          "range, 200.000 to 4000.000 MHz\"");
     EXPECT_NE(errors[1].find("can't read MUXOUT"), std::string::npos) << errors[1];
     EXPECT_NE(errors[2].find("Muxout control"), std::string::npos)
         << "an unknown field lists the chip's fields: " << errors[2];
+    EXPECT_EQ(errors[3], "-222,\"Data out of range; [SOURce:]ROSCillator:FREQuency: 2E12 is out of "
+                         "range: give 1 KHZ to 1000 GHZ (it is read to three decimals of MHz)\"")
+        << "a reference too high is not told to be above 0 Hz";
+}
+
+// A field that a setting or the plan sets is refused with what sets it over SCPI, not with
+// the command line's option.
+TEST(Server, AFieldSetElsewhereIsRefusedInTheServersTerms)
+{
+    struct Case {
+        const char* line;
+        const char* entry;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"REG:FIEL 'R counter',5",
+              "-224,\"Illegal parameter value; 'R counter' is set by the frequency plan: set it "
+              "with DIVider:R\""},
+             {"REG:FIEL 'prescaler',1",
+              "-224,\"Illegal parameter value; 'Prescaler' is set by the frequency plan: set it "
+              "with PRESCaler\""},
+             {"REG:FIEL 'Current setting 1',3",
+              "-224,\"Illegal parameter value; 'Current setting 1' is set by a setting: no "
+              "command sets it; give cp-current1 in the board's settings file (--board "
+              "NAME=FILE)\""},
+         }) {
+        InstrumentFixture fixture;
+        const Instrument::ClientId client = fixture.instrument->connect();
+        fixture.run(client, c.line);
+        EXPECT_EQ(fixture.errors(client), std::vector<std::string>{c.entry}) << c.line;
+    }
 }
 
 TEST(Server, IdentifiesTheBoardAndTheProgram)
@@ -230,6 +308,41 @@ TEST(Server, FrequencySendsTheNWordAloneAndInitiateAllThree)
         expected += (expected.empty() ? "#H" : ",#H") + hex;
     EXPECT_EQ(fixture.run(client, "REG:WORD?"), expected);
     EXPECT_TRUE(fixture.errors(client).empty());
+}
+
+// However a value is written, the server plans the same text the command line would and so
+// sends its words and says its warnings: REG:WARN? answers them as its Warning: lines.
+TEST(Server, WordsAndWarningsAreTheCommandLinesForTheSameValue)
+{
+    struct Case {
+        const char* line;
+        std::pair<std::string, std::string> option; // the command line's for the same value
+    };
+    for (const Case& c : std::vector<Case>{
+             {"FREQ 760.0004 MHZ", {"output", "760.0004"}},
+             {"FREQ 7.600004E8", {"output", "760.0004"}},
+             {"FREQ 760000.4 KHZ", {"output", "760.0004"}},
+             {"FREQ 4000.0001 MHZ", {"output", "4000.0001"}},
+             {"FREQ 760.2 MHZ", {"output", "760.2"}},
+             {"ROSC:FREQ 10000.4E3", {"ref", "10.0004"}},
+             {"FREQ:SPAC 12500.4 HZ", {"channel", "12.5004"}},
+             {"DIV:B 2", {"b", "2"}},
+         }) {
+        InstrumentFixture fixture;
+        const Instrument::ClientId client = fixture.instrument->connect();
+        fixture.run(client, c.line);
+        const Settings::Resolved expected =
+            settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}, c.option});
+        std::string words;
+        for (const std::string& hex : hexOf(Runner::wordsOf(expected, false)))
+            words += (words.empty() ? "#H" : ",#H") + hex;
+        std::string warnings;
+        for (const std::string& note : expected.notes)
+            warnings += (warnings.empty() ? "\"" : ",\"") + note + "\"";
+        EXPECT_EQ(fixture.run(client, "REG:WORD?"), words) << c.line;
+        EXPECT_EQ(fixture.run(client, "REG:WARN?"), warnings.empty() ? "\"\"" : warnings) << c.line;
+        EXPECT_TRUE(fixture.errors(client).empty()) << c.line;
+    }
 }
 
 TEST(Server, ASweepRunsOnAndAbortStopsAHopBetweenTwoWords)
@@ -324,6 +437,33 @@ TEST(Server, ALongSendHoldsUpOnlyTheClientThatAsked)
     fixture.loop.runUntil([&] { return aDone; });
     EXPECT_EQ(aResponse, "7.600000000E+08");
     EXPECT_EQ(decodeWords(gate->events(), 0x378).size(), 1U);
+}
+
+// ABORt and *RST stop a sweep or a hop; another client's full programming on the wires goes
+// on to its last word, and its sender hears no error.
+TEST(Server, AbortOrResetByAnotherClientLeavesASendWhole)
+{
+    for (const char* stopping : {"ABOR", "*RST"}) {
+        auto gate = std::make_shared<HeldLink>();
+        InstrumentFixture fixture(
+            {{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), boardLinkOver(gate)}});
+        const Instrument::ClientId a = fixture.instrument->connect();
+        const Instrument::ClientId b = fixture.instrument->connect();
+        bool aDone = false;
+        std::string aResponse;
+        fixture.instrument->execute(a, "INIT;*OPC?", [&](std::string r) {
+            aResponse = std::move(r);
+            aDone = true;
+        });
+        gate->waitUntilReached();
+        fixture.run(b, stopping);
+        gate->open();
+        fixture.loop.runUntil([&] { return aDone; });
+        EXPECT_EQ(aResponse, "1") << stopping;
+        EXPECT_EQ(gate->words().size(), 3U) << stopping << " cut the programming short";
+        EXPECT_TRUE(fixture.errors(a).empty()) << stopping << ": " << fixture.errors(a).front();
+        EXPECT_TRUE(fixture.errors(b).empty()) << stopping;
+    }
 }
 
 // ---- the table of commands ---------------------------------------------------------------

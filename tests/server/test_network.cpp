@@ -61,7 +61,14 @@ public:
     {
         socket_.connect({asio::ip::make_address("127.0.0.1"), port});
     }
-    void send(const std::string& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+    // A server that refused or closed the connection shows in line().
+    void send(const std::string& bytes)
+    {
+        asio::error_code ignored;
+        asio::write(socket_, asio::buffer(bytes), ignored);
+    }
+    // Closes the client's side: it sends nothing more, and still reads.
+    void endInput() { socket_.shutdown(tcp::socket::shutdown_send); }
     // The next line, or "<closed>" when the server closed the connection.
     std::string line()
     {
@@ -159,6 +166,53 @@ TEST(Server, ServesAtMostItsClients)
     EXPECT_EQ(refused.line(), "<closed>");
 }
 
+// A client that closes its connection while its line waits for the board's words gives up its
+// place among the clients and its lock at once; the words go on to be sent whole.
+TEST(Server, AClientGoneWhileItsBoardSendsLetsGoOfItsPlaceAndItsLock)
+{
+    Server::Config config;
+    config.maxClients = 1;
+    auto link = std::make_shared<HeldLink>();
+    RunningServer server(config, boardLinkOver(link));
+    {
+        Client gone(server.port());
+        EXPECT_EQ(gone.query("SYST:LOCK:REQ?"), "1");
+        gone.send("INIT;*OPC?\n");
+        link->waitUntilReached();
+    }
+    // The server sees the close as soon as it reads; until then the next client is refused.
+    std::unique_ptr<Client> next;
+    std::string answer = "<closed>";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (answer == "<closed>" && std::chrono::steady_clock::now() < deadline) {
+        next = std::make_unique<Client>(server.port());
+        answer = next->query("SYST:LOCK:REQ?");
+    }
+    EXPECT_EQ(answer, "1") << "the place and the lock of the client gone";
+    link->open();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->query("*OPC?"), "1");
+    EXPECT_EQ(link->words().size(), 3U) << "the words of the client gone, whole";
+}
+
+// A client that closes only its sending side (nc -N, a script's shutdown) is answered every
+// line it sent, then the server closes.
+TEST(Server, AClientThatClosesItsSideIsAnsweredItsLines)
+{
+    auto link = std::make_shared<HeldLink>();
+    RunningServer server({}, boardLinkOver(link));
+    Client client(server.port());
+    client.send("FREQ 760 MHZ\n*OPC?\n*IDN?\n");
+    client.endInput();
+    link->waitUntilReached();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the end read while it sends
+    link->open();
+    EXPECT_EQ(client.line(), "1");
+    EXPECT_EQ(client.line().substr(0, 9), "demoboard");
+    EXPECT_EQ(client.line(), "<closed>");
+    EXPECT_EQ(link->words().size(), 1U);
+}
+
 TEST(Server, RefusesToListenBeyondLoopbackWithoutAllow)
 {
     struct Case {
@@ -215,6 +269,12 @@ TEST(Server, TheCommandLineRefusesWhatItCantServe)
              {{"serve", "--link", "virtual"}, 2, "no chip is chosen"},
              {{"serve", "--board", "lab1"}, 2, "give the board's name, '=' and its settings file"},
              {{"serve", "--board", "lab1=/nonexistent/lab1.toml"}, 1, "/nonexistent/lab1.toml"},
+             {{"serve", "--board", "lab,1=/nonexistent/lab1.toml"},
+              2,
+              "give one without ',', ';', quotes or control characters"},
+             {{"serve", "--board", "lab\n1=/nonexistent/lab1.toml"},
+              2,
+              "give one without ',', ';', quotes or control characters"},
              {{"serve", "--chip", "adf4113", "--listen", "0.0.0.0:0"},
               2,
               "SCPI has no authentication"},
