@@ -21,6 +21,8 @@ packages+=(libasio-dev python3-pyvisa python3-pyvisa-py)
 packages+=(librsvg2-bin help2man groff-base man-db desktop-file-utils appstream dpkg-dev file lintian)
 # The tests of demoboard-cli's completion scripts, in the shells that load them.
 packages+=(bash-completion zsh)
+# The linker of the tests, the benchmarks and the fuzz targets (CMakeLists.txt).
+packages+=(lld)
 for mode in "$@"; do
     case "$mode" in
         tidy) packages+=(clang-tidy clang-format) ;;

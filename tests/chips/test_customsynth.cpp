@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         BinaryCase{"DollarAllowed", "$1F", "8", "00011111", "00001F"},
         BinaryCase{"EightDigits", "FFFFFFFF", "24", std::string(24, '1'), "FFFFFF"},
         BinaryCase{"EmptyHexClearsBinary", "", "24", "", ""},
-        BinaryCase{"LongestLength", "1", "32767", std::string(32766, '0') + "1", "000001"},
+        BinaryCase{"LongestLength", "1", "32767", std::string(32766, '0') + '1', "000001"},
         BinaryCase{"LengthZeroChangesNothing", "1f", "0", std::nullopt, ""},
         BinaryCase{"EmptyLengthChangesNothing", "1f", "", std::nullopt, ""},
         BinaryCase{"LettersInLengthChangeNothing", "1f", "abc", std::nullopt, ""},

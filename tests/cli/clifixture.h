@@ -3,7 +3,8 @@
 // Runs demoboard-cli in-process: the arguments, what it printed and its exit status, with a
 // recording link in place of the parallel port, fakes of the GPIO chips, the FTDI library and
 // the spidev devices,
-// and a clock that only counts the holds.
+// and a clock that only counts the holds. What it does is in clifixture.cpp, compiled once into
+// demoboard_clitestsupport.
 
 #include "chips/Latches.h"
 #include "cli/Cli.h"
@@ -36,17 +37,7 @@ struct FakeTime {
     Runner::Clock::time_point now{};
     std::vector<long> holdsMs;
 
-    Runner::Timing timing()
-    {
-        return {
-            [this] { return now; },
-            [this](Runner::Clock::time_point deadline) {
-                holdsMs.push_back(static_cast<long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()));
-                now = deadline;
-                return true;
-            }};
-    }
+    Runner::Timing timing();
 };
 
 // The recording link as the program's parallel port: the pauses move the fake time on, and
@@ -58,20 +49,8 @@ public:
     // The status register (base + 1) as the test plays it; unset: as any other read.
     std::function<std::uint8_t()> status;
 
-    std::uint8_t readByte(std::int32_t address) override
-    {
-        if (status && address == lpt1Address + 1)
-            return status();
-        return RecordingLink::readByte(address);
-    }
-
-    void pause(int milliseconds) override
-    {
-        RecordingLink::pause(milliseconds);
-        time_.now += std::chrono::milliseconds(milliseconds);
-        if (atPause)
-            atPause(++pauses_);
-    }
+    std::uint8_t readByte(std::int32_t address) override;
+    void pause(int milliseconds) override;
 
 private:
     FakeTime& time_;
@@ -106,24 +85,7 @@ struct MuxoutPlay {
     std::chrono::microseconds delay;
 
     // The level of each read.
-    std::function<bool()> on(FakeTime& time)
-    {
-        return [this, &time] {
-            ++reads_;
-            if (reads_ == 2)
-                lockAt_ = time.now + delay;
-            time.now += std::chrono::microseconds(1);
-            switch (script) {
-            case Script::StuckHigh:
-                return true;
-            case Script::StuckLow:
-                return false;
-            case Script::LocksAfter:
-                return reads_ >= 2 && time.now >= lockAt_;
-            }
-            return false;
-        };
-    }
+    std::function<bool()> on(FakeTime& time);
 
 private:
     std::size_t reads_ = 0;
@@ -151,61 +113,18 @@ public:
     // Standard output and error as one stream, as they are on a terminal: `out` gets both.
     bool oneStream = false;
 
-    CliRun run(const std::vector<std::string>& arguments)
-    {
-        std::ostringstream out, err;
-        CliRun result;
-        result.status = runOn(arguments, out, err);
-        result.out = out.str();
-        result.err = err.str();
-        return result;
-    }
-
+    CliRun run(const std::vector<std::string>& arguments);
     // The same on streams of the test's own (one that fails, say); the exit status.
-    int runOn(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
-    {
-        Cli::Parts parts;
-        parts.systemLink = [this] {
-            systemLinkMade = true;
-            return std::make_unique<ForwardingLink>(port);
-        };
-        parts.gpio = gpio;
-        parts.ftdi = ftdi;
-        parts.spidev = spidev;
-        parts.systemRoot = systemRoot;
-        parts.boardSleeper = [](int) {};
-        parts.timing = time.timing();
-        parts.errIsTerminal = errIsTerminal;
-        return Cli::run(arguments, out, oneStream ? out : err, std::move(parts));
-    }
+    int runOn(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 };
 
 // A word given in hex, as a bit string of its length.
-inline std::string bitsOf(std::uint32_t hex, int bits)
-{
-    return PortIO::intToBin(static_cast<std::int32_t>(hex), bits - 1);
-}
+std::string bitsOf(std::uint32_t hex, int bits);
 
 // Words given in hex, each a bit string of that length.
-inline std::vector<std::string> bitsOfAll(std::initializer_list<std::uint32_t> hex, int bits)
-{
-    std::vector<std::string> words;
-    for (const std::uint32_t value : hex)
-        words.push_back(bitsOf(value, bits));
-    return words;
-}
+std::vector<std::string> bitsOfAll(std::initializer_list<std::uint32_t> hex, int bits);
 
-inline std::vector<std::string> wordsOf(const Latches& latches)
-{
-    return {latches.initLatch, latches.referenceLatch, latches.nLatch};
-}
+std::vector<std::string> wordsOf(const Latches& latches);
 
 // The lines of a sweep's or a hop's --json output (one JSON value a line), each parsed.
-inline std::vector<nlohmann::json> jsonLines(const std::string& out)
-{
-    std::istringstream lines(out);
-    std::vector<nlohmann::json> parsed;
-    for (std::string line; std::getline(lines, line);)
-        parsed.push_back(nlohmann::json::parse(line));
-    return parsed;
-}
+std::vector<nlohmann::json> jsonLines(const std::string& out);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Stand-ins for the GPIO character devices, the FTDI library and the kernel's spidev devices:
-// they record what the links ask of them and fail where a test says.
+// they record what the links ask of them and fail where a test says. What they do is in
+// fakelinks.cpp, compiled once into demoboard_testsupport.
 
 #include "board/PortError.h"
 #include "board/WireDecoder.h"
@@ -55,106 +56,33 @@ public:
     std::deque<FakeGpioChipState> chips;       // a deque: references to a chip stay valid
     std::map<std::string, std::string> groups; // owner group by path
 
-    FakeGpioChipState& addChip(const std::string& label, unsigned lines)
-    {
-        FakeGpioChipState chip;
-        chip.name = "gpiochip" + std::to_string(chips.size());
-        chip.path = "/dev/" + chip.name;
-        chip.label = label;
-        chip.lines = lines;
-        chips.push_back(chip);
-        return chips.back();
-    }
+    FakeGpioChipState& addChip(const std::string& label, unsigned lines);
 
-    std::vector<std::string> chipPaths() override
-    {
-        std::vector<std::string> paths;
-        for (const FakeGpioChipState& chip : chips)
-            paths.push_back(chip.path);
-        return paths;
-    }
+    std::vector<std::string> chipPaths() override;
 
     std::unique_ptr<GpioChip> open(const std::string& path, int& error) override;
 
-    std::string ownerGroup(const std::string& path) override
-    {
-        const auto found = groups.find(path);
-        return found == groups.end() ? "" : found->second;
-    }
+    std::string ownerGroup(const std::string& path) override;
 };
 
 class FakeGpioChip : public GpioChip {
 public:
     explicit FakeGpioChip(FakeGpioChipState& state) : state_(state) {}
-    ~FakeGpioChip() override { state_.held = false; }
+    ~FakeGpioChip() override;
 
     std::string name() override { return state_.name; }
     std::string label() override { return state_.label; }
     unsigned lineCount() override { return state_.lines; }
-    std::optional<std::string> lineConsumer(unsigned offset) override
-    {
-        const auto found = state_.consumers.find(offset);
-        if (found == state_.consumers.end())
-            return std::nullopt;
-        return found->second;
-    }
+    std::optional<std::string> lineConsumer(unsigned offset) override;
     int requestOutputs(const std::vector<unsigned>& offsets, const std::vector<int>& levels,
-                       const std::string& consumer) override
-    {
-        if (state_.requestError != 0)
-            return -state_.requestError;
-        for (unsigned offset : offsets)
-            if (state_.consumers.count(offset) != 0)
-                return -EBUSY;
-        state_.requestedOffsets = offsets;
-        state_.requestedLevels = levels;
-        state_.requestedConsumer = consumer;
-        state_.held = true;
-        return 0;
-    }
-    int setValues(const std::vector<int>& levels) override
-    {
-        if (state_.failSetAt && *state_.failSetAt == state_.setCalls++)
-            return -state_.setError;
-        state_.sets.push_back(levels);
-        return 0;
-    }
-    int requestInput(unsigned offset, const std::string&) override
-    {
-        if (state_.inputRequestError != 0)
-            return -state_.inputRequestError;
-        if (state_.consumers.count(offset) != 0)
-            return -EBUSY;
-        state_.inputOffset = offset;
-        return 0;
-    }
-    int readInput() override
-    {
-        if (!state_.inputOffset)
-            return -EINVAL;
-        ++state_.inputReads;
-        return state_.input ? state_.input() : 0;
-    }
+                       const std::string& consumer) override;
+    int setValues(const std::vector<int>& levels) override;
+    int requestInput(unsigned offset, const std::string&) override;
+    int readInput() override;
 
 private:
     FakeGpioChipState& state_;
 };
-
-inline std::unique_ptr<GpioChip> FakeGpioSystem::open(const std::string& path, int& error)
-{
-    for (FakeGpioChipState& chip : chips) {
-        if (chip.path != path)
-            continue;
-        if (chip.openError != 0) {
-            error = chip.openError;
-            return nullptr;
-        }
-        ++chip.opens;
-        return std::make_unique<FakeGpioChip>(chip);
-    }
-    error = ENOENT;
-    return nullptr;
-}
 
 // One FTDI device as the fake USB holds it.
 struct FakeFtdiState {
@@ -185,56 +113,13 @@ struct FakeFtdiState {
 class FakeFtdiDevice : public FtdiDevice {
 public:
     explicit FakeFtdiDevice(FakeFtdiState& state) : state_(state) {}
-    int setBitbang(std::uint8_t outputMask) override
-    {
-        if (!state_.bitbangError.empty()) {
-            error_ = state_.bitbangError;
-            return -1;
-        }
-        state_.bitbangMask = outputMask;
-        return 0;
-    }
+    int setBitbang(std::uint8_t outputMask) override;
     int write(std::uint8_t byte) override { return write(std::vector<std::uint8_t>{byte}); }
-    int write(const std::vector<std::uint8_t>& bytes) override
-    {
-        ++state_.writeCalls;
-        state_.transferSizes.push_back(bytes.size());
-        for (const std::uint8_t byte : bytes) {
-            if (state_.failWriteAt && *state_.failWriteAt == state_.bytes.size()) {
-                error_ = state_.writeError;
-                return -1;
-            }
-            state_.bytes.push_back(byte);
-        }
-        return 0;
-    }
-    int setBitbangRate(int baudrate) override
-    {
-        state_.bitbangRate = baudrate;
-        return 0;
-    }
+    int write(const std::vector<std::uint8_t>& bytes) override;
+    int setBitbangRate(int baudrate) override;
     int mpsseBaseClock() override { return state_.mpsseBase; }
-    int setMpsse(std::uint8_t outputMask) override
-    {
-        if (!state_.mpsseError.empty()) {
-            error_ = state_.mpsseError;
-            return -1;
-        }
-        state_.mpsseMask = outputMask;
-        return 0;
-    }
-    int readPins(std::uint8_t& pins) override
-    {
-        const std::uint8_t written = state_.bytes.empty() ? 0 : state_.bytes.back();
-        const std::optional<std::uint8_t> played =
-            state_.pins ? state_.pins() : std::optional<std::uint8_t>(written);
-        if (!played) {
-            error_ = state_.readError;
-            return -1;
-        }
-        pins = *played;
-        return 0;
-    }
+    int setMpsse(std::uint8_t outputMask) override;
+    int readPins(std::uint8_t& pins) override;
     std::string errorText() override { return error_; }
 
 private:
@@ -250,51 +135,12 @@ public:
     std::string findError;
 
     FakeFtdiState& addDevice(UsbId id, const std::string& serial,
-                             const std::string& description = "FT232R USB UART")
-    {
-        FakeFtdiState device;
-        device.info.id = id;
-        device.info.bus = 1;
-        device.info.address = static_cast<int>(devices.size()) + 4;
-        device.info.serial = serial;
-        device.info.description = description;
-        if (id.product == 0x6001)
-            device.mpsseBase = 0;
-        devices.push_back(device);
-        return devices.back();
-    }
+                             const std::string& description = "FT232R USB UART");
 
-    std::vector<FtdiDeviceInfo> find(UsbId id) override
-    {
-        if (!findError.empty())
-            throw PortError(findError);
-        std::vector<FtdiDeviceInfo> found;
-        for (const FakeFtdiState& device : devices) {
-            const bool ftdiDefault = device.info.id.vendor == 0x0403;
-            if ((id == UsbId{0, 0} && ftdiDefault) || device.info.id == id)
-                found.push_back(device.info);
-        }
-        return found;
-    }
+    std::vector<FtdiDeviceInfo> find(UsbId id) override;
 
     std::unique_ptr<FtdiDevice> open(const FtdiDeviceInfo& wanted, OpenError& error,
-                                     std::string& text) override
-    {
-        for (FakeFtdiState& device : devices) {
-            if (device.info.bus != wanted.bus || device.info.address != wanted.address)
-                continue;
-            if (device.openError != OpenError::None) {
-                error = device.openError;
-                text = device.openText;
-                return nullptr;
-            }
-            ++device.opens;
-            return std::make_unique<FakeFtdiDevice>(device);
-        }
-        error = OpenError::Other;
-        text = "device not found";
-        return nullptr;
-    }
+                                     std::string& text) override;
 };
 
 // One spidev device as the fake kernel holds it.
@@ -325,41 +171,15 @@ struct FakeSpidevState {
 class FakeSpidevDevice : public SpidevDevice {
 public:
     explicit FakeSpidevDevice(FakeSpidevState& state) : state_(state) { state_.open = true; }
-    ~FakeSpidevDevice() override { state_.open = false; }
+    ~FakeSpidevDevice() override;
     FakeSpidevDevice(const FakeSpidevDevice&) = delete;
     FakeSpidevDevice& operator=(const FakeSpidevDevice&) = delete;
 
-    int setMode(std::uint32_t mode) override
-    {
-        if (state_.modeError != 0)
-            return state_.modeError;
-        state_.mode = mode;
-        return 0;
-    }
-    int setBitsPerWord(std::uint8_t bits) override
-    {
-        state_.bitsPerWord = bits;
-        return 0;
-    }
-    int setMaxSpeed(std::uint32_t hz) override
-    {
-        if (state_.clockError != 0)
-            return state_.clockError;
-        state_.clockHz = state_.clockTaken ? *state_.clockTaken : hz;
-        return 0;
-    }
-    int maxSpeed(std::uint32_t& hz) override
-    {
-        hz = state_.clockHz;
-        return 0;
-    }
-    int transfer(const std::vector<std::uint8_t>& bytes, std::uint32_t hz) override
-    {
-        if (state_.failTransferAt && *state_.failTransferAt == state_.transferCalls++)
-            return state_.transferError;
-        state_.transfers.push_back({bytes, hz, state_.mode.value_or(0)});
-        return 0;
-    }
+    int setMode(std::uint32_t mode) override;
+    int setBitsPerWord(std::uint8_t bits) override;
+    int setMaxSpeed(std::uint32_t hz) override;
+    int maxSpeed(std::uint32_t& hz) override;
+    int transfer(const std::vector<std::uint8_t>& bytes, std::uint32_t hz) override;
 
 private:
     FakeSpidevState& state_;
@@ -369,67 +189,19 @@ class FakeSpidevSystem : public SpidevSystem {
 public:
     std::deque<FakeSpidevState> devices; // a deque: references to a device stay valid
 
-    FakeSpidevState& addDevice(const std::string& path)
-    {
-        FakeSpidevState device;
-        device.path = path;
-        devices.push_back(device);
-        return devices.back();
-    }
+    FakeSpidevState& addDevice(const std::string& path);
 
-    std::unique_ptr<SpidevDevice> open(const std::string& path, int& error) override
-    {
-        for (FakeSpidevState& device : devices) {
-            if (device.path != path)
-                continue;
-            if (device.openError != 0) {
-                error = device.openError;
-                return nullptr;
-            }
-            ++device.opens;
-            return std::make_unique<FakeSpidevDevice>(device);
-        }
-        error = ENOENT;
-        return nullptr;
-    }
+    std::unique_ptr<SpidevDevice> open(const std::string& path, int& error) override;
 
-    std::vector<std::string> devicePaths() override
-    {
-        std::vector<std::string> paths;
-        for (const FakeSpidevState& device : devices)
-            paths.push_back(device.path);
-        return paths;
-    }
+    std::vector<std::string> devicePaths() override;
 };
 
 // The words a chip of `width` bits on an SPI bus receives from these transfers: the last bits
 // clocked out while its chip select was active, as an SPI mode 3 controller clocks them (most
 // significant first). A transfer in another mode, or with the chip select not as `csActiveLow`
 // says, gives "mode N" or "chip select" in place of its word, so that a wrong mode shows.
-inline std::vector<std::string> spiWords(const std::vector<FakeSpidevState::Transfer>& transfers,
-                                         std::size_t width, bool csActiveLow)
-{
-    std::vector<std::string> words;
-    for (const FakeSpidevState::Transfer& transfer : transfers) {
-        const std::uint32_t clockMode =
-            transfer.mode & (SpiMode::clockPhase | SpiMode::clockPolarity);
-        if (clockMode != (SpiMode::clockPhase | SpiMode::clockPolarity) ||
-            (transfer.mode & SpiMode::lsbFirst) != 0) {
-            words.push_back("mode " + std::to_string(transfer.mode));
-            continue;
-        }
-        if (((transfer.mode & SpiMode::chipSelectHigh) == 0) != csActiveLow) {
-            words.push_back("chip select");
-            continue;
-        }
-        std::string clocked;
-        for (std::uint8_t byte : transfer.bytes)
-            for (int bit = 7; bit >= 0; --bit)
-                clocked += ((byte >> bit) & 1) != 0 ? '1' : '0';
-        words.push_back(clocked.size() < width ? clocked : clocked.substr(clocked.size() - width));
-    }
-    return words;
-}
+std::vector<std::string> spiWords(const std::vector<FakeSpidevState::Transfer>& transfers,
+                                  std::size_t width, bool csActiveLow);
 
 // What a chip on an FTDI chip's MPSSE pins receives from the command bytes written to it, as the
 // MPSSE runs them: the words clocked out while the chip select (ADBUS csPin, active high unless
@@ -443,90 +215,9 @@ struct MpsseReading {
     std::string fault; // empty when every byte was understood
 };
 
-inline MpsseReading readMpsse(const std::vector<std::uint8_t>& bytes, unsigned csPin,
-                              bool csActiveLow)
-{
-    MpsseReading reading;
-    std::uint8_t pins = 0;
-    std::uint8_t direction = 0;
-    std::optional<std::string> word; // while the chip select is active
-    const auto clocked = [&](const std::string& bits) -> bool {
-        if ((direction & Mpsse::clockPin) == 0 || (pins & Mpsse::clockPin) == 0) {
-            reading.fault = "bits clocked with the clock idling low";
-            return false;
-        }
-        if (word)
-            *word += bits;
-        return true;
-    };
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::uint8_t command = bytes[i];
-        const std::size_t left = bytes.size() - i;
-        if (command == Mpsse::divideBy5Off || command == Mpsse::adaptiveOff ||
-            command == Mpsse::threePhaseOff || command == Mpsse::loopbackOff) {
-            reading.divideBy5Off = reading.divideBy5Off || command == Mpsse::divideBy5Off;
-            i += 1;
-        } else if (command == Mpsse::clockDivisor && left >= 3) {
-            reading.divisor = static_cast<unsigned>(bytes[i + 1] | (bytes[i + 2] << 8));
-            i += 3;
-        } else if (command == Mpsse::setLowByte && left >= 3) {
-            pins = bytes[i + 1];
-            direction = bytes[i + 2];
-            const bool active = (((pins >> csPin) & 1) != 0) != csActiveLow;
-            if (active && !word)
-                word = std::string();
-            if (!active && word) {
-                reading.words.push_back(*word);
-                word.reset();
-            }
-            i += 3;
-        } else if (command == Mpsse::bytesOutFallingMsb && left >= 3) {
-            const std::size_t count =
-                static_cast<std::size_t>(bytes[i + 1] | (bytes[i + 2] << 8)) + 1;
-            if (left < 3 + count) {
-                reading.fault = "a byte command cut short";
-                return reading;
-            }
-            std::string bits;
-            for (std::size_t b = 0; b < count; ++b)
-                for (int bit = 7; bit >= 0; --bit)
-                    bits += ((bytes[i + 3 + b] >> bit) & 1) != 0 ? '1' : '0';
-            if (!clocked(bits))
-                return reading;
-            i += 3 + count;
-        } else if (command == Mpsse::bitsOutFallingMsb && left >= 3) {
-            std::string bits;
-            for (int bit = 0; bit <= bytes[i + 1] && bit < 8; ++bit)
-                bits += ((bytes[i + 2] >> (7 - bit)) & 1) != 0 ? '1' : '0';
-            if (bytes[i + 1] > 7 || !clocked(bits)) {
-                if (reading.fault.empty())
-                    reading.fault = "more than 8 bits in a bit command";
-                return reading;
-            }
-            i += 3;
-        } else {
-            reading.fault = "command " + std::to_string(command) + " at byte " + std::to_string(i);
-            return reading;
-        }
-    }
-    return reading;
-}
+MpsseReading readMpsse(const std::vector<std::uint8_t>& bytes, unsigned csPin, bool csActiveLow);
 
 // The words a board on the lines receives: the levels turned back into the port's registers and
 // clocked through the wire decoder.
-inline std::vector<std::string> decodeLineLevels(const std::vector<std::vector<int>>& sets,
-                                                 const LineMapping& mapping)
-{
-    WireDecoder decoder(lpt1Address);
-    std::vector<std::string> words;
-    for (const std::vector<int>& levels : sets) {
-        const bool strobePin = (levels[0] != 0) != mapping.strobe.inverted;
-        const bool d0 = (levels[1] != 0) != mapping.d0.inverted;
-        const bool d5 = (levels[2] != 0) != mapping.d5.inverted;
-        // The strobe pin carries the clock bit inverted.
-        decoder.write(lpt1Address + WireMap::controlOffset, WireMap::controlValue(!strobePin));
-        if (auto word = decoder.write(lpt1Address, WireMap::dataValue(d0, d5)))
-            words.push_back(*word);
-    }
-    return words;
-}
+std::vector<std::string> decodeLineLevels(const std::vector<std::vector<int>>& sets,
+                                          const LineMapping& mapping);
