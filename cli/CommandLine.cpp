@@ -12,6 +12,7 @@
 #include "settings/SettingsFile.h"
 #include "sim/RegisterDecode.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>

@@ -15,7 +15,6 @@
 #include "settings/Settings.h"
 #include "sim/VirtualBoard.h"
 
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -28,6 +27,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// CLI11's parser is named only: each file that defines options includes CLI11 itself, so the
+// objects that only run a command don't compile its validators again.
+namespace CLI {
+class App;
+class Option;
+} // namespace CLI
 
 namespace Cli {
 

@@ -14,6 +14,7 @@
 #include "sim/RegisterDecode.h"
 #include "sim/VirtualBoard.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>

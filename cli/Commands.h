@@ -2,8 +2,6 @@
 
 #include "cli/CommandLine.h"
 
-#include <CLI/CLI.hpp>
-
 #include <memory>
 #include <span>
 #include <string>

@@ -4,6 +4,7 @@
 #include "convert/PortAddress.h"
 #include "links/DeviceSearch.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
