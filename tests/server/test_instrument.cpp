@@ -173,9 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   -113, -113, -113, -113, -113, -113, -113, -113, -113, -350}}),
     caseName);
 
-// LOCK? reads MUXOUT through the board's own link, on the board's thread: the virtual board's
-// chip locks at its start values, and MUXOUT set to DGND reads low.
-TEST(Server, LockReadsMuxoutThroughTheBoardsLink)
+// A board named "board" on the virtual board, whose chip is the adf4113 of its settings; and the
+// virtual board, to read what the chip received.
+struct OnVirtualBoard {
+    std::shared_ptr<MadeLink> made;
+    Server::BoardSetup board;
+};
+OnVirtualBoard onVirtualBoard()
 {
     const Settings::Resolved setting =
         settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}, {"link", "virtual"}});
@@ -183,8 +187,14 @@ TEST(Server, LockReadsMuxoutThroughTheBoardsLink)
     systems.boardSleeper = [](int) {};
     auto made = std::make_shared<MadeLink>(makeBoardLink(setting.link, setting.port, systems));
     made->virtualBoard->setChip(setting.row);
-    InstrumentFixture fixture(
-        {{"board", setting, std::shared_ptr<BoardLink>(made, made->link.get())}});
+    return {made, {"board", setting, std::shared_ptr<BoardLink>(made, made->link.get())}};
+}
+
+// LOCK? reads MUXOUT through the board's own link, on the board's thread: the virtual board's
+// chip locks at its start values, and MUXOUT set to DGND reads low.
+TEST(Server, LockReadsMuxoutThroughTheBoardsLink)
+{
+    InstrumentFixture fixture({onVirtualBoard().board});
     const Instrument::ClientId client = fixture.instrument->connect();
     EXPECT_EQ(fixture.run(client, "INIT;LOCK?"), "1");
     EXPECT_EQ(fixture.run(client, "REG:FIEL 'Muxout control',7;INIT;LOCK?"), "0");
@@ -195,14 +205,8 @@ TEST(Server, LockReadsMuxoutThroughTheBoardsLink)
 // leaves every step of it sent.
 TEST(Server, LockDetectLeavesASweepToItsEnd)
 {
-    const Settings::Resolved setting =
-        settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}, {"link", "virtual"}});
-    LinkSystems systems;
-    systems.boardSleeper = [](int) {};
-    auto made = std::make_shared<MadeLink>(makeBoardLink(setting.link, setting.port, systems));
-    made->virtualBoard->setChip(setting.row);
-    InstrumentFixture fixture(
-        {{"board", setting, std::shared_ptr<BoardLink>(made, made->link.get())}});
+    const auto [made, board] = onVirtualBoard();
+    InstrumentFixture fixture({board});
     const Instrument::ClientId a = fixture.instrument->connect();
     const Instrument::ClientId b = fixture.instrument->connect();
     EXPECT_EQ(fixture.run(a, "SYST:LOCK:REQ?;:INIT:SWE 760 MHZ,760.2 MHZ,50 KHZ,10 MS"), "1");
@@ -416,27 +420,44 @@ TEST(Server, ABoardLockedByOneClientRefusesAnothersChangesButAnswersItsQueries)
     EXPECT_EQ(fixture.run(c, "SYST:LOCK:REQ?"), "1") << "released";
 }
 
-TEST(Server, ALongSendHoldsUpOnlyTheClientThatAsked)
-{
-    auto gate = std::make_shared<HeldLink>();
-    InstrumentFixture fixture(
-        {{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), boardLinkOver(gate)}});
-    const Instrument::ClientId a = fixture.instrument->connect();
-    const Instrument::ClientId b = fixture.instrument->connect();
+// A board whose words wait at a gate, and two clients: a's line is held there until the gate
+// opens, while b is served.
+struct GatedBoard {
+    std::shared_ptr<HeldLink> gate = std::make_shared<HeldLink>();
+    InstrumentFixture fixture{
+        {{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), boardLinkOver(gate)}}};
+    Instrument::ClientId a = fixture.instrument->connect();
+    Instrument::ClientId b = fixture.instrument->connect();
     bool aDone = false;
     std::string aResponse;
-    fixture.instrument->execute(a, "FREQ 760 MHZ;FREQ?", [&](std::string r) {
-        aResponse = std::move(r);
-        aDone = true;
-    });
-    gate->waitUntilReached();
-    EXPECT_FALSE(aDone) << "the sender waits for its words";
-    EXPECT_EQ(fixture.run(b, "FREQ?;*IDN?").substr(0, 16), "7.600000000E+08;")
+
+    // Runs a's line up to the gate.
+    void startA(const std::string& line)
+    {
+        fixture.instrument->execute(a, line, [this](std::string r) {
+            aResponse = std::move(r);
+            aDone = true;
+        });
+        gate->waitUntilReached();
+    }
+    // Opens the gate and waits for a's answer.
+    void finishA()
+    {
+        gate->open();
+        fixture.loop.runUntil([this] { return aDone; });
+    }
+};
+
+TEST(Server, ALongSendHoldsUpOnlyTheClientThatAsked)
+{
+    GatedBoard board;
+    board.startA("FREQ 760 MHZ;FREQ?");
+    EXPECT_FALSE(board.aDone) << "the sender waits for its words";
+    EXPECT_EQ(board.fixture.run(board.b, "FREQ?;*IDN?").substr(0, 16), "7.600000000E+08;")
         << "another client is answered meanwhile";
-    gate->open();
-    fixture.loop.runUntil([&] { return aDone; });
-    EXPECT_EQ(aResponse, "7.600000000E+08");
-    EXPECT_EQ(decodeWords(gate->events(), 0x378).size(), 1U);
+    board.finishA();
+    EXPECT_EQ(board.aResponse, "7.600000000E+08");
+    EXPECT_EQ(decodeWords(board.gate->events(), 0x378).size(), 1U);
 }
 
 // ABORt and *RST stop a sweep or a hop; another client's full programming on the wires goes
@@ -444,25 +465,15 @@ TEST(Server, ALongSendHoldsUpOnlyTheClientThatAsked)
 TEST(Server, AbortOrResetByAnotherClientLeavesASendWhole)
 {
     for (const char* stopping : {"ABOR", "*RST"}) {
-        auto gate = std::make_shared<HeldLink>();
-        InstrumentFixture fixture(
-            {{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), boardLinkOver(gate)}});
-        const Instrument::ClientId a = fixture.instrument->connect();
-        const Instrument::ClientId b = fixture.instrument->connect();
-        bool aDone = false;
-        std::string aResponse;
-        fixture.instrument->execute(a, "INIT;*OPC?", [&](std::string r) {
-            aResponse = std::move(r);
-            aDone = true;
-        });
-        gate->waitUntilReached();
-        fixture.run(b, stopping);
-        gate->open();
-        fixture.loop.runUntil([&] { return aDone; });
-        EXPECT_EQ(aResponse, "1") << stopping;
-        EXPECT_EQ(gate->words().size(), 3U) << stopping << " cut the programming short";
-        EXPECT_TRUE(fixture.errors(a).empty()) << stopping << ": " << fixture.errors(a).front();
-        EXPECT_TRUE(fixture.errors(b).empty()) << stopping;
+        GatedBoard board;
+        board.startA("INIT;*OPC?");
+        board.fixture.run(board.b, stopping);
+        board.finishA();
+        EXPECT_EQ(board.aResponse, "1") << stopping;
+        EXPECT_EQ(board.gate->words().size(), 3U) << stopping << " cut the programming short";
+        const auto errors = board.fixture.errors(board.a);
+        EXPECT_TRUE(errors.empty()) << stopping << ": " << errors.front();
+        EXPECT_TRUE(board.fixture.errors(board.b).empty()) << stopping;
     }
 }
 
