@@ -30,8 +30,8 @@ namespace {
 
 using Settings::SettingError;
 
-// The default wait of --lock-detect, milliseconds.
-constexpr int defaultLockTimeoutMs = 100;
+// The default wait of --lock-detect, milliseconds: verify's.
+constexpr int defaultLockTimeoutMs = Verify::defaultLockTimeoutMs;
 
 // Raises the usage error of `option` for a link whose row can't read MUXOUT back, or a chip
 // without a MUXOUT field.
@@ -48,14 +48,6 @@ void requireMuxout(const Settings::Resolved& setting, const std::string& option)
                                                           " has no MUXOUT field to read back");
 }
 
-// The setting with the chip's MUXOUT field at that value, over any --field of it.
-Settings::Resolved withMuxout(const Settings::Resolved& setting, Chips::Muxout value)
-{
-    Settings::Resolved changed = setting;
-    Chips::addChoice(changed.fields.registerFields, Chips::muxoutChoice(*setting.row, value));
-    return changed;
-}
-
 // The setting with the chip's MUXOUT field at lock detect, for `option`. Raises a usage error
 // as requireMuxout does, and for a --field that sets MUXOUT otherwise.
 Settings::Resolved withLockDetect(const Settings::Resolved& setting, const std::string& option)
@@ -70,7 +62,7 @@ Settings::Resolved withLockDetect(const Settings::Resolved& setting, const std::
                                option + " sets " + std::string(Chips::muxoutField(*setting.row)) +
                                    " to digital lock detect, but --field sets it to " +
                                    std::to_string(given.value) + ": leave one of them out");
-    return withMuxout(setting, Chips::Muxout::DigitalLockDetect);
+    return Verify::withMuxout(setting, Chips::Muxout::DigitalLockDetect);
 }
 
 // Raises the usage error of a link without the MUXOUT input it was asked to read.
@@ -854,29 +846,28 @@ public:
                         run.say(context.out,
                                 step + ": " + read + (passed ? ", as set\n" : ", FAILED\n"));
                 };
-                const Verify::Seen before = look(target);
-                if (!Runner::send(target, withMuxout(setting, Chips::Muxout::High), false))
+                const std::optional<Verify::Finding> checked =
+                    Verify::check(target, setting, timeoutMs, [&](const Verify::Step& step) {
+                        switch (step.kind) {
+                        case Verify::Step::Kind::High:
+                            report("MUXOUT set high", "read " + step.seen.text(), step.passed);
+                            break;
+                        case Verify::Step::Kind::Low:
+                            report("MUXOUT set low", "read " + step.seen.text(), step.passed);
+                            break;
+                        case Verify::Step::Kind::LockDetect:
+                            report("MUXOUT set to digital lock detect",
+                                   lockText(step.lock, timeoutMs), step.passed);
+                            result["locked"] = step.lock.locked;
+                            result["lock_us"] = step.lock.locked
+                                                    ? nlohmann::json(microseconds(step.lock.after))
+                                                    : nlohmann::json();
+                            break;
+                        }
+                    });
+                if (!checked)
                     return run.interrupted(total);
-                const Verify::Seen afterHigh = look(target);
-                report("MUXOUT set high", "read " + afterHigh.text(), afterHigh.onlyHigh());
-                if (!Runner::send(target, withMuxout(setting, Chips::Muxout::Low), false))
-                    return run.interrupted(total);
-                const Verify::Seen afterLow = look(target);
-                report("MUXOUT set low", "read " + afterLow.text(), afterLow.onlyLow());
-                if (!Runner::send(target, withMuxout(setting, Chips::Muxout::DigitalLockDetect),
-                                  false))
-                    return run.interrupted(total);
-                const Runner::LockWait wait =
-                    Runner::waitForLock(target, std::chrono::milliseconds(timeoutMs));
-                report("MUXOUT set to digital lock detect", lockText(wait, timeoutMs), wait.locked);
-                result["locked"] = wait.locked;
-                result["lock_us"] =
-                    wait.locked ? nlohmann::json(microseconds(wait.after)) : nlohmann::json();
-                // The user's own setting again, MUXOUT as it was given (or the chip's start).
-                if (!Runner::send(target, setting, false))
-                    return run.interrupted(total);
-                const Verify::Finding finding =
-                    Verify::diagnose(before, afterHigh, afterLow, wait.locked);
+                const Verify::Finding& finding = *checked;
                 if (!context.json)
                     run.say(context.out, "The setting given was sent again. " +
                                              (finding.passed() ? std::string("All steps passed: "
@@ -893,19 +884,6 @@ public:
     }
 
 private:
-    // What the input shows over a few reads: a divider output on MUXOUT toggles between them.
-    static Verify::Seen look(Runner::Target& target)
-    {
-        constexpr int reads = 16;
-        Verify::Seen seen;
-        for (int i = 0; i < reads; ++i) {
-            const bool high = target.link.readMuxout(target.port).value_or(false);
-            seen.high = seen.high || high;
-            seen.low = seen.low || !high;
-        }
-        return seen;
-    }
-
     SettingOptions verifySettings;
     LinkOptions verifyLink;
     std::string timeoutText;

@@ -213,6 +213,12 @@ nlohmann::json wordJson(const Chips::ChipRow* chip, const std::string& word)
             {"fields", fields}};
 }
 
+Synthesis settingSynthesis(const Settings::Resolved& setting, const std::vector<std::string>& words)
+{
+    return RegisterDecode::synthesize(registersOf(setting.row, words),
+                                      FrequencyPlan::readFrequency(setting.fields.reference));
+}
+
 std::string settingText(const Settings::Resolved& setting, const std::vector<std::string>& words)
 {
     const double reference = FrequencyPlan::readFrequency(setting.fields.reference);
@@ -222,7 +228,7 @@ std::string settingText(const Settings::Resolved& setting, const std::vector<std
         "), reference " + FrequencyPlan::formatFrequency(reference) + " MHz, channel spacing " +
         FrequencyPlan::formatFrequency(FrequencyPlan::readFrequency(setting.fields.channel)) +
         " kHz\n";
-    text += synthesisText(RegisterDecode::synthesize(registers, reference));
+    text += synthesisText(settingSynthesis(setting, words));
     const std::vector<Register> start = startRegisters(setting);
     bool changed = false;
     for (const std::string& word : words) {
@@ -242,8 +248,7 @@ nlohmann::json settingJson(const Settings::Resolved& setting, const std::vector<
     nlohmann::json settings = nlohmann::json::object();
     for (const auto& [key, value] : Settings::settingsOf(setting).values)
         settings[key] = settingJson(key, value.text);
-    nlohmann::json result =
-        synthesisJson(RegisterDecode::synthesize(registersOf(setting.row, words), reference));
+    nlohmann::json result = synthesisJson(settingSynthesis(setting, words));
     result["chip"] = setting.chip.value_or("");
     result["settings"] = settings;
     result["reference_mhz"] = reference;

@@ -17,6 +17,11 @@ class VirtualBoard;
 // the frequencies and the lock warnings; as text or as JSON.
 namespace Report {
 
+// What a chip makes of a setting's words with the setting's reference: the dividers, the
+// frequencies and the lock warnings, which settingText and settingJson show and the server's
+// REGister:WARNings? answers.
+RegisterDecode::Synthesis settingSynthesis(const Settings::Resolved& setting,
+                                           const std::vector<std::string>& words);
 // The words of a setting: the dividers, the frequencies for the setting's reference, each of
 // the three words, and the warnings.
 std::string settingText(const Settings::Resolved& setting, const std::vector<std::string>& words);

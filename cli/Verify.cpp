@@ -1,6 +1,27 @@
 #include "cli/Verify.h"
 
+#include "board/Wires.h"
+
+#include <chrono>
+
 namespace Verify {
+
+namespace {
+
+// What the input shows over a few reads: a divider output on MUXOUT toggles between them.
+Seen look(Runner::Target& target)
+{
+    constexpr int reads = 16;
+    Seen seen;
+    for (int i = 0; i < reads; ++i) {
+        const bool high = target.link.readMuxout(target.port).value_or(false);
+        seen.high = seen.high || high;
+        seen.low = seen.low || !high;
+    }
+    return seen;
+}
+
+} // namespace
 
 std::string Seen::text() const
 {
@@ -51,6 +72,35 @@ Finding diagnose(Seen before, Seen afterHigh, Seen afterLow, bool locked)
                           "next. Check the framing wire (d5, latch enable) first, then the "
                           "clock (strobe) and the data (d0).";
     return finding;
+}
+
+Settings::Resolved withMuxout(const Settings::Resolved& setting, Chips::Muxout value)
+{
+    Settings::Resolved changed = setting;
+    Chips::addChoice(changed.fields.registerFields, Chips::muxoutChoice(*setting.row, value));
+    return changed;
+}
+
+std::optional<Finding> check(Runner::Target& target, const Settings::Resolved& setting,
+                             int timeoutMs, const std::function<void(const Step&)>& stepDone)
+{
+    const Seen before = look(target);
+    if (!Runner::send(target, withMuxout(setting, Chips::Muxout::High), false))
+        return std::nullopt;
+    const Seen afterHigh = look(target);
+    stepDone({Step::Kind::High, afterHigh, {}, afterHigh.onlyHigh()});
+    if (!Runner::send(target, withMuxout(setting, Chips::Muxout::Low), false))
+        return std::nullopt;
+    const Seen afterLow = look(target);
+    stepDone({Step::Kind::Low, afterLow, {}, afterLow.onlyLow()});
+    if (!Runner::send(target, withMuxout(setting, Chips::Muxout::DigitalLockDetect), false))
+        return std::nullopt;
+    const Runner::LockWait wait = Runner::waitForLock(target, std::chrono::milliseconds(timeoutMs));
+    stepDone({Step::Kind::LockDetect, {}, wait, wait.locked});
+    // The setting itself again, MUXOUT as it was given (or the chip's start).
+    if (!Runner::send(target, setting, false))
+        return std::nullopt;
+    return diagnose(before, afterHigh, afterLow, wait.locked);
 }
 
 } // namespace Verify

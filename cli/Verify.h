@@ -1,10 +1,19 @@
 #pragma once
 
+#include "chips/FieldChoices.h"
+#include "cli/Runner.h"
+
+#include <functional>
+#include <optional>
 #include <string>
 
-// The wiring check of demoboard-cli's verify: what the reads of the chip's MUXOUT pin mean,
-// after it was set high, then low, then to digital lock detect.
+// The wiring check of demoboard-cli's verify, which the server's *TST? runs too: the chip's
+// MUXOUT pin set high, then low, then to digital lock detect, read back each time, and what
+// the reads mean.
 namespace Verify {
+
+// How long the lock detect step waits for lock unless told, milliseconds.
+inline constexpr int defaultLockTimeoutMs = 100;
 
 // What the input showed over the reads of one step.
 struct Seen {
@@ -40,5 +49,25 @@ struct Finding {
 //   so the framing first);
 // - both followed but lock detect stayed low: the reference, the VCO or the loop.
 Finding diagnose(Seen before, Seen afterHigh, Seen afterLow, bool locked);
+
+// The setting with the chip's MUXOUT field at that value, over any field given for it.
+Settings::Resolved withMuxout(const Settings::Resolved& setting, Chips::Muxout value);
+
+// A step of the check, once it is done.
+struct Step {
+    enum class Kind { High, Low, LockDetect };
+    Kind kind = Kind::High;
+    Seen seen;             // High and Low: what the input showed
+    Runner::LockWait lock; // LockDetect: how the wait for lock ended
+    bool passed = false;
+};
+
+// Runs the check on the target's link: what MUXOUT shows first, then each setting of it sent
+// fully and read back (lock detect waited for up to timeoutMs), and last `setting` itself sent
+// fully again, so that the chip is left as set. `stepDone` hears each step as it ends. Nothing
+// when the run was stopped between two words (Ctrl+C, the server's end); raises what the link
+// raises (RunError, PortError).
+std::optional<Finding> check(Runner::Target& target, const Settings::Resolved& setting,
+                             int timeoutMs, const std::function<void(const Step&)>& stepDone);
 
 } // namespace Verify
