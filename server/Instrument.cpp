@@ -3,7 +3,9 @@
 #include "board/Wires.h"
 #include "chips/FieldChoices.h"
 #include "chips/FrequencyPlan.h"
+#include "cli/Report.h"
 #include "cli/Runner.h"
+#include "cli/Verify.h"
 #include "convert/PortIO.h"
 #include "dialogs/versioninfo.h"
 #include "server/Scpi.h"
@@ -41,6 +43,7 @@ struct Instrument::Client {
     std::deque<std::string> errors;
     std::uint8_t esr = 0; // the standard event status register
     std::uint8_t ese = 0; // its enable register
+    std::uint8_t sre = 0; // the service request enable register (bit 6 never set)
 };
 
 // A line on its way through its units; it waits while the board's thread sends.
@@ -55,7 +58,8 @@ struct Instrument::LineRun {
 
 namespace {
 
-// The most entries a client's error queue holds; the last one then says the queue overflowed.
+// The most entries a client's error queue holds; when one more comes, the newest entry is
+// replaced by -350, so the oldest are kept and the queue says it overflowed.
 constexpr std::size_t maxErrors = 20;
 
 // The standard event status register's bits.
@@ -64,6 +68,12 @@ constexpr std::uint8_t esrQueryError = 0x04;
 constexpr std::uint8_t esrDeviceError = 0x08;
 constexpr std::uint8_t esrExecutionError = 0x10;
 constexpr std::uint8_t esrCommandError = 0x20;
+
+// The status byte's bits (IEEE 488.2 and SCPI).
+constexpr std::uint8_t stbErrorQueue = 0x04;       // the error queue holds an entry
+constexpr std::uint8_t stbMessageAvailable = 0x10; // MAV: an answer waits to be read
+constexpr std::uint8_t stbEventSummary = 0x20;     // ESB: an enabled event status bit is set
+constexpr std::uint8_t stbMasterSummary = 0x40;    // MSS: a bit the service request enables
 
 std::uint8_t esrBitOf(int code)
 {
@@ -281,7 +291,8 @@ struct Command {
     CommandInfo info;
     Handler set;
     Handler query;
-    bool changesBoard; // refused while another client holds the board
+    bool changesBoard;       // its command is refused while another client holds the board
+    bool querySends = false; // its query sends too, and is refused as the command is
 };
 
 // ---- the handlers ------------------------------------------------------------------------
@@ -474,13 +485,30 @@ void eventStatus(Call& call)
     call.respond(std::to_string(call.client.esr));
     call.client.esr = 0;
 }
+void setServiceRequestEnable(Call& call)
+{
+    checkCount(call, 1, 1);
+    // Eight bits as *ESE; bit 6 (the summary itself) can't be enabled and is ignored.
+    call.client.sre =
+        static_cast<std::uint8_t>(call.whole(0, 0, 255) & ~std::int64_t{stbMasterSummary});
+}
+void serviceRequestEnable(Call& call)
+{
+    call.respond(std::to_string(call.client.sre));
+}
+// The status byte: read without clearing anything. MAV is set when an answer of an earlier
+// unit of the line waits in front of this one (a line's answers go out together).
 void statusByte(Call& call)
 {
-    int stb = 0;
+    std::uint8_t stb = 0;
     if (!call.client.errors.empty())
-        stb |= 0x04; // an error waits in the queue
+        stb |= stbErrorQueue;
+    if (!call.responses.empty())
+        stb |= stbMessageAvailable;
     if ((call.client.esr & call.client.ese) != 0)
-        stb |= 0x20; // an enabled event
+        stb |= stbEventSummary;
+    if ((stb & call.client.sre) != 0)
+        stb |= stbMasterSummary;
     call.respond(std::to_string(stb));
 }
 
@@ -497,6 +525,48 @@ void operationCompleteQuery(Call& call)
 void wait(Call& call)
 {
     call.waitForBoard([] {});
+}
+
+// The self-test of a board: verify's wiring check through MUXOUT on the board's link (MUXOUT
+// high, low, then lock detect, and the board's setting sent fully again), 0 when every step
+// passed, 1 with the finding in the queue (-330) when one failed. A board that can read
+// nothing back (no MUXOUT input on its link, a chip without MUXOUT) has nothing to test: 0,
+// sending nothing.
+void selfTest(Call& call)
+{
+    Instrument::Board* board = &call.board();
+    const Settings::Resolved setting = board->current;
+    if (Chips::muxoutField(*setting.row).empty()) {
+        call.respond("0");
+        return;
+    }
+    struct Outcome {
+        bool readable = true;
+        std::optional<Verify::Finding> finding;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::vector<std::string>* responses = &call.responses;
+    call.pending = Call::Pending{
+        [board, setting, outcome](const BoardWorker::Stop& stop) {
+            if (!board->link->readMuxout(setting.port)) {
+                outcome->readable = false;
+                return;
+            }
+            Runner::Target t = targetOf(*board, setting, stop);
+            outcome->finding =
+                Verify::check(t, setting, Verify::defaultLockTimeoutMs, [](const Verify::Step&) {});
+            if (!outcome->finding)
+                throw Error(Code::executionError, "the server ended before the self-test was done");
+            if (!outcome->finding->passed())
+                throw Error(Code::selfTestFailed,
+                            "the board '" + board->name + "': " + outcome->finding->meaning);
+        },
+        [responses, outcome] {
+            const bool passed =
+                !outcome->readable || (outcome->finding && outcome->finding->passed());
+            responses->push_back(passed ? "0" : "1");
+        },
+        BoardWorker::Kind::Send};
 }
 
 void nextError(Call& call)
@@ -910,6 +980,14 @@ const std::vector<Command>& table()
          reset,
          nullptr,
          true},
+        {{"*TST", "", false, true, "",
+          "the self-test: 0 when the wiring check through MUXOUT passed (as verify, leaving the "
+          "board's setting sent fully) or the board's link can't read MUXOUT back, 1 with "
+          "error -330 saying what failed"},
+         nullptr,
+         selfTest,
+         true,
+         true},
         {{"*CLS", "", true, false, "", "empties the error queue and the event status register"},
          clearStatus,
          nullptr,
@@ -922,7 +1000,14 @@ const std::vector<Command>& table()
          nullptr,
          eventStatus,
          false},
-        {{"*STB", "", false, true, "", "the status byte: 4 an error waits, 32 an enabled event"},
+        {{"*SRE", "<mask>", true, true, "",
+          "the service request enable register: the status byte's bits that set bit 64"},
+         setServiceRequestEnable,
+         serviceRequestEnable,
+         false},
+        {{"*STB", "", false, true, "",
+          "the status byte: 4 an error waits, 16 an answer waits before this one in the line, "
+          "32 an enabled event, 64 a bit *SRE enables"},
          nullptr,
          statusByte,
          false},
@@ -1165,13 +1250,13 @@ std::size_t Instrument::errorCount(ClientId client) const
 void Instrument::pushError(Client& client, int code, std::string_view detail)
 {
     client.esr |= esrBitOf(code);
-    if (client.errors.size() + 1 >= maxErrors) {
-        if (client.errors.size() < maxErrors)
-            client.errors.push_back(
-                Scpi::errorEntry(Code::queueOverflow, "later errors were dropped"));
+    if (client.errors.size() < maxErrors) {
+        client.errors.push_back(Scpi::errorEntry(code, detail));
         return;
     }
-    client.errors.push_back(Scpi::errorEntry(code, detail));
+    // Full: the newest entry gives its place to the overflow, once.
+    client.esr |= esrBitOf(Code::queueOverflow);
+    client.errors.back() = Scpi::errorEntry(Code::queueOverflow, "later errors were dropped");
 }
 
 void Instrument::lineTooLong(ClientId client)
@@ -1246,7 +1331,7 @@ void Instrument::step(const std::shared_ptr<LineRun>& run)
                 throw Error(Code::parameterNotAllowed,
                             Scpi::quoted(unit.header) + " takes no parameter");
             Board& board = *boards_[client->board];
-            if (found->changesBoard && !unit.query && board.lockedBy != 0 &&
+            if (found->changesBoard && (!unit.query || found->querySends) && board.lockedBy != 0 &&
                 board.lockedBy != client->id)
                 throw Error(Code::commandProtected,
                             "the board '" + board.name +

@@ -308,6 +308,8 @@ std::string_view standardText(int code)
         return "Hardware error";
     case Code::hardwareMissing:
         return "Hardware missing";
+    case Code::selfTestFailed:
+        return "Self-test failed";
     case Code::queueOverflow:
         return "Queue overflow";
     case Code::inputBufferOverrun:

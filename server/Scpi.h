@@ -38,6 +38,7 @@ inline constexpr int dataOutOfRange = -222;
 inline constexpr int illegalParameterValue = -224;
 inline constexpr int hardwareError = -240;
 inline constexpr int hardwareMissing = -241;
+inline constexpr int selfTestFailed = -330;
 inline constexpr int queueOverflow = -350;
 inline constexpr int inputBufferOverrun = -363;
 } // namespace Code

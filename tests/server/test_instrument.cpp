@@ -25,6 +25,23 @@ namespace {
 
 using Server::Instrument;
 
+// A line sent `times` times.
+std::vector<std::string> repeated(std::size_t times, const std::string& line)
+{
+    return std::vector<std::string>(times, line);
+}
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+std::vector<int> joined(std::vector<int> first, const std::vector<int>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 // The numbers of the entries of an error queue.
 std::vector<int> codesOf(const std::vector<std::string>& entries)
 {
@@ -165,12 +182,29 @@ INSTANTIATE_TEST_SUITE_P(
         // The status registers follow the errors.
         LineCase{
             "EventStatusHoldsTheErrorKinds", {"FOO;FREQ 9 GHZ;*ESR?;*ESR?"}, "48;0", {-113, -222}},
-        LineCase{"StatusByteSaysAnErrorWaits", {"FOO", "*STB?"}, "4", {-113}},
+        LineCase{"StatusByteSaysAnErrorWaitsAndReadingItClearsNothing",
+                 {"FOO", "*STB?", "*STB?"},
+                 "4",
+                 {-113}},
+        LineCase{"StatusByteSaysAnAnswerWaitsBeforeIt", {"FREQ?;*STB?"}, "7.500000000E+08;16", {}},
+        LineCase{"StatusByteSummarizesTheEnabledEvents", {"*ESE 32;FOO", "*STB?"}, "36", {-113}},
+        LineCase{"ServiceRequestEnableSetsTheMasterSummary",
+                 {"FOO", "*SRE 4;*STB?", "*SRE 16;*STB?"},
+                 "4",
+                 {-113}},
+        LineCase{"ServiceRequestEnableLeavesOutItsOwnBit",
+                 {"*SRE 256", "*SRE 255;*SRE?"},
+                 "191",
+                 {-222}},
         LineCase{
             "ClearStatusEmptiesTheQueue", {"FOO", "*CLS;*STB?;SYST:ERR?"}, "0;0,\"No error\"", {}},
-        LineCase{"QueueOverflowKeepsTheOldest", std::vector<std::string>(25, "FOO"), "",
-                 std::vector<int>{-113, -113, -113, -113, -113, -113, -113, -113, -113, -113,
-                                  -113, -113, -113, -113, -113, -113, -113, -113, -113, -350}}),
+        LineCase{"QueueOverflowKeepsTheOldest", repeated(25, "FOO"), "",
+                 joined(std::vector<int>(19, -113), {-350})},
+        LineCase{"QueueOfItsSizeDoesntOverflow", repeated(20, "FOO"), "",
+                 std::vector<int>(20, -113)},
+        LineCase{"QueueTakesErrorsAgainOnceRead", joined(repeated(21, "FOO"), {"SYST:ERR?", "FOO"}),
+                 "", joined(std::vector<int>(18, -113), {-350, -113})},
+        LineCase{"SelfTestOfABoardThatReadsNothingBack", {"*TST?"}, "0", {}}),
     caseName);
 
 // A board named "board" on the virtual board, whose chip is the adf4113 of its settings; and the
@@ -215,6 +249,42 @@ TEST(Server, LockDetectLeavesASweepToItsEnd)
     EXPECT_EQ(made->virtualBoard->words().size(), 7U) << "three words, then four steps' N words";
     EXPECT_TRUE(fixture.errors(a).empty());
     EXPECT_TRUE(fixture.errors(b).empty());
+}
+
+// *TST? is verify's wiring check: on the virtual board it passes and leaves the board's own
+// setting sent fully last; an input stuck low fails it with what that means.
+TEST(Server, SelfTestIsTheWiringCheckThroughMuxout)
+{
+    {
+        const auto [made, board] = onVirtualBoard();
+        InstrumentFixture fixture({board});
+        const Instrument::ClientId client = fixture.instrument->connect();
+        EXPECT_EQ(fixture.run(client, "FREQ:SPAC 200 KHZ;*TST?"), "0");
+        EXPECT_TRUE(fixture.errors(client).empty());
+        const std::vector<std::string> received = made->virtualBoard->words();
+        ASSERT_EQ(received.size(), 12U) << "MUXOUT high, low, lock detect, then the setting";
+        const Settings::Resolved setting = settingOf(
+            {{"chip", "adf4113"}, {"pause-ms", "0"}, {"link", "virtual"}, {"channel", "200"}});
+        EXPECT_EQ(std::vector<std::string>(received.end() - 3, received.end()),
+                  Runner::wordsOf(setting, false));
+    }
+    {
+        // A link whose MUXOUT input reads low whatever the chip does.
+        struct StuckLow : BoardLink {
+            std::shared_ptr<BoardLink> wires = boardLinkOver(std::make_shared<RecordingLink>());
+            Wires* wiresAt(std::int32_t address) override { return wires->wiresAt(address); }
+            std::optional<bool> readMuxout(std::int32_t) override { return false; }
+        };
+        InstrumentFixture fixture({{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}),
+                                    std::make_shared<StuckLow>()}});
+        const Instrument::ClientId client = fixture.instrument->connect();
+        EXPECT_EQ(fixture.run(client, "*TST?"), "1");
+        const std::vector<std::string> errors = fixture.errors(client);
+        ASSERT_EQ(errors.size(), 1U);
+        EXPECT_TRUE(errors[0].starts_with("-330,\"Self-test failed; the board 'board': The input "
+                                          "never changed"))
+            << errors[0];
+    }
 }
 
 TEST(Server, ErrorEntriesSayWhatWentWrong)
@@ -403,10 +473,10 @@ TEST(Server, ABoardLockedByOneClientRefusesAnothersChangesButAnswersItsQueries)
     EXPECT_EQ(fixture.run(b, "SYST:LOCK:REQ?"), "0");
     fixture.run(a, "FREQ 760 MHZ");
     for (const char* change : {"FREQ 800 MHZ", "INIT", "*RST", "DIV:R 20", "ABOR",
-                               "REG:FIEL 'Muxout control',1", "SYST:LOCK:REL"})
+                               "REG:FIEL 'Muxout control',1", "*TST?", "SYST:LOCK:REL"})
         fixture.run(b, change);
     const std::vector<std::string> refused = fixture.errors(b);
-    EXPECT_EQ(codesOf(refused), std::vector<int>(6, -203)) << "releasing another's lock is a no-op";
+    EXPECT_EQ(codesOf(refused), std::vector<int>(7, -203)) << "releasing another's lock is a no-op";
     ASSERT_FALSE(refused.empty());
     EXPECT_NE(refused[0].find("locked by another client"), std::string::npos) << refused[0];
     EXPECT_EQ(fixture.run(b, "FREQ?;REG:WORD?").substr(0, 15), "7.600000000E+08");
