@@ -319,15 +319,6 @@ std::map<std::string_view, double> outputLimits(Call& call)
             {"DEF", FrequencyPlan::readFrequency(chip.startFields().output) * 1e6}};
 }
 
-// What the plan reads of a frequency text: its three decimals. A value too large to be written
-// out is left as it is: it is out of every range.
-double readAsThePlan(double value)
-{
-    return std::fabs(value) < 1e15
-               ? FrequencyPlan::readFrequency(FrequencyPlan::formatFrequency(value))
-               : value;
-}
-
 // A number as a plain decimal text: the shortest that reads back as the same number.
 std::string decimalText(double value)
 {
@@ -405,35 +396,23 @@ std::string writtenOf(const Parameter& p)
     return p.text + (p.suffix.empty() ? "" : " " + p.suffix);
 }
 
-// An output frequency text for the plan, in MHz, inside the chip's input range as the plan
-// reads it (4000.0001 MHz is 4000.000 MHz).
+// An output frequency text for the plan, in MHz, with the digits as written. What the plan
+// refuses (an output of 0 or below, counters that don't fit their fields) it refuses as it
+// does the command line's --output; an output outside the chip's input range is sent as the
+// command line sends it (MIN and MAX name that range).
 std::string outputText(Call& call, std::size_t index)
 {
-    const auto limits = outputLimits(call);
-    const double hertz = call.number(index, "HZ", limits);
-    const double mhz = hertz / 1e6;
-    const Chips::ChipRow& chip = chipOf(call);
-    const double read = readAsThePlan(mhz);
-    if (!(read >= chip.minimumInputMHz && read <= chip.maximumInputMHz))
-        throw Error(Code::dataOutOfRange,
-                    FrequencyPlan::formatFrequency(mhz) + " MHz is outside the " +
-                        std::string(chip.name) + "'s input range, " +
-                        FrequencyPlan::formatFrequency(chip.minimumInputMHz) + " to " +
-                        FrequencyPlan::formatFrequency(chip.maximumInputMHz) + " MHz");
+    const double hertz = call.number(index, "HZ", outputLimits(call));
     return planText(call.parameter(index), hertz, -6);
 }
 
-// A frequency above 0 as a text of `scale` (1e6: MHz, 1e3: kHz), read to its three decimals
-// as the plan reads it, so that a value that reads as 0 is refused as 0 is.
-std::string positiveFrequency(Call& call, std::size_t index, double scale, double defaultValue)
+// A reference or a spacing as a text of `scale` (1e6: MHz, 1e3: kHz) for the plan. The plan
+// takes what it takes of the command line's --ref and --channel: a value of 0 or below is
+// planned with the warnings REGister:WARNings? answers, one too large is refused by the
+// counter it doesn't fit.
+std::string frequencyText(Call& call, std::size_t index, double scale, double defaultValue)
 {
     const double hertz = call.number(index, "HZ", {{"DEF", defaultValue}});
-    if (!(readAsThePlan(hertz / scale) > 0) || hertz > 1e12)
-        throw Error(Code::dataOutOfRange,
-                    std::string(call.header) + ": " + writtenOf(call.parameter(index)) +
-                        " is out of range: give " + (scale == 1e6 ? "1 KHZ" : "1 HZ") +
-                        " to 1000 GHZ (it is read to three decimals of " +
-                        (scale == 1e6 ? "MHz" : "kHz") + ")");
     return planText(call.parameter(index), hertz, scale == 1e6 ? -6 : -3);
 }
 
@@ -666,7 +645,7 @@ void setReference(Call& call)
     Settings::Setup over;
     const std::string origin(call.header);
     over.set(Settings::Key::ref,
-             {positiveFrequency(call, 0, 1e6, FrequencyPlan::readFrequency(start) * 1e6), origin});
+             {frequencyText(call, 0, 1e6, FrequencyPlan::readFrequency(start) * 1e6), origin});
     over.set(Settings::Key::output, {settingOf(call).fields.output, origin});
     call.change(over);
 }
@@ -682,7 +661,7 @@ void setSpacing(Call& call)
     checkCount(call, 1, 1);
     const std::string start = chipOf(call).startFields().channel;
     call.change(Settings::Key::channel,
-                positiveFrequency(call, 0, 1e3, FrequencyPlan::readFrequency(start) * 1e3));
+                frequencyText(call, 0, 1e3, FrequencyPlan::readFrequency(start) * 1e3));
 }
 void spacing(Call& call)
 {
@@ -855,13 +834,20 @@ void words(Call& call)
     call.respond(text);
 }
 
-// The plan's warnings for the selected board's setting, as the command line's Warning: lines.
+// The warnings of the selected board's setting, as the command line's words prints them: the
+// plan's (its Warning: lines before the words) and then what the chip makes of the words
+// (a reference of 0, an N the prescaler can't divide by, a field a real board rarely wants).
 void warningsQuery(Call& call)
 {
     checkCount(call, 0, 0);
     std::string text;
-    for (const std::string& note : settingOf(call).notes)
-        text += (text.empty() ? "" : ",") + quotedResponse(note);
+    const Settings::Resolved& setting = settingOf(call);
+    std::vector<std::string> all = setting.notes;
+    const RegisterDecode::Synthesis made =
+        Report::settingSynthesis(setting, Runner::wordsOf(setting, false));
+    all.insert(all.end(), made.warnings.begin(), made.warnings.end());
+    for (const std::string& warning : all)
+        text += (text.empty() ? "" : ",") + quotedResponse(warning);
     call.respond(text.empty() ? "\"\"" : text);
 }
 

@@ -6,6 +6,7 @@
 #include "links/LinkFactory.h"
 #include "server/serverfixture.h"
 
+#include "cli/Report.h"
 #include "cli/Runner.h"
 #include "convert/PortIO.h"
 #include "dialogs/versioninfo.h"
@@ -156,20 +157,25 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SyntaxOfAHeader", {"FREQ:", "FREQ:?", "*"}, "", {-102, -102, -102}},
         LineCase{"UnknownUnit", {"FREQ 760 PARSEC", "FREQ 1 S"}, "", {-131, -131}},
         LineCase{"UnitOnAPlainNumber", {"DIV:R 50 HZ"}, "", {-138}},
-        LineCase{"OutOfTheChipsRange",
+        // What the plan refuses of the command line's --output, and only that.
+        LineCase{"OutputsThePlanRefuses",
                  {"FREQ 9 GHZ", "FREQ -1 MHZ", "FREQ 99999999999999999999999999"},
                  "",
                  {-222, -222, -222}},
+        LineCase{"OutputOutsideTheChipsRangeIsSentAsTheCommandLineSendsIt",
+                 {"FREQ 100 MHZ;FREQ?"},
+                 "1.000000000E+08",
+                 {}},
         LineCase{"ExponentTooLarge", {"FREQ 1E99999"}, "", {-123}},
         // A frequency is checked as the plan reads it: to three decimals of MHz or kHz.
         LineCase{"OutputReadToThreeDecimalsAtTheTop",
                  {"FREQ 4000.0001 MHZ;FREQ?"},
                  "4.000000000E+09",
                  {}},
-        LineCase{"SpacingOrReferenceThatReadsAsZero",
-                 {"FREQ:SPAC 0.1 HZ", "ROSC:FREQ 100 HZ", "FREQ:SPAC?;ROSC:FREQ?"},
-                 "5.000000000E+04;1.000000000E+07",
-                 {-222, -222}},
+        LineCase{"SpacingOrReferenceOfZeroIsPlannedAsTheCommandLinePlansIt",
+                 {"FREQ:SPAC 0.1 HZ", "ROSC:FREQ 0", "FREQ:SPAC?;ROSC:FREQ?"},
+                 "0.000000000E+00;0.000000000E+00",
+                 {}},
         LineCase{"SweepWithoutAStep", {"INIT:SWE 760 MHZ,770 MHZ,0 HZ;*OPC?"}, "1", {-222}},
         LineCase{"HopOfOneFrequency", {"INIT:HOP 760 MHZ;*OPC?"}, "1", {-109}},
         LineCase{"NotAWholeNumber", {"DIV:R 12.5"}, "", {-224}},
@@ -294,14 +300,15 @@ TEST(Server, ErrorEntriesSayWhatWentWrong)
     fixture.run(client, "FREQ 9 GHZ;LOCK?;REG:FIEL 'Flux capacitor',1;ROSC:FREQ 2E12");
     const std::vector<std::string> errors = fixture.errors(client);
     ASSERT_EQ(errors.size(), 4U);
-    EXPECT_EQ(errors[0], "-222,\"Data out of range; 9000.000 MHz is outside the adf4113's input "
-                         "range, 200.000 to 4000.000 MHz\"");
+    EXPECT_EQ(errors[0], "-222,\"Data out of range; [SOURce:]FREQuency[:CW]: the frequency plan "
+                         "for 9000 MHz: B counter = 11250 doesn't fit the 13-bit B counter (0 to "
+                         "8191); choose a wider channel spacing or a larger prescaler\"");
     EXPECT_NE(errors[1].find("can't read MUXOUT"), std::string::npos) << errors[1];
     EXPECT_NE(errors[2].find("Muxout control"), std::string::npos)
         << "an unknown field lists the chip's fields: " << errors[2];
-    EXPECT_EQ(errors[3], "-222,\"Data out of range; [SOURce:]ROSCillator:FREQuency: 2E12 is out of "
-                         "range: give 1 KHZ to 1000 GHZ (it is read to three decimals of MHz)\"")
-        << "a reference too high is not told to be above 0 Hz";
+    EXPECT_EQ(errors[3], "-222,\"Data out of range; the frequency plan: R counter = 40000000 "
+                         "doesn't fit the 14-bit R counter (0 to 16383); choose a wider channel "
+                         "spacing or a lower reference\"");
 }
 
 // A field that a setting or the plan sets is refused with what sets it over SCPI, not with
@@ -385,7 +392,10 @@ TEST(Server, FrequencySendsTheNWordAloneAndInitiateAllThree)
 }
 
 // However a value is written, the server plans the same text the command line would and so
-// sends its words and says its warnings: REG:WARN? answers them as its Warning: lines.
+// sends its words and says its warnings: REG:WARN? answers them as words' Warning: lines, the
+// plan's and then those of what the chip makes of the words. What the command line takes with
+// a warning (a spacing or a reference of 0, an output below the chip's range) the server takes
+// too.
 TEST(Server, WordsAndWarningsAreTheCommandLinesForTheSameValue)
 {
     struct Case {
@@ -401,6 +411,10 @@ TEST(Server, WordsAndWarningsAreTheCommandLinesForTheSameValue)
              {"ROSC:FREQ 10000.4E3", {"ref", "10.0004"}},
              {"FREQ:SPAC 12500.4 HZ", {"channel", "12.5004"}},
              {"DIV:B 2", {"b", "2"}},
+             {"FREQ:SPAC 0", {"channel", "0"}},
+             {"ROSC:FREQ 0", {"ref", "0"}},
+             {"ROSC:FREQ -10 MHZ", {"ref", "-10"}},
+             {"FREQ 100 MHZ", {"output", "100"}},
          }) {
         InstrumentFixture fixture;
         const Instrument::ClientId client = fixture.instrument->connect();
@@ -410,9 +424,13 @@ TEST(Server, WordsAndWarningsAreTheCommandLinesForTheSameValue)
         std::string words;
         for (const std::string& hex : hexOf(Runner::wordsOf(expected, false)))
             words += (words.empty() ? "#H" : ",#H") + hex;
+        std::vector<std::string> all = expected.notes;
+        for (const std::string& warning :
+             Report::settingSynthesis(expected, Runner::wordsOf(expected, false)).warnings)
+            all.push_back(warning);
         std::string warnings;
-        for (const std::string& note : expected.notes)
-            warnings += (warnings.empty() ? "\"" : ",\"") + note + "\"";
+        for (const std::string& warning : all)
+            warnings += (warnings.empty() ? "\"" : ",\"") + warning + "\"";
         EXPECT_EQ(fixture.run(client, "REG:WORD?"), words) << c.line;
         EXPECT_EQ(fixture.run(client, "REG:WARN?"), warnings.empty() ? "\"\"" : warnings) << c.line;
         EXPECT_TRUE(fixture.errors(client).empty()) << c.line;
