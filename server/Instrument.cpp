@@ -35,6 +35,17 @@ struct Instrument::Board {
     std::shared_ptr<BoardLink> link;
     ClientId lockedBy = 0; // 0: no client holds the board
     BoardWorker worker;
+    // Counts the changes of `current`, so that a sweep or a hop that ends can tell whether
+    // anything set the board since it started.
+    std::uint64_t revision = 0;
+    // The sweeps and hops queued or running, not yet ended.
+    std::size_t runs = 0;
+
+    void set(Settings::Resolved setting)
+    {
+        current = std::move(setting);
+        ++revision;
+    }
 };
 
 struct Instrument::Client {
@@ -133,11 +144,15 @@ struct Call {
     std::string_view header; // the command's pattern, for the messages
 
     // What the unit leaves for the board's thread: the job, what to do on the model's thread
-    // once it has run, and whether it runs until stopped (a sweep, a hop: the client goes on).
+    // once it has run (for the client, if it is still there), and whether it runs until
+    // stopped (a sweep, a hop: the client goes on).
     struct Pending {
         BoardWorker::Job job;
         std::function<void()> after;
         BoardWorker::Kind kind = BoardWorker::Kind::Send;
+        // What the board takes on the model's thread once the job has run, whether or not its
+        // client is still there: where a sweep or a hop left it.
+        std::function<void()> settle = {};
     };
     std::optional<Pending> pending;
 
@@ -220,7 +235,7 @@ struct Call {
         Instrument::Board& b = board();
         const Settings::Setup now = Settings::settingsOf(b.current);
         try {
-            b.current = Settings::resolve(now.overriddenBy(over));
+            b.set(Settings::resolve(now.overriddenBy(over)));
         } catch (const Settings::SettingError& error) {
             throw Error(error.kind == Settings::SettingError::Kind::Usage ? Code::settingsConflict
                                                                           : Code::dataOutOfRange,
@@ -440,7 +455,7 @@ void identify(Call& call)
 void reset(Call& call)
 {
     call.board().worker.abort();
-    call.board().current = call.board().start;
+    call.board().set(call.board().start);
 }
 
 void clearStatus(Call& call)
@@ -615,7 +630,7 @@ void setFrequency(Call& call)
     const std::string output = outputText(call, 0);
     Instrument::Board& b = call.board();
     try {
-        b.current = Settings::withOutput(b.current, output);
+        b.set(Settings::withOutput(b.current, output));
     } catch (const Settings::SettingError& error) {
         throw Error(Code::dataOutOfRange, std::string(call.header) + ": " + error.what());
     }
@@ -857,6 +872,32 @@ void initiate(Call& call)
     call.send(false);
 }
 
+// Where a sweep or a hop leaves the board once it has ended: at the output of its last step
+// sent whole (`reached`, written on the board's thread), at `base`, the setting before it, when
+// it sent no step whole; unless the board was set since it started (a FREQ, a *RST), which
+// stands.
+std::function<void()> settleAt(Instrument::Board& board, const Settings::Resolved& base,
+                               std::shared_ptr<std::optional<std::size_t>> reached,
+                               std::function<std::string(std::size_t)> frequencyOf)
+{
+    Instrument::Board* b = &board;
+    return [b, base, reached = std::move(reached), frequencyOf = std::move(frequencyOf),
+            revision = board.revision] {
+        --b->runs;
+        if (b->revision != revision)
+            return;
+        if (!*reached) {
+            b->set(base);
+            return;
+        }
+        try {
+            b->set(Settings::withOutput(base, frequencyOf(**reached)));
+        } catch (const Settings::SettingError&) {
+            // Never: the step was planned from the same set-up before it was sent.
+        }
+    };
+}
+
 // The frequencies of a sweep, from the parameters in hertz.
 void sweep(Call& call)
 {
@@ -881,13 +922,18 @@ void sweep(Call& call)
     Instrument::Board* b = &call.board();
     const Settings::Resolved base = settingOf(call);
     const int dwellMs = static_cast<int>(std::lround(dwellS * 1000));
-    call.board().current = Settings::withOutput(base, steps.frequency(steps.count - 1));
-    call.pending = Call::Pending{[b, base, steps, dwellMs](const BoardWorker::Stop& stop) {
-                                     Runner::Target t = targetOf(*b, base, stop);
-                                     Runner::sweep(t, base, steps, dwellMs);
-                                 },
-                                 {},
-                                 BoardWorker::Kind::Endless};
+    // The board is at the sweep's end while it runs; where it stops, once it has.
+    b->set(Settings::withOutput(base, steps.frequency(steps.count - 1)));
+    const auto reached = std::make_shared<std::optional<std::size_t>>();
+    call.pending = Call::Pending{
+        [b, base, steps, dwellMs, reached](const BoardWorker::Stop& stop) {
+            Runner::Target t = targetOf(*b, base, stop);
+            t.stepSent = [reached](std::size_t step) { *reached = step; };
+            Runner::sweep(t, base, steps, dwellMs);
+        },
+        {},
+        BoardWorker::Kind::Endless,
+        settleAt(*b, base, reached, [steps](std::size_t step) { return steps.frequency(step); })};
 }
 
 void hop(Call& call)
@@ -910,18 +956,28 @@ void hop(Call& call)
     }
     Instrument::Board* b = &call.board();
     const int spaceMs = static_cast<int>(std::lround(spaceS * 1000));
-    call.pending = Call::Pending{[b, base, f1, f2, spaceMs, hops](const BoardWorker::Stop& stop) {
-                                     Runner::Target t = targetOf(*b, base, stop);
-                                     Runner::hop(t, base, f1, f2, spaceMs, hops);
-                                 },
-                                 {},
-                                 BoardWorker::Kind::Endless};
+    const auto reached = std::make_shared<std::optional<std::size_t>>();
+    call.pending =
+        Call::Pending{[b, base, f1, f2, spaceMs, hops, reached](const BoardWorker::Stop& stop) {
+                          Runner::Target t = targetOf(*b, base, stop);
+                          t.stepSent = [reached](std::size_t step) { *reached = step; };
+                          Runner::hop(t, base, f1, f2, spaceMs, hops);
+                      },
+                      {},
+                      BoardWorker::Kind::Endless,
+                      settleAt(*b, base, reached,
+                               [f1, f2](std::size_t step) { return step % 2 == 0 ? f1 : f2; })};
 }
 
+// ABORt stops the board's sweeps and hops between two words, and returns once they have
+// ended, so that what follows it (FREQ?) sees where they stopped. A plain send is not waited
+// for: another client's full programming holds up no client but its own.
 void abortRun(Call& call)
 {
     checkCount(call, 0, 0);
     call.board().worker.abort();
+    if (call.board().runs > 0)
+        call.waitForBoard([] {});
 }
 
 // The level of the chip's MUXOUT pin, read back through the link on the board's thread: 1 high
@@ -1331,9 +1387,11 @@ void Instrument::step(const std::shared_ptr<LineRun>& run)
             const ClientId id = client->id;
             const bool endless = pending.kind == BoardWorker::Kind::Endless;
             std::shared_ptr<LineRun> waiting = endless ? nullptr : run;
+            if (endless)
+                ++board.runs;
             board.worker.post(
                 [this, id, job = std::move(pending.job), after = std::move(pending.after),
-                 waiting](const BoardWorker::Stop& stop) {
+                 settle = std::move(pending.settle), waiting](const BoardWorker::Stop& stop) {
                     std::string failure;
                     int code = Code::hardwareError;
                     try {
@@ -1344,7 +1402,9 @@ void Instrument::step(const std::shared_ptr<LineRun>& run)
                     } catch (const std::exception& error) {
                         failure = error.what();
                     }
-                    post_([this, id, after, waiting, failure, code] {
+                    post_([this, id, after, settle, waiting, failure, code] {
+                        if (settle)
+                            settle();
                         if (Client* c = find(id)) {
                             if (!failure.empty())
                                 pushError(*c, code, failure);

@@ -68,15 +68,20 @@ inline Settings::Resolved settingOf(const std::vector<std::pair<std::string, std
     return Settings::resolve(setup);
 }
 
-// A link whose first write waits until the test lets it go on: a send that lasts.
+// A link whose first write once `wordsBefore` words have reached the chip waits until the test
+// lets it go on: a send that lasts (0: its first write), or a sweep held in the last write of
+// a step's word.
 class HeldLink : public RecordingLink {
 public:
+    explicit HeldLink(std::size_t wordsBefore = 0) : wordsBefore_(wordsBefore) {}
     void writeByte(std::int32_t address, std::uint8_t value) override
     {
         std::unique_lock lock(mutex_);
-        reached_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return open_; });
+        if (!reached_ && decodeWords(events(), 0x378).size() >= wordsBefore_) {
+            reached_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+        }
         RecordingLink::writeByte(address, value);
     }
     void waitUntilReached()
@@ -99,6 +104,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
+    std::size_t wordsBefore_;
     bool reached_ = false;
     bool open_ = false;
 };

@@ -467,6 +467,43 @@ TEST(Server, ASweepRunsOnAndAbortStopsAHopBetweenTwoWords)
     EXPECT_TRUE(fixture.errors(client).empty());
 }
 
+// Once a sweep or a hop has ended, FREQ? answers where it left the board: ABORt returns once
+// the sweep has stopped, at its last step sent whole (the setting before it when no step was);
+// a hop ends at its last hop.
+TEST(Server, FrequencyAfterASweepOrAHopIsWhereItEnded)
+{
+    struct Case {
+        std::size_t wordsBefore; // ABORt comes while the sweep sends the last of these
+        const char* frequency;   // FREQ? after ABORt
+    };
+    for (const Case& c : {Case{4, "7.610000000E+08"}, Case{0, "7.500000000E+08"}}) {
+        auto gate = std::make_shared<HeldLink>(c.wordsBefore);
+        InstrumentFixture fixture(
+            {{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), boardLinkOver(gate)}});
+        const Instrument::ClientId client = fixture.instrument->connect();
+        EXPECT_EQ(fixture.run(client, "INIT:SWE 760 MHZ,770 MHZ,1 MHZ;FREQ?"), "7.700000000E+08")
+            << "the sweep's end while it runs";
+        gate->waitUntilReached();
+        bool done = false;
+        std::string response;
+        fixture.instrument->execute(client, "ABOR;FREQ?", [&](std::string r) {
+            response = std::move(r);
+            done = true;
+        });
+        gate->open();
+        fixture.loop.runUntil([&] { return done; });
+        EXPECT_EQ(response, c.frequency) << c.wordsBefore << " words before ABORt";
+        EXPECT_TRUE(fixture.errors(client).empty());
+    }
+    InstrumentFixture fixture;
+    const Instrument::ClientId client = fixture.instrument->connect();
+    EXPECT_EQ(fixture.run(client, "INIT:HOP 760 MHZ,770 MHZ,0,2;*OPC?;FREQ?"), "1;7.700000000E+08");
+    EXPECT_EQ(fixture.run(client, "INIT:HOP 760 MHZ,770 MHZ,0,3;*OPC?;FREQ?"), "1;7.600000000E+08");
+    EXPECT_EQ(fixture.run(client, "INIT:HOP 760 MHZ,770 MHZ,0,3;FREQ 800 MHZ;*OPC?;FREQ?"),
+              "1;8.000000000E+08")
+        << "a frequency set after the hop started stands";
+}
+
 TEST(Server, AFailingLinkLandsInTheQueue)
 {
     InstrumentFixture fixture;
