@@ -744,6 +744,69 @@ void dividerA(Call& call)
     call.respond(settingOf(call).fields.aCounter);
 }
 
+// The chip's settings that no other command sets, by their keys in a settings file: what the
+// window's "Program Chip" page and the command line's options of the same names set.
+constexpr std::string_view chipSettings[] = {
+    Settings::Key::cpCurrent1, Settings::Key::cpCurrent2,   Settings::Key::antiBacklash,
+    Settings::Key::fastlock,   Settings::Key::fastlockMode, Settings::Key::fastlockCount};
+
+bool isChipSetting(std::string_view key)
+{
+    return std::find(std::begin(chipSettings), std::end(chipSettings), key) !=
+           std::end(chipSettings);
+}
+
+// The key a SETTing names, in lower case; -224 for a key it doesn't set.
+std::string settingKeyOf(Call& call)
+{
+    std::string key = call.text(0);
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (isChipSetting(key))
+        return key;
+    std::string keys;
+    for (const std::string_view k : chipSettings)
+        keys += (keys.empty() ? "" : ", ") + std::string(k);
+    throw Error(Code::illegalParameterValue,
+                Scpi::quoted(call.text(0)) + " is no setting SETTing sets: give " + keys +
+                    " (the frequencies, the prescaler and the dividers have commands of their "
+                    "own, the register fields REGister:FIELd)");
+}
+
+// A setting by its key, to a value as the command line's option of that name takes it: checked
+// by Settings::resolve with the option's messages. Fastlock takes ON, OFF, 1 or 0.
+void setSetting(Call& call)
+{
+    checkCount(call, 2, 2);
+    const std::string key = settingKeyOf(call);
+    const Parameter& p = call.parameter(1);
+    std::string value;
+    if (p.kind == Parameter::Kind::Number)
+        value = std::to_string(call.whole(1, 0));
+    else
+        value = p.text;
+    if (key == Settings::Key::fastlock) {
+        const std::string word = upperCaseOf(value);
+        value = word == "ON" || word == "1" ? "on" : word == "OFF" || word == "0" ? "off" : value;
+    }
+    call.change(key, value);
+}
+// The setting as its option would give it; fastlock 1 or 0, as SCPI answers a switch.
+void setting(Call& call)
+{
+    checkCount(call, 1, 1);
+    const std::string key = settingKeyOf(call);
+    const Settings::Setup all = Settings::settingsOf(settingOf(call));
+    const Settings::Value* value = all.find(key);
+    if (!value)
+        throw Error(Code::illegalParameterValue,
+                    "the " + std::string(chipOf(call).name) + " has no setting " + key);
+    if (key == Settings::Key::fastlock)
+        call.respond(value->text == "on" ? "1" : "0");
+    else
+        call.respond(value->text);
+}
+
 // A field's refusal in the server's terms: the message names the command line's option that
 // sets the field ("give --r instead"); a client is told the command that sets it, or, where
 // none does, the setting of the board's settings file.
@@ -761,6 +824,8 @@ std::string inServerTerms(const std::string& message)
     for (const auto& [setting, command] : commandOf)
         if (key == setting)
             return message.substr(0, at) + ": set it with " + std::string(command);
+    if (isChipSetting(key))
+        return message.substr(0, at) + ": set it with SETTing '" + key + "',<value>";
     return message.substr(0, at) + ": no command sets it; give " + key +
            " in the board's settings file (--board NAME=FILE)";
 }
@@ -1134,6 +1199,13 @@ const std::vector<Command>& table()
           "nothing"},
          setField,
          field,
+         true},
+        {{"[SOURce:]SETTing", "\"<key>\",<value>", true, true, "\"<key>\"",
+          "a setting of the chip that no command above sets, by its key in a settings file "
+          "(cp-current1, cp-current2, anti-backlash, fastlock, fastlock-mode, fastlock-count), "
+          "to a value as its option takes it; sends nothing"},
+         setSetting,
+         setting,
          true},
         {{"REGister:WORDs", "", false, true, "",
           "the three words of a full programming, in sending order, as #H hex"},

@@ -138,6 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"REG:FIEL? 'Reserved'", "REG:FIEL? 'reference: Reserved'"},
                  "0",
                  {-224}},
+        // The chip's settings that no other command sets, by their keys.
+        LineCase{"SettingsReadBackAsTheirOptionsTakeThem",
+                 {"SETT 'fastlock',1;SETT? 'FASTLOCK';SETT 'cp-current2',5;SETT? 'cp-current2'"},
+                 "1;5",
+                 {}},
+        LineCase{"NoSuchSetting", {"SETT 'output',5", "SETT? 'link'"}, "", {-224, -224}},
+        LineCase{"SettingOutsideItsList",
+                 {"SETT 'cp-current1',9", "SETT 'fastlock',2"},
+                 "",
+                 {-222, -222}},
         // The errors and their standard numbers.
         LineCase{"UnknownHeader", {"FOO:BAR 3"}, "", {-113}},
         LineCase{"QueryOfACommandOnly", {"*RST?"}, "", {-113}},
@@ -327,9 +337,8 @@ TEST(Server, AFieldSetElsewhereIsRefusedInTheServersTerms)
               "-224,\"Illegal parameter value; 'Prescaler' is set by the frequency plan: set it "
               "with PRESCaler\""},
              {"REG:FIEL 'Current setting 1',3",
-              "-224,\"Illegal parameter value; 'Current setting 1' is set by a setting: no "
-              "command sets it; give cp-current1 in the board's settings file (--board "
-              "NAME=FILE)\""},
+              "-224,\"Illegal parameter value; 'Current setting 1' is set by a setting: set it "
+              "with SETTing 'cp-current1',<value>\""},
          }) {
         InstrumentFixture fixture;
         const Instrument::ClientId client = fixture.instrument->connect();
@@ -415,6 +424,10 @@ TEST(Server, WordsAndWarningsAreTheCommandLinesForTheSameValue)
              {"ROSC:FREQ 0", {"ref", "0"}},
              {"ROSC:FREQ -10 MHZ", {"ref", "-10"}},
              {"FREQ 100 MHZ", {"output", "100"}},
+             {"SETT 'cp-current1',3", {"cp-current1", "3"}},
+             {"SETT 'anti-backlash',2", {"anti-backlash", "2"}},
+             {"SETT 'fastlock',ON", {"fastlock", "on"}},
+             {"SETT 'fastlock-mode',2", {"fastlock-mode", "2"}},
          }) {
         InstrumentFixture fixture;
         const Instrument::ClientId client = fixture.instrument->connect();
@@ -527,11 +540,12 @@ TEST(Server, ABoardLockedByOneClientRefusesAnothersChangesButAnswersItsQueries)
     EXPECT_EQ(fixture.run(a, "SYST:LOCK:REQ?"), "1") << "asked again by its holder";
     EXPECT_EQ(fixture.run(b, "SYST:LOCK:REQ?"), "0");
     fixture.run(a, "FREQ 760 MHZ");
-    for (const char* change : {"FREQ 800 MHZ", "INIT", "*RST", "DIV:R 20", "ABOR",
-                               "REG:FIEL 'Muxout control',1", "*TST?", "SYST:LOCK:REL"})
+    for (const char* change :
+         {"FREQ 800 MHZ", "INIT", "*RST", "DIV:R 20", "ABOR", "REG:FIEL 'Muxout control',1",
+          "SETT 'cp-current1',1", "*TST?", "SYST:LOCK:REL"})
         fixture.run(b, change);
     const std::vector<std::string> refused = fixture.errors(b);
-    EXPECT_EQ(codesOf(refused), std::vector<int>(7, -203)) << "releasing another's lock is a no-op";
+    EXPECT_EQ(codesOf(refused), std::vector<int>(8, -203)) << "releasing another's lock is a no-op";
     ASSERT_FALSE(refused.empty());
     EXPECT_NE(refused[0].find("locked by another client"), std::string::npos) << refused[0];
     EXPECT_EQ(fixture.run(b, "FREQ?;REG:WORD?").substr(0, 15), "7.600000000E+08");
