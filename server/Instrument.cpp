@@ -35,8 +35,8 @@ struct Instrument::Board {
     std::shared_ptr<BoardLink> link;
     ClientId lockedBy = 0; // 0: no client holds the board
     BoardWorker worker;
-    // Counts the changes of `current`, so that a sweep or a hop that ends can tell whether
-    // anything set the board since it started.
+    // Counts the changes of `current` and the sends of it, so that a sweep or a hop that ends
+    // can tell whether anything set the board since it started.
     std::uint64_t revision = 0;
     // The sweeps and hops queued or running, not yet ended.
     std::size_t runs = 0;
@@ -287,6 +287,8 @@ Runner::Target targetOf(Instrument::Board& board, const Settings::Resolved& sett
 void Call::send(bool nOnly)
 {
     Instrument::Board* target = &board();
+    // The board is at its setting once these words are out, whatever a run before them left.
+    ++target->revision;
     pending = Pending{[target, setting = target->current, nOnly](const BoardWorker::Stop& stop) {
                           Runner::Target t = targetOf(*target, setting, stop);
                           // Only the server's end stops a send between two words.
@@ -540,6 +542,8 @@ void selfTest(Call& call)
     };
     auto outcome = std::make_shared<Outcome>();
     std::vector<std::string>* responses = &call.responses;
+    // The check ends with the board's setting sent, whatever a run before it left.
+    ++board->revision;
     call.pending = Call::Pending{
         [board, setting, outcome](const BoardWorker::Stop& stop) {
             if (!board->link->readMuxout(setting.port)) {

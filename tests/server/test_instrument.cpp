@@ -482,30 +482,41 @@ TEST(Server, ASweepRunsOnAndAbortStopsAHopBetweenTwoWords)
 
 // Once a sweep or a hop has ended, FREQ? answers where it left the board: ABORt returns once
 // the sweep has stopped, at its last step sent whole (the setting before it when no step was);
-// a hop ends at its last hop.
+// a send that stops a run sends the board's setting, which then stands; a hop ends at its last
+// hop.
 TEST(Server, FrequencyAfterASweepOrAHopIsWhereItEnded)
 {
     struct Case {
-        std::size_t wordsBefore; // ABORt comes while the sweep sends the last of these
-        const char* frequency;   // FREQ? after ABORt
+        const char* run; // started, and its answer
+        const char* running;
+        std::size_t wordsBefore; // the line after it comes while the run sends the last of these
+        const char* then;        // and its answer
+        const char* answer;
     };
-    for (const Case& c : {Case{4, "7.610000000E+08"}, Case{0, "7.500000000E+08"}}) {
+    for (const Case& c : {
+             Case{"INIT:SWE 760 MHZ,770 MHZ,1 MHZ;FREQ?", "7.700000000E+08", 4, "ABOR;FREQ?",
+                  "7.610000000E+08"},
+             Case{"INIT:SWE 760 MHZ,770 MHZ,1 MHZ;FREQ?", "7.700000000E+08", 0, "ABOR;FREQ?",
+                  "7.500000000E+08"},
+             Case{"INIT:HOP 760 MHZ,770 MHZ,0;FREQ?", "7.500000000E+08", 4, "INIT;*OPC?;FREQ?",
+                  "1;7.500000000E+08"},
+         }) {
         auto gate = std::make_shared<HeldLink>(c.wordsBefore);
         InstrumentFixture fixture(
             {{"board", settingOf({{"chip", "adf4113"}, {"pause-ms", "0"}}), boardLinkOver(gate)}});
         const Instrument::ClientId client = fixture.instrument->connect();
-        EXPECT_EQ(fixture.run(client, "INIT:SWE 760 MHZ,770 MHZ,1 MHZ;FREQ?"), "7.700000000E+08")
-            << "the sweep's end while it runs";
+        EXPECT_EQ(fixture.run(client, c.run), c.running) << c.run;
         gate->waitUntilReached();
         bool done = false;
         std::string response;
-        fixture.instrument->execute(client, "ABOR;FREQ?", [&](std::string r) {
+        fixture.instrument->execute(client, c.then, [&](std::string r) {
             response = std::move(r);
             done = true;
         });
         gate->open();
         fixture.loop.runUntil([&] { return done; });
-        EXPECT_EQ(response, c.frequency) << c.wordsBefore << " words before ABORt";
+        EXPECT_EQ(response, c.answer)
+            << c.run << ", then " << c.then << " after " << c.wordsBefore << " words";
         EXPECT_TRUE(fixture.errors(client).empty());
     }
     InstrumentFixture fixture;
