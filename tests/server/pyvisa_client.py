@@ -1,6 +1,7 @@
 """A real SCPI client against demoboard-cli serve: pyvisa with its pure-Python backend opens
 TCPIP::127.0.0.1::PORT::SOCKET, asks *IDN?, sets a frequency, reads the words back and checks
-them against demoboard-cli words for the same setting.
+them against demoboard-cli words for the same setting, runs the self-test and sets a
+charge-pump current.
 
 Run as: python3 pyvisa_client.py PATH/TO/demoboard-cli   (exit 77: pyvisa is not installed)
 """
@@ -46,6 +47,9 @@ try:
     assert served == expected, f"served {served}, demoboard-cli words {expected}"
 
     assert board.query("SYST:ERR?") == '0,"No error"'
+    assert board.query("*TST?") == "0", "the virtual board passes the wiring check"
+    board.write("SETTing 'cp-current1',3")
+    assert board.query("REGister:FIELd? 'Current setting 1'") == "3"
     board.write("FREQ 9 GHZ")
     assert board.query("SYST:ERR?").startswith("-222,"), "the error queue over pyvisa"
     board.close()
@@ -58,4 +62,5 @@ finally:
         server.kill()
         raise
 assert status == 0, f"the server ended with {status} on SIGTERM: {server.stderr.read()!r}"
-print("pyvisa: *IDN?, FREQ, REGister:WORDs? as demoboard-cli words, SIGTERM ends it")
+print("pyvisa: *IDN?, FREQ, REGister:WORDs? as demoboard-cli words, *TST?, SETTing, "
+      "SIGTERM ends it")
