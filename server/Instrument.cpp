@@ -1452,8 +1452,10 @@ void Instrument::step(const std::shared_ptr<LineRun>& run)
             if (found->changesBoard && (!unit.query || found->querySends) && board.lockedBy != 0 &&
                 board.lockedBy != client->id)
                 throw Error(Code::commandProtected,
-                            "the board '" + board.name +
-                                "' is locked by another client: query it, or wait until that "
+                            (unit.query ? Scpi::quoted(unit.header) + " sends to the board '" +
+                                              board.name + "', which"
+                                        : "the board '" + board.name + "'") +
+                                " is locked by another client: query it, or wait until that "
                                 "client sends SYSTem:LOCK:RELease or disconnects");
             Call call{*this, *client, unit, run->responses, found->info.pattern, std::nullopt};
             (unit.query ? found->query : found->set)(call);

@@ -557,8 +557,11 @@ TEST(Server, ABoardLockedByOneClientRefusesAnothersChangesButAnswersItsQueries)
         fixture.run(b, change);
     const std::vector<std::string> refused = fixture.errors(b);
     EXPECT_EQ(codesOf(refused), std::vector<int>(8, -203)) << "releasing another's lock is a no-op";
-    ASSERT_FALSE(refused.empty());
+    ASSERT_EQ(refused.size(), 8U);
     EXPECT_NE(refused[0].find("locked by another client"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[7].find("'*TST?' sends to the board 'board', which is locked"),
+              std::string::npos)
+        << "a query that is refused says why: " << refused[7];
     EXPECT_EQ(fixture.run(b, "FREQ?;REG:WORD?").substr(0, 15), "7.600000000E+08");
     EXPECT_TRUE(fixture.errors(b).empty()) << fixture.errors(b).front();
     EXPECT_EQ(fixture.wordsSent().size(), 1U) << "only the holder's N word";
