@@ -220,9 +220,14 @@ private:
                 if (error == asio::error::eof) {
                     // The client closed its side: its lines already read are run and
                     // answered (a client may wait for them with its side closed), then the
-                    // connection is closed.
+                    // connection is closed. The close ends a last line without its '\n', as
+                    // IEEE 488.2 ends a message at END.
                     self->inputEnded_ = true;
                     self->state_.instrument->releaseLocks(self->id_);
+                    if (!self->partial_.empty() || self->overflow_) {
+                        self->take("\n");
+                        self->process();
+                    }
                     self->finishIfDone();
                     return;
                 }

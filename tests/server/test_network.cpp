@@ -196,13 +196,14 @@ TEST(Server, AClientGoneWhileItsBoardSendsLetsGoOfItsPlaceAndItsLock)
 }
 
 // A client that closes only its sending side (nc -N, a script's shutdown) is answered every
-// line it sent, then the server closes.
+// line it sent, the last one ended by the close as by its '\n' (printf '*IDN?' | nc), then
+// the server closes.
 TEST(Server, AClientThatClosesItsSideIsAnsweredItsLines)
 {
     auto link = std::make_shared<HeldLink>();
     RunningServer server({}, boardLinkOver(link));
     Client client(server.port());
-    client.send("FREQ 760 MHZ\n*OPC?\n*IDN?\n");
+    client.send("FREQ 760 MHZ\n*OPC?\n*IDN?");
     client.endInput();
     link->waitUntilReached();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the end read while it sends
