@@ -192,35 +192,35 @@ bool sendCustom(Target& target, const std::vector<std::string>& words)
     return sendWords(target, nullptr, words, 0, "", "");
 }
 
-SweepSteps sweepSteps(const std::string& from, const std::string& to, const std::string& stepKHz)
+SweepSteps sweepSteps(const std::string& from, const std::string& to, const std::string& stepKHz,
+                      const SweepNames& names)
 {
-    const auto read = [](const std::string& text, const char* option) {
+    const auto read = [](const std::string& text, const std::string& option) {
         try {
             return FrequencyPlan::readFrequency(text);
         } catch (const PortIO::ConversionError& error) {
-            throw SettingError(SettingError::Kind::Value,
-                               std::string(option) + ": " + error.what());
+            throw SettingError(SettingError::Kind::Value, option + ": " + error.what());
         }
     };
     SweepSteps steps;
     // In whole hertz, so that the steps don't drift: the frequencies have three decimals.
-    steps.fromHz = std::llround(read(from, "--from") * 1e6);
-    const std::int64_t toHz = std::llround(read(to, "--to") * 1e6);
-    steps.stepHz = std::llround(read(stepKHz, "--step") * 1e3);
+    steps.fromHz = std::llround(read(from, names.from) * 1e6);
+    const std::int64_t toHz = std::llround(read(to, names.to) * 1e6);
+    steps.stepHz = std::llround(read(stepKHz, names.step) * 1e3);
     // An end at 0 MHz or below is refused as an output of it is, before the sweep starts
     // rather than at the step that reaches it.
-    for (const auto& [text, option] : {std::pair{&from, "--from"}, std::pair{&to, "--to"}})
+    for (const auto& [text, option] : {std::pair{&from, &names.from}, std::pair{&to, &names.to}})
         if (const std::optional<std::string> refusal = Settings::outputRefusal(*text))
-            throw SettingError(SettingError::Kind::Value, std::string(option) + ": " + *refusal);
+            throw SettingError(SettingError::Kind::Value, *option + ": " + *refusal);
     if (steps.stepHz <= 0)
-        throw SettingError(SettingError::Kind::Value, "--step: '" + stepKHz + "' kHz" +
+        throw SettingError(SettingError::Kind::Value, names.step + ": '" + stepKHz + "' kHz" +
                                                           Chips::readAsZero(stepKHz, "kHz") +
                                                           " is no step: give a step above 0 kHz");
     const std::int64_t span = toHz >= steps.fromHz ? toHz - steps.fromHz : steps.fromHz - toHz;
     if (span > 0 && steps.stepHz > span)
         throw SettingError(SettingError::Kind::Value,
-                           "--step: " + stepKHz + " kHz is longer than the span from " + from +
-                               " to " + to + " MHz (" +
+                           names.step + ": " + stepKHz + " kHz is longer than the span from " +
+                               from + " to " + to + " MHz (" +
                                FrequencyPlan::formatShort(static_cast<double>(span) / 1e3) +
                                " kHz): the sweep would never leave " + from +
                                " MHz; give a step of at most the span");
@@ -230,7 +230,7 @@ SweepSteps sweepSteps(const std::string& from, const std::string& to, const std:
     const std::int64_t count = span / steps.stepHz + 1;
     if (count > static_cast<std::int64_t>(maxSweepSteps))
         throw SettingError(SettingError::Kind::Value,
-                           "--step: " + stepKHz + " kHz from " + from + " to " + to +
+                           names.step + ": " + stepKHz + " kHz from " + from + " to " + to +
                                " MHz makes " + std::to_string(count) + " steps, more than the " +
                                std::to_string(maxSweepSteps) +
                                " a sweep takes: choose a larger step or a shorter span");

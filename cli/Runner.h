@@ -86,11 +86,18 @@ struct SweepSteps {
     // decimals).
     std::string frequency(std::size_t step) const;
 };
-// Raises SettingError (Kind::Value) naming the option for a text that doesn't convert, a
+// What a sweep's messages call its three values: the command line's options unless told.
+struct SweepNames {
+    std::string from = "--from";
+    std::string to = "--to";
+    std::string step = "--step";
+};
+// Raises SettingError (Kind::Value) naming the value for a text that doesn't convert, a
 // frequency of 0 MHz or less (Settings::outputRefusal), a step of 0 or less, a step longer than
 // the span (which would never leave the first frequency), or more than maxSweepSteps steps; so
 // that a sweep is refused before anything is sent.
-SweepSteps sweepSteps(const std::string& from, const std::string& to, const std::string& stepKHz);
+SweepSteps sweepSteps(const std::string& from, const std::string& to, const std::string& stepKHz,
+                      const SweepNames& names = {});
 // Where a sweep sends other than what was asked: an end or a step rounded to three decimals
 // (Chips::roundingNote), steps that don't land on `to` (the sweep ends at the last step before
 // it), and a step that isn't a whole number of the setting's channels (a step off the channel

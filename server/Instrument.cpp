@@ -983,7 +983,8 @@ void sweep(Call& call)
         throw Error(Code::dataOutOfRange, "the dwell must be 0 to 86400 s");
     Runner::SweepSteps steps;
     try {
-        steps = Runner::sweepSteps(from, to, FrequencyPlan::formatFrequency(stepHz / 1e3));
+        steps = Runner::sweepSteps(from, to, FrequencyPlan::formatFrequency(stepHz / 1e3),
+                                   {"its start", "its end", "its step"});
         Settings::withOutput(settingOf(call), from);
     } catch (const Settings::SettingError& error) {
         throw Error(Code::dataOutOfRange, std::string(call.header) + ": " + error.what());

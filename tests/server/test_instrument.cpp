@@ -307,9 +307,10 @@ TEST(Server, ErrorEntriesSayWhatWentWrong)
 {
     InstrumentFixture fixture;
     const Instrument::ClientId client = fixture.instrument->connect();
-    fixture.run(client, "FREQ 9 GHZ;LOCK?;REG:FIEL 'Flux capacitor',1;ROSC:FREQ 2E12");
+    fixture.run(client, "FREQ 9 GHZ;LOCK?;REG:FIEL 'Flux capacitor',1;ROSC:FREQ 2E12;INIT:SWE "
+                        "760 MHZ,760.5 MHZ,1 MHZ");
     const std::vector<std::string> errors = fixture.errors(client);
-    ASSERT_EQ(errors.size(), 4U);
+    ASSERT_EQ(errors.size(), 5U);
     EXPECT_EQ(errors[0], "-222,\"Data out of range; [SOURce:]FREQuency[:CW]: the frequency plan "
                          "for 9000 MHz: B counter = 11250 doesn't fit the 13-bit B counter (0 to "
                          "8191); choose a wider channel spacing or a larger prescaler\"");
@@ -319,6 +320,11 @@ TEST(Server, ErrorEntriesSayWhatWentWrong)
     EXPECT_EQ(errors[3], "-222,\"Data out of range; the frequency plan: R counter = 40000000 "
                          "doesn't fit the 14-bit R counter (0 to 16383); choose a wider channel "
                          "spacing or a lower reference\"");
+    EXPECT_EQ(errors[4],
+              "-222,\"Data out of range; INITiate:SWEep: its step: 1000.000 kHz is longer "
+              "than the span from 760 to 760.5 MHz (500 kHz): the sweep would never "
+              "leave 760 MHz; give a step of at most the span\"")
+        << "a sweep's values are named as a client gives them, not as the command line's options";
 }
 
 // A field that a setting or the plan sets is refused with what sets it over SCPI, not with
