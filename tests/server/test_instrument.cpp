@@ -1,7 +1,8 @@
 // The server's language run in-process on recording links: commands, queries and chained units
 // in their long and short forms and any case, units and MIN/MAX/DEF, the errors with their
-// standard numbers, what each command sends, the lock between two clients, and a long send that
-// holds up only the client that asked.
+// standard numbers, the status registers and the error queue as IEEE 488.2 and SCPI lay them
+// out, the self-test, what each command sends and where a sweep or a hop leaves the board, the
+// lock between two clients, and a long send that holds up only the client that asked.
 
 #include "links/LinkFactory.h"
 #include "server/serverfixture.h"
