@@ -1220,7 +1220,8 @@ const std::vector<Command>& table()
         {{"REGister:WARNings", "", false, true, "",
           "where those words make other than what was asked, one string each as the command "
           "line's warnings say it (an output off the channel grid, a frequency read to three "
-          "decimals, a B raised), \"\" when nowhere"},
+          "decimals, a B raised, a reference of 0, an N the prescaler can't divide by), \"\" "
+          "when nowhere"},
          nullptr,
          warningsQuery,
          false},
