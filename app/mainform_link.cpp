@@ -16,6 +16,19 @@
 
 #include <utility>
 
+namespace {
+
+// The menu bar places and sizes its corner widget only when the widget is set or shown, not
+// when its text grows: it is set again with each text, so that a longer one (another link,
+// " · not locked" after a send) shows whole instead of cut at the old width.
+void setCornerText(QMenuBar* bar, QLabel* label, const QString& text)
+{
+    label->setText(text);
+    bar->setCornerWidget(label, Qt::TopRightCorner);
+}
+
+} // namespace
+
 void TfrmMainForm::showLink(const QString& description, bool portAddressApplies)
 {
     auto* label = ui->mmuMainMenu->findChild<QLabel*>(QStringLiteral("lblBoardLink"));
@@ -23,10 +36,9 @@ void TfrmMainForm::showLink(const QString& description, bool portAddressApplies)
         label = new QLabel(ui->mmuMainMenu);
         label->setObjectName(QStringLiteral("lblBoardLink"));
         label->setContentsMargins(0, 0, 6, 0);
-        ui->mmuMainMenu->setCornerWidget(label, Qt::TopRightCorner);
     }
     linkText_ = QStringLiteral("Board link: ") + description;
-    label->setText(linkText_);
+    setCornerText(ui->mmuMainMenu, label, linkText_);
 
     // The menu's texts stay as they are; the reason shows as the item's tip.
     const QString reason =
@@ -48,7 +60,7 @@ void TfrmMainForm::showMuxout(const Chips::ChipRow& chip, const std::string& fun
         return;
     const std::optional<bool> high = link_->readMuxout(portAddress_);
     if (!high) {
-        label->setText(linkText_);
+        setCornerText(ui->mmuMainMenu, label, linkText_);
         return;
     }
     using Chips::Muxout;
@@ -60,7 +72,8 @@ void TfrmMainForm::showMuxout(const Chips::ChipRow& chip, const std::string& fun
         muxout == Muxout::DigitalLockDetect || muxout == Muxout::OpenDrainLockDetect;
     const char* state = *high ? (lockDetect ? "locked" : "MUXOUT high")
                               : (lockDetect ? "not locked" : "MUXOUT low");
-    label->setText(linkText_ + QString::fromUtf8(" · ") + QString::fromUtf8(state));
+    setCornerText(ui->mmuMainMenu, label,
+                  linkText_ + QString::fromUtf8(" · ") + QString::fromUtf8(state));
 }
 
 void TfrmMainForm::setBoardLink(BoardLink& link, const LinkChoice& choice)

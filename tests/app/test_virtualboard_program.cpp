@@ -280,6 +280,9 @@ private slots:
         window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(chip);
         QTest::mouseClick(window.findChild<QPushButton*>("btnSendLatches"), Qt::LeftButton);
         QCOMPARE(label->text(), shown);
+        // Whole, within the menu bar: not cut at the width of the text before the send.
+        QVERIFY(label->width() >= label->sizeHint().width());
+        QVERIFY(label->geometry().right() < label->parentWidget()->width());
         QCOMPARE(window.findChild<QMenuBar*>("mmuMainMenu")
                      ->actionGeometry(window.findChild<QMenuBar*>("mmuMainMenu")->actions().front())
                      .topLeft(),
