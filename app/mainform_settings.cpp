@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 void TfrmMainForm::setClockPause(int milliseconds)
@@ -137,6 +138,11 @@ void TfrmMainForm::openSettingsFile(const std::string& path)
 {
     const Settings::Setup setup = Settings::readSettingsFile(path);
     const Settings::Resolved settings = Settings::resolve(setup);
+    // The two-frequency mode holds the chip list disabled and its own page alone: a chip chosen
+    // under it would show the chip's pages beside the mode's and take its way out.
+    if (multiFreqActive && settings.chip)
+        throw std::invalid_argument("The two-frequency mode is on: leave it with Toggle Two Freq "
+                                    "before opening a settings file that chooses a chip");
     if (setup.find(Settings::Key::link) && settings.link != linkChoice_ && linkChooser_)
         linkChooser_(settings.link);
     setClockPause(settings.pauseMs);

@@ -8,9 +8,12 @@
 #include "support/DecodeWords.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimerEvent>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -42,6 +45,7 @@ private slots:
     void portFaultDuringATickKeepsTheModesButtons();
     void hopSpacing_data();
     void hopSpacing();
+    void aSettingsFileThatChoosesAChipWaitsForTheModesEnd();
 
 private:
     QString text(const char* name) const { return w->text(name); }
@@ -363,6 +367,29 @@ void MultiFreqTest::hopSpacing()
     QCOMPARE(timer->interval(), interval);
     QCOMPARE(text("edtMultiTimer"), hopSpace);
     QCOMPARE(w->link.events().size(), std::size_t{0}); // the first hop waits for the first tick
+}
+
+// The mode keeps the chip list disabled; a file choosing a chip would show the chip's pages
+// beside the mode's and disable the toggle, its way out.
+void MultiFreqTest::aSettingsFileThatChoosesAChipWaitsForTheModesEnd()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lmx.toml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("chip = \"lmx2326\"\noutput = 760\n");
+    file.close();
+    click("btnShowMultiFreq");
+    click("btnMultiStart");
+
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w->form.openSettingsFile(path.toStdString()));
+    checkOnState(true);
+    QCOMPARE(w->form.selectedChip(), 0);
+
+    click("btnShowMultiFreq");
+    w->form.openSettingsFile(path.toStdString());
+    QCOMPARE(w->form.selectedChip(), 1);
+    QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("760"));
 }
 
 QTEST_MAIN(MultiFreqTest)
