@@ -83,7 +83,7 @@ public:
     Settings::Resolved currentSettings() const;
     // Settings ▸ Open Settings...: the file's settings applied as if typed (and its link, when
     // it names one, chosen as in Board Link...). Raises Settings::SettingsFileError or
-    // Settings::SettingError, or std::invalid_argument for a file that chooses a chip while the
+    // Settings::SettingError, or std::invalid_argument for a file of another chip while the
     // two-frequency mode is on, and then nothing has changed.
     void openSettingsFile(const std::string& path);
     // Settings ▸ Save Settings As...: the window's values written to the file

@@ -138,11 +138,12 @@ void TfrmMainForm::openSettingsFile(const std::string& path)
 {
     const Settings::Setup setup = Settings::readSettingsFile(path);
     const Settings::Resolved settings = Settings::resolve(setup);
-    // The two-frequency mode holds the chip list disabled and its own page alone: a chip chosen
-    // under it would show the chip's pages beside the mode's and take its way out.
-    if (multiFreqActive && settings.chip)
+    // The two-frequency mode holds the chip list disabled and its own page alone: another chip
+    // chosen under it would show that chip's pages beside the mode's and take its way out. A
+    // file of the chip in use only fills the fields, as typing would.
+    if (multiFreqActive && settings.chip && settings.row->listIndex != selectedChip_)
         throw std::invalid_argument("The two-frequency mode is on: leave it with Toggle Two Freq "
-                                    "before opening a settings file that chooses a chip");
+                                    "before opening a settings file of another chip");
     if (setup.find(Settings::Key::link) && settings.link != linkChoice_ && linkChooser_)
         linkChooser_(settings.link);
     setClockPause(settings.pauseMs);

@@ -45,7 +45,7 @@ private slots:
     void portFaultDuringATickKeepsTheModesButtons();
     void hopSpacing_data();
     void hopSpacing();
-    void aSettingsFileThatChoosesAChipWaitsForTheModesEnd();
+    void aSettingsFileOfAnotherChipWaitsForTheModesEnd();
 
 private:
     QString text(const char* name) const { return w->text(name); }
@@ -369,25 +369,32 @@ void MultiFreqTest::hopSpacing()
     QCOMPARE(w->link.events().size(), std::size_t{0}); // the first hop waits for the first tick
 }
 
-// The mode keeps the chip list disabled; a file choosing a chip would show the chip's pages
-// beside the mode's and disable the toggle, its way out.
-void MultiFreqTest::aSettingsFileThatChoosesAChipWaitsForTheModesEnd()
+// The mode keeps the chip list disabled; a file of another chip would show that chip's pages
+// beside the mode's and disable the toggle, its way out. One of the chip in use fills the fields.
+void MultiFreqTest::aSettingsFileOfAnotherChipWaitsForTheModesEnd()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lmx.toml"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("chip = \"lmx2326\"\noutput = 760\n");
-    file.close();
+    const auto settingsFile = [&dir](const char* name, const QByteArray& content) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("can't write %s", name);
+        return path.toStdString();
+    };
+    const std::string lmx = settingsFile("lmx.toml", "chip = \"lmx2326\"\noutput = 760\n");
+    const std::string adf = settingsFile("adf.toml", "chip = \"adf4113\"\ncp-current1 = 3\n");
     click("btnShowMultiFreq");
     click("btnMultiStart");
 
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w->form.openSettingsFile(path.toStdString()));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w->form.openSettingsFile(lmx));
     checkOnState(true);
     QCOMPARE(w->form.selectedChip(), 0);
+    w->form.openSettingsFile(adf);
+    checkOnState(true);
+    QCOMPARE(w->get<QComboBox>("cboBasicCPCurrent1")->currentText(), QStringLiteral("3"));
 
     click("btnShowMultiFreq");
-    w->form.openSettingsFile(path.toStdString());
+    w->form.openSettingsFile(lmx);
     QCOMPARE(w->form.selectedChip(), 1);
     QCOMPARE(text("edtBasicOutputFreq"), QStringLiteral("760"));
 }
