@@ -12,6 +12,7 @@
 #include <cctype>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace RegisterFile {
 
@@ -109,7 +110,12 @@ std::vector<std::string> readJson(const std::string& content, const std::string&
     try {
         document = nlohmann::json::parse(content);
     } catch (const nlohmann::json::parse_error& error) {
-        throw RegisterFileError(origin + ": this is not JSON: " + error.what());
+        // The library's message opens with its own tag ("[json.exception.parse_error.101]
+        // parse error at "): the user is told where and what, without it.
+        std::string why = error.what();
+        if (const auto at = why.find("parse error at "); at != std::string::npos)
+            why = why.substr(at + std::string_view("parse error at ").size());
+        throw RegisterFileError(origin + ": this is not JSON: " + why);
     }
     if (!document.is_object() || !document.contains("words") || !document["words"].is_array())
         throw RegisterFileError(origin + ": a JSON register set holds an object with a list "
@@ -222,12 +228,16 @@ std::string write(const std::vector<std::string>& words, const Chips::ChipRow* c
 std::vector<std::string> read(const std::string& content, const std::string& origin,
                               const Chips::ChipRow* chip)
 {
-    const std::string all = trimmed(content);
-    if (all.starts_with("{"))
-        return readJson(content, origin, chip);
+    // Editors on some systems open a UTF-8 file with a byte-order mark: it is no part of the
+    // first line.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    const std::string body =
+        content.starts_with(byteOrderMark) ? content.substr(byteOrderMark.size()) : content;
+    if (trimmed(body).starts_with("{"))
+        return readJson(body, origin, chip);
 
     std::vector<std::string> words;
-    std::istringstream in(content);
+    std::istringstream in(body);
     std::string line;
     bool textFormat = false;
     for (std::size_t number = 1; std::getline(in, line); ++number) {

@@ -89,6 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
                  adfDefaults},
         ReadCase{"HexOfAnotherMemberOfTheFamily", "# chip: adf4110\n0x5FF893\n0x000320\n0x23A921\n",
                  adfDefaults},
+        ReadCase{"HexAfterAByteOrderMark",
+                 "\xEF\xBB\xBF"
+                 "0x5FF893\r\n0x000320\r\n0x23A921\r\n",
+                 adfDefaults},
+        ReadCase{"JsonAfterAByteOrderMark",
+                 "\xEF\xBB\xBF{\"words\": [{\"hex\": \"5FF893\"}, {\"hex\": \"000320\"}, "
+                 "{\"hex\": \"23A921\"}]}",
+                 adfDefaults},
         ReadCase{"JsonOfAnotherMemberOfTheFamily",
                  R"({"chip": "trf3270", "words": [{"hex": "5FF893"}, {"hex": "000320"},
                     {"hex": "23A921"}]})",
@@ -137,9 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "family) can't take its words: choose the adf9999 for it, or import a set "
                     "of the adf4113"},
         RefusedCase{"NotJson", "{\"words\": [",
-                    "set.hex: this is not JSON: [json.exception.parse_error.101] parse error at "
-                    "line 1, column 12: syntax error while parsing value - unexpected end of "
-                    "input; expected '[', '{', or a literal"}),
+                    "set.hex: this is not JSON: line 1, column 12: syntax error while parsing "
+                    "value - unexpected end of input; expected '[', '{', or a literal"}),
     caseName);
 
 } // namespace
