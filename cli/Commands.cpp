@@ -12,7 +12,6 @@
 #include "server/Serve.h"
 #include "settings/RegisterFile.h"
 #include "sim/RegisterDecode.h"
-#include "sim/VirtualBoard.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -789,8 +788,6 @@ public:
                            [&parts](const Settings::Resolved& setting) {
                                auto opened =
                                    std::make_shared<OpenedLink>(openLink({}, setting, parts));
-                               if (VirtualBoard* board = opened->made.virtualBoard)
-                                   board->setChip(setting.row);
                                return std::shared_ptr<BoardLink>(opened, opened->link);
                            }},
                           context.out, context.err);
