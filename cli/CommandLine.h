@@ -5,6 +5,7 @@
 
 #include "board/PortError.h"
 #include "cli/Cli.h"
+#include "cli/Context.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
@@ -35,17 +36,6 @@ class Option;
 } // namespace CLI
 
 namespace Cli {
-
-inline constexpr const char* programName = "demoboard-cli";
-
-struct Context;
-
-// Standard output can't take the text it was given (a full disk, a closed terminal): the
-// message says what was being written.
-class OutputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The options of the settings that a command takes, by key.
 struct SettingOptions {
@@ -105,21 +95,6 @@ int wholeNumber(const std::string& text, const std::string& option, int least);
 double referenceOf(const Settings::Resolved& setting);
 // Writes a whole text file, or raises RegisterFile::RegisterFileError saying why it can't.
 void writeTextFile(const std::string& path, const std::string& text);
-
-// How much a command prints, and how: what its options --json, -v and -q chose.
-struct OutputChoice {
-    bool json = false;
-    int verbose = 0;    // -v: each word with its time; -vv: each change of the wires too
-    bool quiet = false; // -q: only errors and the results the command exists for
-};
-
-// A command's streams and choices; a context on other streams takes the choices whole
-// (Context{context, err, err, parts}).
-struct Context : OutputChoice {
-    std::ostream& out;
-    std::ostream& err;
-    Parts& parts;
-};
 
 // -v/--verbose and -q/--quiet of a command that talks to a board.
 void addVerbosity(CLI::App& command, Context& context);

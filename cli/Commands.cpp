@@ -1,5 +1,7 @@
 #include "cli/Commands.h"
 
+#include "cli/CommandLine.h"
+
 #include "capture/VcdReader.h"
 #include "chips/FieldChoices.h"
 #include "chips/FrequencyPlan.h"
