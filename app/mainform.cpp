@@ -11,9 +11,13 @@
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
 #include "chips/Latches.h"
+#include "convert/LptAddresses.h"
 #include "dialogs/about.h"
 #include "dialogs/errorreport.h"
 #include "dialogs/portselectform.h"
+#include "links/DeviceSearch.h"
+#include "links/LinkChoice.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -127,7 +131,12 @@ struct TfrmMainForm::FamilyRow {
 };
 
 TfrmMainForm::TfrmMainForm(BoardLink& link, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMainForm>()), link_(&link)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::TfrmMainForm>()),
+      link_(&link),
+      linkChoice_(std::make_unique<LinkChoice>()),
+      settingsFileValues_(std::make_unique<Settings::Setup>()),
+      portAddress_(lpt1Address)
 {
     initDemoboardResources();
     ui->setupUi(this);
@@ -270,7 +279,7 @@ void TfrmMainForm::runBoardCommand(QAbstractButton* pressed, Handler command)
     } catch (const PortError& error) {
         // No parallel port answers: one more line says how to try the program without a board.
         const std::string message = error.what();
-        if (linkChoice_.kind == "parport" && message.starts_with(noPortAt(portAddress_)))
+        if (linkChoice_->kind == "parport" && message.starts_with(noPortAt(portAddress_)))
             throw PortError(message + "\nTo try the program without a board, choose Settings "
                                       "▸ Board Link... ▸ virtual demo board, or start "
                                       "it as demoboard --virtual-board.");

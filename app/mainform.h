@@ -3,10 +3,6 @@
 #include "board/ShiftDriver.h"
 #include "chips/ChipTable.h"
 #include "chips/SynthFields.h"
-#include "convert/LptAddresses.h"
-#include "links/DeviceSearch.h"
-#include "links/LinkChoice.h"
-#include "settings/Settings.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -21,6 +17,15 @@
 #include <string_view>
 #include <vector>
 
+// The settings, the link choice and the devices are held through pointers, named here only:
+// their headers (and the link lines and port addresses under them) reach the files of the
+// window that use them, not every object that includes the window.
+struct DeviceSystems;
+struct LinkChoice;
+namespace Settings {
+struct Resolved;
+struct Setup;
+} // namespace Settings
 class CustomRow;
 class CustomRowBlock;
 class BoardLink;
@@ -116,7 +121,7 @@ public:
     void showLink(const QString& description, bool portAddressApplies);
     // Sends through this link from now on, and shows it.
     void setBoardLink(BoardLink& link, const LinkChoice& choice);
-    const LinkChoice& boardLinkChoice() const { return linkChoice_; }
+    const LinkChoice& boardLinkChoice() const;
     // What "Board &Link..." lists and what it calls with the link chosen there; without it the
     // entry is disabled.
     void setLinkChooser(DeviceSystems devices, std::function<void(const LinkChoice&)> choose);
@@ -261,23 +266,23 @@ private:
 
     std::unique_ptr<Ui::TfrmMainForm> ui;
     BoardLink* link_;
-    LinkChoice linkChoice_;
-    std::optional<DeviceSystems> linkDevices_;
+    std::unique_ptr<LinkChoice> linkChoice_;     // never null
+    std::unique_ptr<DeviceSystems> linkDevices_; // null until setLinkChooser
     std::function<void(const LinkChoice&)> linkChooser_;
     // The entries after the menu's own: Board Link, Open Settings, Save Settings As.
     void addSettingsEntries();
     QAction* mnuBoardLink_ = nullptr;
     // The settings file opened or saved last, and what the window held then.
     std::string settingsFile_;
-    Settings::Setup settingsFileValues_;
-    QString linkText_; // "Board link: ...", as showLink wrote it
+    std::unique_ptr<Settings::Setup> settingsFileValues_; // never null
+    QString linkText_;                                    // "Board link: ...", as showLink wrote it
     // After a send, on a link that reads MUXOUT back: " · locked" or " · not locked" after the
     // link's text where the function word puts MUXOUT at lock detect, " · MUXOUT high" or
     // " · MUXOUT low" for any other setting of it. A read that fails raises PortError.
     void showMuxout(const Chips::ChipRow& chip, const std::string& functionWord);
-    std::int32_t portAddress_ = lpt1Address;
+    std::int32_t portAddress_; // LPT1's at the start
     int pauseMs_ = ShiftDriver::defaultPauseMilliseconds;
-    std::optional<Settings::Resolved> pendingSettings_;
+    std::unique_ptr<Settings::Resolved> pendingSettings_; // null when none waits
     std::string pendingSettingsFile_;
     void applyPendingSettings();
     void applySettings(const Settings::Resolved& settings);

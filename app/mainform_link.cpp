@@ -7,6 +7,8 @@
 #include "board/Wires.h"
 #include "chips/FieldChoices.h"
 #include "dialogs/boardlinkform.h"
+#include "links/DeviceSearch.h"
+#include "links/LinkChoice.h"
 #include "links/LinkTable.h"
 #include "sim/RegisterDecode.h"
 
@@ -79,15 +81,20 @@ void TfrmMainForm::showMuxout(const Chips::ChipRow& chip, const std::string& fun
 void TfrmMainForm::setBoardLink(BoardLink& link, const LinkChoice& choice)
 {
     link_ = &link;
-    linkChoice_ = choice;
+    *linkChoice_ = choice;
     showLink(QString::fromStdString(describeLink(choice)), LinkTable::of(choice).hasPortAddress);
     showSettingsFileInTitle();
+}
+
+const LinkChoice& TfrmMainForm::boardLinkChoice() const
+{
+    return *linkChoice_;
 }
 
 void TfrmMainForm::setLinkChooser(DeviceSystems devices,
                                   std::function<void(const LinkChoice&)> choose)
 {
-    linkDevices_ = std::move(devices);
+    linkDevices_ = std::make_unique<DeviceSystems>(std::move(devices));
     linkChooser_ = std::move(choose);
     mnuBoardLink_->setEnabled(true);
 }
@@ -96,10 +103,10 @@ void TfrmMainForm::mnuBoardLinkClick()
 {
     if (!linkChooser_ || !linkDevices_)
         return;
-    TfrmBoardLink dialog(this, linkChoice_, *linkDevices_);
+    TfrmBoardLink dialog(this, *linkChoice_, *linkDevices_);
     // The link in use chosen again stays as it is: the virtual board keeps what it received,
     // the capture goes on.
-    if (dialog.exec() != QDialog::Accepted || !dialog.choice() || *dialog.choice() == linkChoice_)
+    if (dialog.exec() != QDialog::Accepted || !dialog.choice() || *dialog.choice() == *linkChoice_)
         return;
     linkChooser_(*dialog.choice());
 }

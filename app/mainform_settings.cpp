@@ -5,6 +5,8 @@
 
 #include "ui_mainform.h"
 
+#include "links/LinkChoice.h"
+#include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 
 #include <QAction>
@@ -22,7 +24,7 @@ void TfrmMainForm::setClockPause(int milliseconds)
 
 void TfrmMainForm::startWithSettings(const Settings::Resolved& settings, const std::string& file)
 {
-    pendingSettings_ = settings;
+    pendingSettings_ = std::make_unique<Settings::Resolved>(settings);
     pendingSettingsFile_ = file;
     if (activated_)
         applyPendingSettings();
@@ -35,13 +37,13 @@ void TfrmMainForm::applyPendingSettings()
 {
     if (!pendingSettings_)
         return;
-    const Settings::Resolved settings = *std::exchange(pendingSettings_, std::nullopt);
+    const Settings::Resolved settings = *std::exchange(pendingSettings_, nullptr);
     const std::string file = std::exchange(pendingSettingsFile_, {});
     applySettings(settings);
     // The title names the file once the window holds its values.
     if (!file.empty()) {
         settingsFile_ = file;
-        settingsFileValues_ = Settings::settingsOf(currentSettings());
+        *settingsFileValues_ = Settings::settingsOf(currentSettings());
         showSettingsFileInTitle();
     }
 }
@@ -128,7 +130,7 @@ Settings::Resolved TfrmMainForm::currentSettings() const
         settings.fields = readFields();
         settings.fromDividers = false;
     }
-    settings.link = linkChoice_;
+    settings.link = *linkChoice_;
     settings.port = portAddress_;
     settings.pauseMs = pauseMs_;
     return settings;
@@ -144,7 +146,7 @@ void TfrmMainForm::openSettingsFile(const std::string& path)
     if (multiFreqActive && settings.chip && settings.row->listIndex != selectedChip_)
         throw std::invalid_argument("The two-frequency mode is on: leave it with Toggle Two Freq "
                                     "before opening a settings file of another chip");
-    if (setup.find(Settings::Key::link) && settings.link != linkChoice_ && linkChooser_)
+    if (setup.find(Settings::Key::link) && settings.link != *linkChoice_ && linkChooser_)
         linkChooser_(settings.link);
     setClockPause(settings.pauseMs);
     startWithSettings(settings, path);
@@ -155,7 +157,7 @@ void TfrmMainForm::saveSettingsFile(const std::string& path)
     const Settings::Resolved settings = currentSettings();
     Settings::writeSettingsFile(path, settings);
     settingsFile_ = path;
-    settingsFileValues_ = Settings::settingsOf(settings);
+    *settingsFileValues_ = Settings::settingsOf(settings);
     showSettingsFileInTitle();
 }
 
@@ -164,7 +166,7 @@ void TfrmMainForm::showSettingsFileInTitle()
     if (settingsFile_.empty() || !activated_)
         return;
     const bool changed =
-        !sameSettings(Settings::settingsOf(currentSettings()), settingsFileValues_);
+        !sameSettings(Settings::settingsOf(currentSettings()), *settingsFileValues_);
     setWindowTitle(windowTitleCaption() + QStringLiteral(" - ") +
                    QFileInfo(QString::fromStdString(settingsFile_)).fileName() +
                    (changed ? QStringLiteral(" *") : QString()));

@@ -4,6 +4,7 @@
 #include "app/virtualboardwindow.h"
 #include "capture/VcdCapture.h"
 #include "dialogs/errorreport.h"
+#include "links/DeviceSearch.h"
 #include "links/LinkFactory.h"
 #include "links/ParportDirectory.h"
 #include "settings/SettingsFile.h"

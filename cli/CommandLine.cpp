@@ -15,8 +15,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -329,65 +327,6 @@ void writeTextFile(const std::string& path, const std::string& text)
     if (!file)
         throw RegisterFile::RegisterFileError("Can't write the file '" + path +
                                               "': " + std::strerror(errno ? errno : EIO) + ".");
-}
-
-// ---- the link ----------------------------------------------------------------------------
-
-// The link the settings name, built as the window builds it (openBoardLink): the system's
-// parallel ports (ppdev, then direct I/O), a virtual board at the port's address, GPIO lines or
-// an FTDI chip; with the capture around it. Raises PortError when this build can't serve the
-// link; the hardware itself is taken at the first send.
-OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& setting, Parts& parts)
-{
-    LinkSystems systems;
-    systems.parport = parts.systemLink;
-    systems.gpio = parts.gpio;
-    systems.ftdi = parts.ftdi;
-    systems.spidev = parts.spidev;
-    systems.boardSleeper = parts.boardSleeper;
-    if (options.capturePath != "-")
-        return openBoardLink(setting.link, setting.port, options.capturePath, std::move(systems));
-    // The capture on standard output, which the program keeps open.
-    OpenedLink opened = openBoardLink(setting.link, setting.port, "", std::move(systems));
-    opened.capture =
-        std::make_unique<VcdCapture>(*opened.link, *options.standardOutput, "standard output");
-    opened.link = opened.capture.get();
-    return opened;
-}
-
-// ---- running ------------------------------------------------------------------------------
-
-std::string BoardRun::linkLine(const Settings::Resolved& setting)
-{
-    const LinkKind& row = LinkTable::of(setting.link);
-    // A link that clocks the bits itself takes no pause.
-    return "Board link: " + describeLink(setting.link) +
-           (row.hasPortAddress ? " at " + formatAddress(setting.port) : std::string()) +
-           " (--link " + linkChoiceText(setting.link) + ")" +
-           (row.clocksItself ? std::string()
-                             : ", pauses of " + std::to_string(setting.pauseMs) + " ms") +
-           "\n";
-}
-
-double BoardRun::secondsSinceStart() const
-{
-    return std::chrono::duration<double>(target_.timing.now() - start_).count();
-}
-
-std::string BoardRun::timedWordLine(std::size_t step, const std::string& word,
-                                    const std::string& frequency) const
-{
-    char time[32];
-    std::snprintf(time, sizeof time, "+%.4f s  ", secondsSinceStart());
-    std::string line = time;
-    if (stepped_)
-        line += "step " + std::to_string(step + 1) + "  " + frequency + " MHz  ";
-    // The word's line without its bits: the latch and the hex.
-    std::string latchAndHex = Report::wordLine(chip_, word);
-    latchAndHex.resize(latchAndHex.size() - word.size());
-    while (!latchAndHex.empty() && latchAndHex.back() == ' ')
-        latchAndHex.pop_back();
-    return line + latchAndHex + "\n";
 }
 
 // Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words.

@@ -5,6 +5,7 @@
 
 #include "board/PortError.h"
 #include "cli/Cli.h"
+#include "cli/Context.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
@@ -13,7 +14,6 @@
 #include "convert/PortIO.h"
 #include "links/LinkFactory.h"
 #include "settings/Settings.h"
-#include "sim/VirtualBoard.h"
 
 #include <nlohmann/json.hpp>
 
@@ -36,17 +36,6 @@ class Option;
 } // namespace CLI
 
 namespace Cli {
-
-inline constexpr const char* programName = "demoboard-cli";
-
-struct Context;
-
-// Standard output can't take the text it was given (a full disk, a closed terminal): the
-// message says what was being written.
-class OutputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The options of the settings that a command takes, by key.
 struct SettingOptions {
@@ -107,21 +96,6 @@ double referenceOf(const Settings::Resolved& setting);
 // Writes a whole text file, or raises RegisterFile::RegisterFileError saying why it can't.
 void writeTextFile(const std::string& path, const std::string& text);
 
-// How much a command prints, and how: what its options --json, -v and -q chose.
-struct OutputChoice {
-    bool json = false;
-    int verbose = 0;    // -v: each word with its time; -vv: each change of the wires too
-    bool quiet = false; // -q: only errors and the results the command exists for
-};
-
-// A command's streams and choices; a context on other streams takes the choices whole
-// (Context{context, err, err, parts}).
-struct Context : OutputChoice {
-    std::ostream& out;
-    std::ostream& err;
-    Parts& parts;
-};
-
 // -v/--verbose and -q/--quiet of a command that talks to a board.
 void addVerbosity(CLI::App& command, Context& context);
 // Raises the usage error of --verbose and --quiet given together.
@@ -133,76 +107,20 @@ void printWarnings(Context& context, const std::vector<std::string>& notes);
 void addNotes(std::vector<std::string>& notes, const std::vector<std::string>& more);
 
 // The link the settings name, built as the window builds it (openBoardLink), with the capture
-// around it.
+// around it; a virtual board carries the settings' chip. In cli/BoardRun.cpp, with the run.
 OpenedLink openLink(const LinkOptions& options, const Settings::Resolved& setting, Parts& parts);
 
 // Ctrl+C (or SIGTERM, SIGHUP) ended a send between two words: says so, gives the status.
 int interrupted(std::ostream& err, std::size_t sent, std::size_t total);
 
 // A run on the board: the link, the progress, the printing of each word, and the report of
-// what the virtual board received and of a failure.
+// what the virtual board received and of a failure. Out of line in cli/BoardRun.cpp, the one
+// object of the command line that needs the virtual board (and with it the port link): the
+// objects that define options include CLI11, and a change to the link doesn't compile them again.
 class BoardRun {
 public:
     BoardRun(Context& context, const LinkOptions& linkOptions, const Settings::Resolved& setting,
-             std::optional<std::size_t> totalWords, double expectedSeconds)
-        : context_(context),
-          link_(openLink(linkOptions, setting, context.parts)),
-          traced_(context.verbose > 1
-                      ? std::make_unique<WireTrace>(
-                            *link_.link, [this] { return secondsSinceStart(); },
-                            [this](const std::string& line) { say(context_.err, line + "\n"); })
-                      : nullptr),
-          progress_(context.err, context.parts.errIsTerminal && !context.quiet, totalWords,
-                    expectedSeconds),
-          target_{traced_ ? *traced_ : *link_.link,
-                  setting.port,
-                  setting.pauseMs,
-                  context.parts.timing ? *context.parts.timing : Runner::realTiming(),
-                  &progress_,
-                  {},
-                  context.parts.interrupted ? context.parts.interrupted : Interrupt::requested,
-                  {}},
-          reference_(referenceOf(setting)),
-          chip_(setting.row)
-    {
-        // The board carries the chip the settings name; custom words name none.
-        if (VirtualBoard* board = link_.made.virtualBoard)
-            board->setChip(chip_);
-        start_ = target_.timing.now();
-        if (context.verbose > 0)
-            say(context.err, linkLine(setting));
-        target_.sent = [this](std::size_t step, const std::string& word,
-                              const std::string& frequency) {
-            ++sentWords_;
-            if (context_.verbose > 0)
-                say(context_.err, timedWordLine(step, word, frequency));
-            if (context_.json && stepped_) {
-                // A sweep or a hop may run for days: one line per word as it is sent, so
-                // that nothing piles up and a reader sees each word at once.
-                const nlohmann::json entry = {{"step", step + 1},
-                                              {"output_mhz", Report::frequencyJson(frequency)},
-                                              {"latch", Report::wordJson(chip_, word)["latch"]},
-                                              {"hex", PortIO::binToHex(word)},
-                                              {"binary", word}};
-                say(context_.out, entry.dump() + "\n");
-                return;
-            }
-            if (context_.json) {
-                nlohmann::json entry = Report::wordJson(chip_, word);
-                entry["step"] = step + 1;
-                if (!frequency.empty())
-                    entry["output_mhz"] = Report::frequencyJson(frequency);
-                sent_.push_back(entry);
-                return;
-            }
-            if (context_.quiet)
-                return;
-            say(context_.out,
-                (stepped_ ? "step " + std::to_string(step + 1) + "  " + frequency + " MHz  "
-                          : std::string()) +
-                    Report::wordLine(chip_, word) + "\n");
-        };
-    }
+             std::optional<std::size_t> totalWords, double expectedSeconds);
 
     Runner::Target& target() { return target_; }
     Progress& progress() { return progress_; }
@@ -231,68 +149,7 @@ public:
     void setStepped() { stepped_ = true; }
 
     // Runs the run's body; prints the report; returns the exit status.
-    int operator()(const std::function<int()>& body, bool listReceived)
-    {
-        int status = exitDone;
-        std::string failure;
-        try {
-            status = body();
-        } catch (const Runner::RunError& error) {
-            failure = error.what();
-            status = exitPortOrFile;
-        } catch (const PortError& error) {
-            failure = error.what();
-            status = exitPortOrFile;
-        } catch (const Settings::SettingError& error) {
-            // A later step's plan failed: the steps before it were sent, and are reported.
-            failure = error.what();
-            status = error.kind == Settings::SettingError::Kind::Usage ? exitUsage : exitValue;
-        }
-        if (!warnings_.empty())
-            results_["warnings"] = warnings_;
-        progress_.finish();
-        if (link_.capture && link_.capture->failure() && status == exitDone) {
-            failure = *link_.capture->failure() + " The board was programmed; the capture stopped.";
-            status = exitPortOrFile;
-        }
-        if (context_.json && stepped_) {
-            // The last line: how the run ended, and what the virtual board's chip holds.
-            nlohmann::json result = {{"words_sent", sentWords_},
-                                     {"status", status == exitDone ? "done"
-                                                : failure.empty()  ? "interrupted"
-                                                                   : "failed"}};
-            if (const VirtualBoard* board = link_.made.virtualBoard)
-                result["board"] = Report::receivedJson(chip_, board->words(), reference_, false,
-                                                       &board->registers(), board->wordsReceived());
-            if (!failure.empty())
-                result["error"] = failure;
-            result.update(results_);
-            context_.out << result.dump() << std::endl;
-        } else if (context_.json) {
-            nlohmann::json result = {{"sent", sent_}};
-            if (const VirtualBoard* board = link_.made.virtualBoard)
-                result["board"] = Report::receivedJson(chip_, board->words(), reference_, true,
-                                                       &board->registers(), board->wordsReceived());
-            if (!failure.empty())
-                result["error"] = failure;
-            result.update(results_);
-            context_.out << result.dump(2) << std::endl;
-        } else if (const VirtualBoard* board = link_.made.virtualBoard; board && !context_.quiet) {
-            // The board keeps its last words alone: the count and the registers are its own.
-            const auto& words = board->words();
-            const std::size_t received = board->wordsReceived();
-            std::string intro = "The virtual board received " + std::to_string(received) +
-                                (received == 1 ? " word" : " words");
-            if (listReceived && words.size() < received)
-                intro += ", the last " + std::to_string(words.size()) + " of them listed";
-            context_.out << "\n"
-                         << Report::receivedText(intro, chip_, words, reference_, listReceived,
-                                                 &board->registers());
-        }
-        if (!failure.empty())
-            context_.err << programName << ": " << failure << std::endl;
-        return status;
-    }
+    int operator()(const std::function<int()>& body, bool listReceived);
 
 private:
     // "+0.2020 s  step 2  750.050 MHz  N counter latch         23A925": the time since the run

@@ -1,5 +1,7 @@
 #include "cli/Commands.h"
 
+#include "cli/CommandLine.h"
+
 #include "capture/VcdReader.h"
 #include "chips/FieldChoices.h"
 #include "chips/FrequencyPlan.h"
@@ -12,7 +14,6 @@
 #include "server/Serve.h"
 #include "settings/RegisterFile.h"
 #include "sim/RegisterDecode.h"
-#include "sim/VirtualBoard.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -781,8 +782,6 @@ public:
                            [&parts](const Settings::Resolved& setting) {
                                auto opened =
                                    std::make_shared<OpenedLink>(openLink({}, setting, parts));
-                               if (VirtualBoard* board = opened->made.virtualBoard)
-                                   board->setChip(setting.row);
                                return std::shared_ptr<BoardLink>(opened, opened->link);
                            }},
                           context.out, context.err);

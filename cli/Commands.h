@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/CommandLine.h"
+#include "cli/Context.h"
 
 #include <memory>
 #include <span>

@@ -3,6 +3,7 @@
 #include "chips/ChipTable.h"
 #include "convert/PortAddress.h"
 #include "links/DeviceSearch.h"
+#include "settings/SettingError.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>

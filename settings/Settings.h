@@ -4,6 +4,7 @@
 #include "chips/SynthFields.h"
 #include "convert/LptAddresses.h"
 #include "links/LinkChoice.h"
+#include "settings/SettingError.h"
 
 #include <cstdint>
 #include <map>
@@ -24,21 +25,6 @@ struct ChipRow;
 // key ("output", "pause-ms"). The texts go through the window's own conversions and plan, so
 // the same settings give the same words in both front ends.
 namespace Settings {
-
-// A setting that can't be used. The message names where it came from (the option, or the
-// settings file, line and key) and says what is wrong.
-class SettingError : public std::runtime_error {
-public:
-    enum class Kind {
-        Usage, // something needed is missing: the command line can't be used as it is
-        Value, // a value that doesn't convert, or a setting out of range
-    };
-    SettingError(Kind errorKind, const std::string& message)
-        : std::runtime_error(message), kind(errorKind)
-    {
-    }
-    Kind kind;
-};
 
 namespace Key {
 inline constexpr std::string_view chip = "chip";

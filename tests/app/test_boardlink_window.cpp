@@ -5,6 +5,7 @@
 
 #include "app/mainform.h"
 #include "app/program.h"
+#include "app/programparts.h"
 #include "app/virtualboardwindow.h"
 #include "app/windowfixture.h"
 #include "convert/PortIO.h"

@@ -5,6 +5,7 @@
 
 #include "app/mainform.h"
 #include "app/program.h"
+#include "app/programparts.h"
 #include "app/windowfixture.h"
 #include "chips/ChipFamily.h"
 #include "chips/Latches.h"

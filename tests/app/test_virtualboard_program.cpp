@@ -3,6 +3,7 @@
 
 #include "app/mainform.h"
 #include "app/program.h"
+#include "app/programparts.h"
 #include "app/signalclose.h"
 #include "app/virtualboardwindow.h"
 #include "app/windowfixture.h"

@@ -2,12 +2,13 @@
 
 // The main window on a recording port, and what the window tests do with it: find controls
 // by object name, choose a chip through the list's popup, type into fields, and close and
-// note every message box that opens.
+// note every message box that opens. What a test sees of the port is plain data (the recorded
+// events); the recording link and the port at its address are in windowfixture.cpp, compiled
+// once into demoboard_windowtestsupport, so that a change to the link interface compiles none
+// of the window tests again. The program's parts for a test are in programparts.h.
 
 #include "app/mainform.h"
-#include "app/program.h"
-#include "links/PortAddressLink.h"
-#include "support/RecordingLink.h"
+#include "support/PortEvent.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,23 +22,40 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
-// A recording link that can look at the window when the next byte is written.
-class ProbeLink : public RecordingLink {
+class BoardLink;
+
+// The recording port the window sends through, as a parallel port at its address.
+class WindowPort {
 public:
+    WindowPort();
+    ~WindowPort();
+    WindowPort(const WindowPort&) = delete;
+    WindowPort& operator=(const WindowPort&) = delete;
+
     // Runs once, at the next write, before the write is recorded.
     std::function<void()> atNextWrite;
 
-    void writeByte(std::int32_t address, std::uint8_t value) override
-    {
-        if (auto probe = std::exchange(atNextWrite, nullptr))
-            probe();
-        RecordingLink::writeByte(address, value);
-    }
+    // Makes the write with this 0-based index (counted over the link's life) raise
+    // PortError(message) instead of being recorded.
+    void failOnWrite(std::size_t writeIndex, std::string message);
+    // Writes asked of the link over its life, a failing one included.
+    std::size_t writesSeen() const;
+    // Every read, write and pause, in order.
+    const std::vector<PortEvent>& events() const;
+    void clear();
+    // The port at its address, the window's link to the board.
+    BoardLink& board();
+
+private:
+    struct Links;
+    std::unique_ptr<Links> links_;
 };
 
 // Closes every message box that opens while it lives, by its OK button, and notes it.
@@ -84,9 +102,8 @@ private:
 };
 
 struct WindowFixture {
-    ProbeLink link;
-    PortAddressLink board{link};
-    TfrmMainForm form{board};
+    WindowPort link;
+    TfrmMainForm form{link.board()};
     MessageBoxes boxes;
 
     // Shows the window and waits for its first activation.
@@ -198,24 +215,6 @@ struct WindowFixture {
         QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton);
     }
 };
-
-// The program's parts for a test: the parallel port a RecordingLink, whose address `made`
-// takes each time the program builds one (and `count` counts, when given), and no sleep
-// between the words.
-inline DemoBoardProgram::Parts recordingParts(RecordingLink*& made, int* count = nullptr)
-{
-    DemoBoardProgram::Parts parts;
-    made = nullptr;
-    parts.systemLink = [&made, count] {
-        auto link = std::make_unique<RecordingLink>();
-        made = link.get();
-        if (count)
-            ++*count;
-        return link;
-    };
-    parts.boardSleeper = [](int) {};
-    return parts;
-}
 
 // Chooses the ADF4110 family and sends its latches with the mouse.
 inline bool sendADF4110Defaults(TfrmMainForm& window)

@@ -2,6 +2,48 @@
 
 #include "cli/clifixture.h"
 
+#include "chips/Latches.h"
+#include "convert/LptAddresses.h"
+#include "convert/PortIO.h"
+#include "support/RecordingLink.h"
+#include "support/fakelinks.h"
+
+#include <sstream>
+#include <utility>
+
+// The recording link that CliPort stands for: the pauses move the fake time on.
+class TimedLink : public RecordingLink {
+public:
+    TimedLink(FakeTime& time, CliPort& played) : time_(time), played_(played) {}
+
+    std::uint8_t readByte(std::int32_t address) override;
+    void pause(int milliseconds) override;
+
+private:
+    FakeTime& time_;
+    CliPort& played_;
+    std::size_t pauses_ = 0;
+};
+
+namespace {
+
+// Hands the program a link that the test keeps.
+class ForwardingLink : public PortLink {
+public:
+    explicit ForwardingLink(PortLink& inner) : inner_(inner) {}
+    std::uint8_t readByte(std::int32_t address) override { return inner_.readByte(address); }
+    void writeByte(std::int32_t address, std::uint8_t value) override
+    {
+        inner_.writeByte(address, value);
+    }
+    void pause(int milliseconds) override { inner_.pause(milliseconds); }
+
+private:
+    PortLink& inner_;
+};
+
+} // namespace
+
 Runner::Timing FakeTime::timing()
 {
     return {[this] { return now; },
@@ -15,8 +57,8 @@ Runner::Timing FakeTime::timing()
 
 std::uint8_t TimedLink::readByte(std::int32_t address)
 {
-    if (status && address == lpt1Address + 1)
-        return status();
+    if (played_.status && address == lpt1Address + 1)
+        return played_.status();
     return RecordingLink::readByte(address);
 }
 
@@ -24,8 +66,34 @@ void TimedLink::pause(int milliseconds)
 {
     RecordingLink::pause(milliseconds);
     time_.now += std::chrono::milliseconds(milliseconds);
-    if (atPause)
-        atPause(++pauses_);
+    if (played_.atPause)
+        played_.atPause(++pauses_);
+}
+
+CliPort::CliPort(FakeTime& time) : link_(std::make_unique<TimedLink>(time, *this))
+{
+}
+
+CliPort::~CliPort() = default;
+
+void CliPort::failOnWrite(std::size_t writeIndex, std::string message)
+{
+    link_->failOnWrite(writeIndex, std::move(message));
+}
+
+std::size_t CliPort::writesSeen() const
+{
+    return link_->writesSeen();
+}
+
+const std::vector<PortEvent>& CliPort::events() const
+{
+    return link_->events();
+}
+
+PortLink& CliPort::link()
+{
+    return *link_;
 }
 
 std::function<bool()> MuxoutPlay::on(FakeTime& time)
@@ -47,6 +115,15 @@ std::function<bool()> MuxoutPlay::on(FakeTime& time)
     };
 }
 
+CliFixture::CliFixture()
+    : gpio(std::make_shared<FakeGpioSystem>()),
+      ftdi(std::make_shared<FakeFtdiSystem>()),
+      spidev(std::make_shared<FakeSpidevSystem>())
+{
+}
+
+CliFixture::~CliFixture() = default;
+
 CliRun CliFixture::run(const std::vector<std::string>& arguments)
 {
     std::ostringstream out, err;
@@ -63,7 +140,7 @@ int CliFixture::runOn(const std::vector<std::string>& arguments, std::ostream& o
     Cli::Parts parts;
     parts.systemLink = [this] {
         systemLinkMade = true;
-        return std::make_unique<ForwardingLink>(port);
+        return std::make_unique<ForwardingLink>(port.link());
     };
     parts.gpio = gpio;
     parts.ftdi = ftdi;

@@ -2,26 +2,34 @@
 
 // Runs demoboard-cli in-process: the arguments, what it printed and its exit status, with a
 // recording link in place of the parallel port, fakes of the GPIO chips, the FTDI library and
-// the spidev devices,
-// and a clock that only counts the holds. What it does is in clifixture.cpp, compiled once into
-// demoboard_clitestsupport.
+// the spidev devices, and a clock that only counts the holds. What a test sees of them is plain
+// data (the recorded events, the fake time); the link classes, the fakes and the conversions are
+// in clifixture.cpp, compiled once into demoboard_clitestsupport, so that a change to the link
+// interface or to the fakes compiles none of the tests again but those that use them. A test that
+// plays a fake's chips or devices includes support/fakelinks.h for their types.
 
-#include "chips/Latches.h"
 #include "cli/Cli.h"
-#include "convert/PortIO.h"
-#include "support/RecordingLink.h"
-#include "support/fakelinks.h"
+#include "support/PortEvent.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <iosfwd>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
+
+class FakeFtdiSystem;
+class FakeGpioSystem;
+class FakeSpidevSystem;
+class PortLink;
+struct Latches;
 
 // No default settings file and no DEMOBOARD_LINK of the machine the tests run on reach them:
 // both are set aside as the test program starts (a test that wants them sets its own).
@@ -40,36 +48,34 @@ struct FakeTime {
     Runner::Timing timing();
 };
 
-// The recording link as the program's parallel port: the pauses move the fake time on, and
-// `atPause` runs at each pause with its number (counted from 1).
-class TimedLink : public RecordingLink {
+class TimedLink;
+
+// The recording link as the program's parallel port, as a test plays it and reads it: the
+// pauses move the fake time on, and `atPause` runs at each pause with its number (counted
+// from 1).
+class CliPort {
 public:
-    explicit TimedLink(FakeTime& time) : time_(time) {}
+    explicit CliPort(FakeTime& time);
+    ~CliPort();
+    CliPort(const CliPort&) = delete;
+    CliPort& operator=(const CliPort&) = delete;
+
     std::function<void(std::size_t pause)> atPause;
     // The status register (base + 1) as the test plays it; unset: as any other read.
     std::function<std::uint8_t()> status;
 
-    std::uint8_t readByte(std::int32_t address) override;
-    void pause(int milliseconds) override;
+    // Makes the write with this 0-based index (counted over the link's life) raise
+    // PortError(message) instead of being recorded.
+    void failOnWrite(std::size_t writeIndex, std::string message);
+    // Writes asked of the link over its life, a failing one included.
+    std::size_t writesSeen() const;
+    // Every read, write and pause, in order.
+    const std::vector<PortEvent>& events() const;
+    // The link itself, which the program is handed.
+    PortLink& link();
 
 private:
-    FakeTime& time_;
-    std::size_t pauses_ = 0;
-};
-
-// Hands the program a link that the test keeps.
-class ForwardingLink : public PortLink {
-public:
-    explicit ForwardingLink(PortLink& inner) : inner_(inner) {}
-    std::uint8_t readByte(std::int32_t address) override { return inner_.readByte(address); }
-    void writeByte(std::int32_t address, std::uint8_t value) override
-    {
-        inner_.writeByte(address, value);
-    }
-    void pause(int milliseconds) override { inner_.pause(milliseconds); }
-
-private:
-    PortLink& inner_;
+    std::unique_ptr<TimedLink> link_;
 };
 
 // The chip's MUXOUT pin as a test plays it on a link's input, on the fake time: each read takes
@@ -100,12 +106,17 @@ struct CliRun {
 
 class CliFixture {
 public:
+    CliFixture();
+    ~CliFixture();
+    CliFixture(const CliFixture&) = delete;
+    CliFixture& operator=(const CliFixture&) = delete;
+
     FakeTime time;
-    TimedLink port{time};
-    // No chips and no devices until a test adds them.
-    std::shared_ptr<FakeGpioSystem> gpio = std::make_shared<FakeGpioSystem>();
-    std::shared_ptr<FakeFtdiSystem> ftdi = std::make_shared<FakeFtdiSystem>();
-    std::shared_ptr<FakeSpidevSystem> spidev = std::make_shared<FakeSpidevSystem>();
+    CliPort port{time};
+    // No chips and no devices until a test adds them (support/fakelinks.h has their types).
+    std::shared_ptr<FakeGpioSystem> gpio;
+    std::shared_ptr<FakeFtdiSystem> ftdi;
+    std::shared_ptr<FakeSpidevSystem> spidev;
     // The kernel's files for `list devices`: none unless a test lays them out.
     std::filesystem::path systemRoot = "/nonexistent-demoboard-system-root";
     bool systemLinkMade = false;

@@ -7,6 +7,8 @@
 #include "chips/ADF4110_1_2_3.h"
 #include "chips/ChipFamily.h"
 #include "chips/LMX2326.h"
+#include "chips/Latches.h"
+#include "convert/PortIO.h"
 #include "support/DecodeWords.h"
 
 #include <nlohmann/json.hpp>
@@ -397,8 +399,8 @@ TEST(SettingsFile, WrittenBySaveAndReadBackGivesTheSameWords)
     const CliRun sent = cli.run({"send", "--settings", file});
     ASSERT_EQ(sent.status, 0) << sent.err;
     EXPECT_EQ(decodeWords(cli.port.events(), 0x3BC).size(), 3u);
-    for (const RecordingLink::Event& e : cli.port.events()) {
-        if (e.kind == RecordingLink::Event::Kind::Pause) {
+    for (const PortEvent& e : cli.port.events()) {
+        if (e.kind == PortEvent::Kind::Pause) {
             ASSERT_EQ(e.milliseconds, 4);
         }
     }

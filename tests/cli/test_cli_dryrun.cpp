@@ -4,6 +4,7 @@
 #include "cli/clifixture.h"
 
 #include "support/CaseName.h"
+#include "support/fakelinks.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,6 +6,7 @@
 #include "cli/clifixture.h"
 
 #include "links/LinkTable.h"
+#include "support/fakelinks.h"
 
 #include "support/CaseName.h"
 

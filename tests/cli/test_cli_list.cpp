@@ -7,6 +7,7 @@
 #include "chips/ChipTable.h"
 #include "links/LinkChoice.h"
 #include "support/FakeSystemTree.h"
+#include "support/fakelinks.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,6 +6,7 @@
 #include "links/LinkTable.h"
 #include "support/CaseName.h"
 #include "support/DecodeWords.h"
+#include "support/fakelinks.h"
 
 #include <gtest/gtest.h>
 

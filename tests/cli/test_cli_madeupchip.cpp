@@ -7,6 +7,8 @@
 #include "chips/ChipTable.h"
 #include "chips/FrequencyPlan.h"
 #include "chips/LatchWord.h"
+#include "chips/Latches.h"
+#include "convert/PortIO.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,6 +5,7 @@
 #include "cli/clifixture.h"
 
 #include "cli/Progress.h"
+#include "support/fakelinks.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "capture/VcdReader.h"
 #include "chips/ADF4110_1_2_3.h"
+#include "chips/Latches.h"
 #include "support/DecodeWords.h"
 
 #include "support/CaseName.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-using Event = RecordingLink::Event;
+using Event = PortEvent;
 
 // The N word of the ADF4110 family's start values at another output frequency.
 std::string adfNWord(const std::string& output)

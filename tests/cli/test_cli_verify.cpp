@@ -7,6 +7,7 @@
 #include "chips/FieldChoices.h"
 #include "sim/RegisterDecode.h"
 #include "support/CaseName.h"
+#include "support/fakelinks.h"
 
 #include <gtest/gtest.h>
 

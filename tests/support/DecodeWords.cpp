@@ -5,13 +5,12 @@
 #include <optional>
 #include <utility>
 
-std::vector<std::string> decodeWords(const std::vector<RecordingLink::Event>& events,
-                                     std::int32_t baseAddress)
+std::vector<std::string> decodeWords(const std::vector<PortEvent>& events, std::int32_t baseAddress)
 {
     WireDecoder decoder(baseAddress);
     std::vector<std::string> words;
-    for (const RecordingLink::Event& event : events) {
-        if (event.kind != RecordingLink::Event::Kind::Write)
+    for (const PortEvent& event : events) {
+        if (event.kind != PortEvent::Kind::Write)
             continue;
         if (std::optional<std::string> word = decoder.write(event.address, event.value))
             words.push_back(std::move(*word));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/RecordingLink.h"
+#include "support/PortEvent.h"
 
 #include <cstdint>
 #include <string>
@@ -8,5 +8,5 @@
 
 // The words that the writes of a recording clocked into a board at that base address, read
 // by the wire decoder as the board's chip takes them.
-std::vector<std::string> decodeWords(const std::vector<RecordingLink::Event>& events,
+std::vector<std::string> decodeWords(const std::vector<PortEvent>& events,
                                      std::int32_t baseAddress);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/PortLink.h"
+#include "support/PortEvent.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,14 +13,8 @@
 // hardware or sleeping, answers reads with a settable byte, and can be told to fail.
 class RecordingLink : public PortLink {
 public:
-    struct Event {
-        enum class Kind { Read, Write, Pause };
-        Kind kind;
-        std::int32_t address = 0; // Read and Write
-        std::uint8_t value = 0;   // the byte read or written
-        int milliseconds = 0;     // Pause
-        bool operator==(const Event&) const = default;
-    };
+    // What the link recorded, plain data of its own (support/PortEvent.h).
+    using Event = PortEvent;
 
     std::uint8_t readByte(std::int32_t address) override;
     void writeByte(std::int32_t address, std::uint8_t value) override;
