@@ -82,8 +82,9 @@ public:
     // the frequencies), the link, the port and the pause.
     Settings::Resolved currentSettings() const;
     // Settings ▸ Open Settings...: the file's settings applied as if typed (and its link, when
-    // it names one, chosen as in Board Link...). Raises Settings::SettingsFileError or
-    // Settings::SettingError, and then nothing has changed.
+    // it names one, chosen as in Board Link...); the link, the port and the pause it doesn't
+    // give stay as they are. Raises Settings::SettingsFileError or Settings::SettingError, and
+    // then nothing has changed.
     void openSettingsFile(const std::string& path);
     // Settings ▸ Save Settings As...: the window's values written to the file
     // (Settings::writeSettingsFile).

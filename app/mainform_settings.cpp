@@ -133,11 +133,21 @@ Settings::Resolved TfrmMainForm::currentSettings() const
     return settings;
 }
 
+// What the file doesn't give keeps the window's value, as a file under the command line's
+// options does: the link, the port and the pause stay as they are, and so do the chip and its
+// fields when the file names no chip (a file that names one sets the fields it doesn't give to
+// the chip's start values, as choosing the chip does).
 void TfrmMainForm::openSettingsFile(const std::string& path)
 {
     const Settings::Setup setup = Settings::readSettingsFile(path);
-    const Settings::Resolved settings = Settings::resolve(setup);
-    if (setup.find(Settings::Key::link) && settings.link != linkChoice_ && linkChooser_)
+    Settings::Resolved settings = Settings::resolve(setup);
+    if (!setup.find(Settings::Key::link))
+        settings.link = linkChoice_;
+    if (!setup.find(Settings::Key::port))
+        settings.port = portAddress_;
+    if (!setup.find(Settings::Key::pauseMs))
+        settings.pauseMs = pauseMs_;
+    if (settings.link != linkChoice_ && linkChooser_)
         linkChooser_(settings.link);
     setClockPause(settings.pauseMs);
     startWithSettings(settings, path);

@@ -170,6 +170,39 @@ private slots:
         QCOMPARE(received, cliWords(virtualLink.toStdString()));
     }
 
+    // A key the file leaves out keeps the window's value, as a file under the command line's
+    // options does: the pause given at start, the port and the link chosen since.
+    void aKeyTheFileLeavesOutKeepsTheWindowsValue_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("virtualBoard");
+        QTest::newRow("a chip alone") << "chip = \"adf4113\"\n" << 3 << lpt2Address << true;
+        QTest::newRow("the pause alone") << "pause-ms = 0\n" << 0 << lpt2Address << true;
+        QTest::newRow("the port and the link") << "port = \"LPT1\"\nlink = \"parport\"\n"
+                                               << 3 << lpt1Address << false;
+    }
+
+    void aKeyTheFileLeavesOutKeepsTheWindowsValue()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, pause);
+        QFETCH(int, port);
+        QFETCH(bool, virtualBoard);
+        const auto program = start({"--virtual-board", "--pause-ms", "3"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        window.setPrinterPorts(lpt2Address);
+        const QString opened = path("partial.toml");
+        write(opened, file.toStdString());
+        window.openSettingsFile(opened.toStdString());
+        QCOMPARE(window.clockPause(), pause);
+        QCOMPARE(window.portAddress(), port);
+        QCOMPARE(program->virtualBoard() != nullptr, virtualBoard);
+        QCOMPARE(window.windowTitle(), caption + " - partial.toml");
+    }
+
     // A file that can't be used changes nothing: the box says why, the title stays.
     void aFileThatCantBeUsedChangesNothing()
     {
