@@ -5,11 +5,13 @@
 
 #include "ui_mainform.h"
 
+#include "dialogs/errorreport.h"
 #include "settings/SettingsFile.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <utility>
@@ -187,6 +189,16 @@ void TfrmMainForm::mnuSaveSettingsClick()
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save Settings As"), QString::fromStdString(settingsFile_),
         QStringLiteral("Settings files (*.toml);;All files (*)"));
-    if (!path.isEmpty())
-        saveSettingsFile(path.toStdString());
+    if (path.isEmpty())
+        return;
+    saveSettingsFile(path.toStdString());
+    // A settings file holds a synthesizer's set-up: the Custom page's words are no part of it.
+    // Said at once, so that nobody counts on the file to bring them back.
+    if (chipRow_ && !chipRow_->synthesizer() && !customRegisterWords().empty())
+        QMessageBox::information(
+            this, ErrorReport::applicationTitle(),
+            QStringLiteral("'%1' keeps the link, the port and the pause. The Custom page's "
+                           "register words are not kept in a settings file: opening it leaves "
+                           "the Custom page as it is.")
+                .arg(path));
 }

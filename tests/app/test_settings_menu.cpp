@@ -14,13 +14,17 @@
 #include "sim/VirtualBoard.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"
+#include "support/modal.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,6 +205,69 @@ private slots:
         QCOMPARE(window.portAddress(), port);
         QCOMPARE(program->virtualBoard() != nullptr, virtualBoard);
         QCOMPARE(window.windowTitle(), caption + " - partial.toml");
+    }
+
+    // Save Settings As... on each page: the file holds the synthesizer's set-up, or only the
+    // link, the port and the pause; on the Custom page a box says that its words aren't kept.
+    void whatTheSaveKeepsOfEachPage_data()
+    {
+        QTest::addColumn<int>("chip"); // the list's index; -1 for none chosen
+        QTest::addColumn<QString>("chipKey");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("no chip chosen") << -1 << "" << false;
+        QTest::newRow("the ADF4110 family") << 0 << "adf4110" << false;
+        QTest::newRow("the LMX2326") << Chips::find("lmx2326")->listIndex << "lmx2326" << false;
+        QTest::newRow("the Custom page with a word")
+            << Chips::find("custom")->listIndex << "" << true;
+    }
+
+    void whatTheSaveKeepsOfEachPage()
+    {
+        QFETCH(int, chip);
+        QFETCH(QString, chipKey);
+        QFETCH(bool, box);
+        const auto program = start({"--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        if (chip >= 0)
+            window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(chip);
+        if (chip == Chips::find("custom")->listIndex) {
+            QTest::mouseClick(window.findChild<QWidget*>("SpeedButton2"), Qt::LeftButton);
+            auto* binary = window.findChild<QWidget*>("sbxCustomRegistersContents")
+                               ->findChildren<QLineEdit*>()
+                               .first();
+            binary->setText(QStringLiteral("1011"));
+        }
+
+        const QString saved = path("page.toml");
+        QFile::remove(saved); // the dialog would ask whether to replace it
+        answerNextModalOf<QFileDialog>([&saved](QFileDialog* dialog) {
+            dialog->selectFile(saved);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QString said;
+        answerNextModalOf<QMessageBox>(
+            [&said](QMessageBox* shown) {
+                said = shown->text();
+                shown->accept();
+            },
+            box ? 5000 : 300);
+        window.findChild<QAction*>("mnuSaveSettings")->trigger();
+        if (!box)
+            QTest::qWait(400); // the box would have been shown by now
+
+        const Settings::Setup file = Settings::readSettingsFile(saved.toStdString());
+        const Settings::Value* chipValue = file.find(Settings::Key::chip);
+        QCOMPARE(chipValue ? QString::fromStdString(chipValue->text) : QString(), chipKey);
+        for (const std::string_view key :
+             {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs})
+            QVERIFY2(file.find(key), key.data());
+        QCOMPARE(window.windowTitle(), caption + " - page.toml");
+        QCOMPARE(said, box ? "'" + saved +
+                                 "' keeps the link, the port and the pause. The Custom page's "
+                                 "register words are not kept in a settings file: opening it "
+                                 "leaves the Custom page as it is."
+                           : QString());
     }
 
     // A file that can't be used changes nothing: the box says why, the title stays.
