@@ -352,6 +352,44 @@ TEST_F(SettingsFileTest, SavingThroughALinkReplacesItsTarget)
               std::vector<std::string>{"lab.toml"});
 }
 
+// A settings file is a few hundred bytes: a file named by mistake (a capture, /dev/zero) is
+// refused by its size, read no further than the limit, and a file up to it is read.
+TEST_F(SettingsFileTest, AFileLargerThanAnySettingsFileIsRefused)
+{
+    const std::string tooLarge = "Can't read the settings file 'PATH': it holds more than 64 KiB, "
+                                 "which no settings file does; is it the file you meant?";
+    struct {
+        const char* name;
+        std::size_t size; // of a file of comment lines; 0 for /dev/zero
+        bool read;
+    } const cases[] = {
+        {"comments up to the limit", maxSettingsFileBytes, true},
+        {"one byte more", maxSettingsFileBytes + 1, false},
+        {"an endless device", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = "/dev/zero";
+        if (c.size > 0) {
+            std::string text = "chip = \"lmx2326\"\n";
+            while (text.size() < c.size)
+                text +=
+                    std::string(std::min<std::size_t>(79, c.size - text.size() - 1), '#') + "\n";
+            write(text);
+            file = path;
+        }
+        try {
+            EXPECT_EQ(readSettingsFile(file).find(Key::chip)->text, "lmx2326");
+            EXPECT_TRUE(c.read);
+        } catch (const SettingsFileError& error) {
+            std::string message = tooLarge;
+            message.replace(message.find("PATH"), 4, file);
+            EXPECT_FALSE(c.read);
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+}
+
 // TOML holds UTF-8 only: a text that isn't (a Latin-1 byte in a GPIO chip's name) is refused,
 // naming the option, before anything is written; UTF-8 text is saved and reads back.
 TEST_F(SettingsFileTest, TextThatIsNotUtf8IsRefusedNamingTheOption)
