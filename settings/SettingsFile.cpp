@@ -241,6 +241,13 @@ void replaceFile(const std::string& target, const std::string& text, const std::
     std::error_code error;
     if (fs::is_directory(target, error))
         throw SettingsFileError(failed + ": it is a folder.");
+    // The rename needs only the folder's permission: a file the user may not write (read-only,
+    // or another user's in a shared folder) is refused as writing into it would be, not
+    // replaced behind its permissions.
+    errno = 0;
+    if (::access(target.c_str(), F_OK) == 0 &&
+        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw SettingsFileError(failed + ": " + reason() + ".");
     std::string temporary =
         (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
     errno = 0;

@@ -35,7 +35,8 @@ Resolved load(const std::string& settingsPath, const Setup& given);
 // the text goes into a temporary file made for it alone in the same folder, flushed to the
 // disk and renamed over the file, and the folder is flushed, so an old file is never left half
 // overwritten and no file already there (nor one a link points at) is ever written. A
-// symbolic link at the path is followed: its target is replaced and the link stays. Raises
+// symbolic link at the path is followed: its target is replaced and the link stays. A file the
+// user may not write is refused, as writing into it would be, and not replaced. Raises
 // SettingsFileError naming the file that failed (the temporary one, when it was), and
 // SettingError (Kind::Value), naming the option, for a text that isn't UTF-8, which a
 // settings file can't hold.

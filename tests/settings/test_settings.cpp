@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -350,6 +353,46 @@ TEST_F(SettingsFileTest, SavingThroughALinkReplacesItsTarget)
     EXPECT_EQ(std::vector<std::string>(
                   {std::filesystem::directory_iterator(folder / "real")->path().filename()}),
               std::vector<std::string>{"lab.toml"});
+}
+
+// A file the user may not write is refused as writing into it would be, and stays as it was:
+// the rename that saving makes needs only the folder's permission. Run as root, which may
+// write any file, the save runs as another user, over a file of root's in a shared folder.
+TEST_F(SettingsFileTest, AFileTheUserMayNotWriteIsNotReplaced)
+{
+    write("chip = \"adf4110\"\n");
+    Settings::Setup setup;
+    setup.set(Key::chip, given("lmx2326"));
+    const Resolved resolved = resolve(setup);
+    const auto save = [&]() -> std::string {
+        try {
+            writeSettingsFile(path, resolved);
+        } catch (const SettingsFileError& error) {
+            return error.what();
+        }
+        return "written";
+    };
+    const std::string expected = "Can't write the settings file '" + path + "': Permission denied.";
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::group_read);
+        EXPECT_EQ(save(), expected);
+    } else {
+        std::filesystem::permissions(std::filesystem::path(path).parent_path(),
+                                     std::filesystem::perms::all);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool refused = ::setgid(65534) == 0 && ::setuid(65534) == 0 && save() == expected;
+            ::_exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the save as another user was not refused with: " << expected;
+    }
+    EXPECT_EQ(readSettingsFile(path).find(Key::chip)->text, "adf4110");
+    EXPECT_EQ(filesBeside(path), std::vector<std::string>{"setup.toml"});
 }
 
 // A settings file is a few hundred bytes: a file named by mistake (a capture, /dev/zero) is
