@@ -286,7 +286,8 @@ public:
                     "the chip's latches")
                 ->type_name("FILE"));
         send->add_flag("--dry-run", dryRunOnly,
-                       "print what would be sent and on which link, touching no link");
+                       "print what would be sent and on which link, touching no link and "
+                       "making no capture; --save still writes the settings file");
         addVerbosity(*send, context);
     }
 
