@@ -79,7 +79,8 @@ public:
     void startWithSettings(const Settings::Resolved& settings, const std::string& file = {});
 
     // The window's values as a set-up: the chosen synthesizer with its fields (the plan from
-    // the frequencies), the link, the port and the pause.
+    // the frequencies, or from the dividers where only they give the window's counters), the
+    // link, the port and the pause.
     Settings::Resolved currentSettings() const;
     // Settings ▸ Open Settings...: the file's settings applied as if typed (and its link, when
     // it names one, chosen as in Board Link...); the link, the port and the pause it doesn't

@@ -5,6 +5,8 @@
 
 #include "ui_mainform.h"
 
+#include "chips/ChipTable.h"
+#include "convert/PortIO.h"
 #include "dialogs/errorreport.h"
 #include "settings/SettingsFile.h"
 
@@ -119,6 +121,29 @@ void TfrmMainForm::addSettingsEntries()
     connect(this, &TfrmMainForm::wordsChanged, this, &TfrmMainForm::showSettingsFileInTitle);
 }
 
+namespace {
+
+// The words come from R, B and A. The frequencies give the same counters again in most
+// set-ups, and keep the texts of the "Program Chip" page; not where the dividers were typed on
+// the division page (an A at or above P, which the plan never makes) or the output has more
+// decimals than its field shows. Then only the dividers give the words the window sends.
+bool frequenciesGiveTheCounters(const Chips::ChipRow& chip, const SynthFields& fields)
+{
+    SynthFields planned = fields;
+    try {
+        chip.fromFrequency(planned);
+    } catch (const PortIO::ConversionError&) {
+        return false;
+    }
+    const auto same = [](const std::string& one, const std::string& other) {
+        return PortIO::safeStrToInt(one) == PortIO::safeStrToInt(other);
+    };
+    return same(planned.rCounter, fields.rCounter) && same(planned.bCounter, fields.bCounter) &&
+           same(planned.aCounter, fields.aCounter);
+}
+
+} // namespace
+
 Settings::Resolved TfrmMainForm::currentSettings() const
 {
     Settings::Resolved settings;
@@ -127,7 +152,7 @@ Settings::Resolved TfrmMainForm::currentSettings() const
         settings.chip = std::string(row->name);
         settings.row = row;
         settings.fields = readFields();
-        settings.fromDividers = false;
+        settings.fromDividers = !frequenciesGiveTheCounters(*row, settings.fields);
     }
     settings.link = linkChoice_;
     settings.port = portAddress_;
@@ -186,6 +211,8 @@ void TfrmMainForm::mnuOpenSettingsClick()
 
 void TfrmMainForm::mnuSaveSettingsClick()
 {
+    // What is being typed is saved as the plan takes it, as a board command would send it.
+    leaveFocusedField();
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save Settings As"), QString::fromStdString(settingsFile_),
         QStringLiteral("Settings files (*.toml);;All files (*)"));

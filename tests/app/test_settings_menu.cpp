@@ -126,6 +126,10 @@ private slots:
                "fastlock = true\nfastlock-mode = \"1\"\nanti-backlash = 2\nport = \"LPT2\"\n";
         QTest::newRow("an LMX2326 from its dividers")
             << "chip = \"lmx2326\"\nr = 10\nb = 200\na = 7\n";
+        QTest::newRow("an ADF4113 from its dividers, A above P")
+            << "chip = \"adf4113\"\nprescaler = \"8\"\nr = 10\nb = 100\na = 40\n";
+        QTest::newRow("an LMX2326 from dividers whose output has more than three decimals")
+            << "chip = \"lmx2326\"\nchannel = \"6.25\"\nr = 1600\nb = 3000\na = 1\n";
         QTest::newRow("a prescaler and a channel that isn't the default")
             << "chip = \"adf4112\"\nprescaler = \"16\"\nchannel = \"25\"\noutput = \"900.05\"\n";
     }
@@ -268,6 +272,33 @@ private slots:
                                  "register words are not kept in a settings file: opening it "
                                  "leaves the Custom page as it is."
                            : QString());
+    }
+
+    // Save Settings As... takes the field being typed as leaving it would: the file gives the
+    // words the window then sends.
+    void theSaveTakesTheFieldBeingTyped()
+    {
+        const auto program = start({"--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(0);
+        auto* output = window.findChild<QLineEdit*>("edtBasicOutputFreq");
+        output->setFocus();
+        output->selectAll();
+        QTest::keyClicks(output, "812.35");
+
+        const QString saved = path("typed.toml");
+        QFile::remove(saved);
+        answerNextModalOf<QFileDialog>([&saved](QFileDialog* dialog) {
+            dialog->selectFile(saved);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        window.findChild<QAction*>("mnuSaveSettings")->trigger();
+        const Settings::Setup file = Settings::readSettingsFile(saved.toStdString());
+        QVERIFY(file.find(Settings::Key::output));
+        QCOMPARE(file.find(Settings::Key::output)->text, std::string("812.35"));
+        send(window);
+        QCOMPARE(sentWords(*systemLink, window.portAddress()), cliWords(saved.toStdString()));
     }
 
     // A file that can't be used changes nothing: the box says why, the title stays.
