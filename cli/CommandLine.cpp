@@ -269,8 +269,14 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
                                "--field " + field +
                                    ": give the field's name, '=' and its value, for example "
                                    "--field \"Muxout control=digital lock detect\"");
-        given.set(Settings::fieldKey(field.substr(0, equals)),
-                  Settings::Value{field.substr(equals + 1), "--field " + field});
+        const std::string key = Settings::fieldKey(field.substr(0, equals));
+        // The same name twice would take the last silently; two spellings of one name are
+        // refused when the chip's fields are read (Settings::resolve), in the same words.
+        if (const Settings::Value* earlier = given.find(key))
+            throw SettingError(SettingError::Kind::Usage,
+                               earlier->origin + " and --field " + field + " set the same field '" +
+                                   field.substr(0, equals) + "': give it once");
+        given.set(key, Settings::Value{field.substr(equals + 1), "--field " + field});
     }
     if (output)
         given.set(Settings::Key::output, *output);

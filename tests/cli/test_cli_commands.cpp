@@ -282,6 +282,18 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "--field Muxout control=1 sets a field of a chip's pages, but no chip is "
                    "chosen"},
+        StatusCase{"FieldGivenTwice",
+                   {"words", "--chip", "adf4113", "--field", "Muxout control=1", "--field",
+                    "Muxout control=2"},
+                   2,
+                   "--field Muxout control=1 and --field Muxout control=2 set the same field "
+                   "'Muxout control': give it once"},
+        StatusCase{"FieldGivenTwiceSpelledTwoWays",
+                   {"words", "--chip", "adf4113", "--field", "MUXOUT CONTROL=1", "--field",
+                    "muxout control=2"},
+                   2,
+                   "--field MUXOUT CONTROL=1 and --field muxout control=2 set the same field "
+                   "'Muxout control': give it once"},
         StatusCase{"FieldThePlanSets",
                    {"send", "--chip", "adf4113", "--field", "B counter=100"},
                    3,

@@ -100,6 +100,43 @@ TEST(Resolve, AnOptionReplacesTheFilesValueAndTheOtherWayOfThePlan)
     EXPECT_EQ(back.find(Key::output), nullptr);
 }
 
+// A register field is named forgiving case and blanks, so each spelling names the one field:
+// an option's spelling replaces a file's, and two spellings in one place are refused.
+TEST(Resolve, AFieldIsOneSettingHoweverItIsSpelled)
+{
+    struct {
+        const char* name;
+        const char* file;   // the file's spelling of Muxout control, set to 1
+        const char* option; // the option's, set to 2; nothing for the file's second spelling
+        std::string result; // Muxout control's value, or the refusal
+    } const cases[] = {
+        {"the option in capitals", "Muxout control", "MUXOUT CONTROL", "2"},
+        {"the file in lower case", "muxout control", "Muxout control", "2"},
+        {"without the blank", "Muxout control", "muxoutcontrol", "2"},
+        {"two spellings in one file", "Muxout control", nullptr,
+         "f:3 and f:2 set the same field 'Muxout control': give it once"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::Setup file;
+        file.set(Key::chip, given("adf4113", "f:1"));
+        file.set(fieldKey(c.file), given("1", "f:2"));
+        Settings::Setup options;
+        if (c.option)
+            options.set(fieldKey(c.option), given("2", "--field"));
+        else
+            file.set(fieldKey("MuxOut Control"), given("2", "f:3"));
+        try {
+            const Resolved resolved = resolve(file.overriddenBy(options));
+            ASSERT_EQ(resolved.fields.registerFields.size(), 1U);
+            EXPECT_EQ(std::to_string(resolved.fields.registerFields.front().value), c.result);
+        } catch (const SettingError& error) {
+            EXPECT_EQ(error.kind, SettingError::Kind::Usage);
+            EXPECT_EQ(error.what(), c.result);
+        }
+    }
+}
+
 TEST(Resolve, TheSettingsGiveNoDirectionTwice)
 {
     Settings::Setup setup;
