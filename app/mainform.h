@@ -84,8 +84,9 @@ public:
     Settings::Resolved currentSettings() const;
     // Settings ▸ Open Settings...: the file's settings applied as if typed (and its link, when
     // it names one, chosen as in Board Link...); the link, the port and the pause it doesn't
-    // give stay as they are. Raises Settings::SettingsFileError or Settings::SettingError, and
-    // then nothing has changed.
+    // give stay as they are. Raises Settings::SettingsFileError or Settings::SettingError (also
+    // for a file that names a chip while the two-frequency toggle is on), and then nothing has
+    // changed.
     void openSettingsFile(const std::string& path);
     // Settings ▸ Save Settings As...: the window's values written to the file
     // (Settings::writeSettingsFile).

@@ -168,6 +168,13 @@ void TfrmMainForm::openSettingsFile(const std::string& path)
 {
     const Settings::Setup setup = Settings::readSettingsFile(path);
     Settings::Resolved settings = Settings::resolve(setup);
+    // The toggle hops on the chip and the fields it was started with, and keeps the chip list
+    // locked while it is on.
+    if (multiFreqActive && settings.chip)
+        throw Settings::SettingError(
+            Settings::SettingError::Kind::Usage,
+            "The two-frequency toggle is on: leave it with \"Toggle Two Freq\" before opening a "
+            "settings file that names a chip, which would change the chip it hops on");
     if (!setup.find(Settings::Key::link))
         settings.link = linkChoice_;
     if (!setup.find(Settings::Key::port))

@@ -301,6 +301,45 @@ private slots:
         QCOMPARE(sentWords(*systemLink, window.portAddress()), cliWords(saved.toStdString()));
     }
 
+    // The two-frequency toggle keeps the chip list locked while it is on: a file that names a
+    // chip is refused then, and changes nothing; one of the link, the port or the pause alone
+    // is taken.
+    void whileTheToggleIsOnAFileWithAChipIsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a chip") << "chip = \"lmx2326\"\noutput = \"761.25\"\n" << true;
+        QTest::newRow("the pause alone") << "pause-ms = 1\n" << false;
+    }
+
+    void whileTheToggleIsOnAFileWithAChipIsRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, refused);
+        const auto program = start({"--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(0);
+        send(window);
+        QTest::mouseClick(window.findChild<QPushButton*>("btnShowMultiFreq"), Qt::LeftButton);
+        const QString opened = path("toggle.toml");
+        write(opened, file.toStdString());
+        QString said;
+        try {
+            window.openSettingsFile(opened.toStdString());
+        } catch (const Settings::SettingError& error) {
+            said = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(said, refused ? QStringLiteral("The two-frequency toggle is on: leave it with "
+                                                "\"Toggle Two Freq\" before opening a settings "
+                                                "file that names a chip, which would change the "
+                                                "chip it hops on")
+                               : QString());
+        QCOMPARE(nameOf(window.synthesizerChip()), QStringLiteral("adf4110"));
+        QCOMPARE(window.clockPause(), refused ? 0 : 1);
+        QCOMPARE(window.windowTitle(), refused ? caption : caption + " - toggle.toml");
+    }
+
     // A file that can't be used changes nothing: the box says why, the title stays.
     void aFileThatCantBeUsedChangesNothing()
     {
