@@ -130,6 +130,9 @@ private slots:
             << "chip = \"adf4113\"\nprescaler = \"8\"\nr = 10\nb = 100\na = 40\n";
         QTest::newRow("an LMX2326 from dividers whose output has more than three decimals")
             << "chip = \"lmx2326\"\nchannel = \"6.25\"\nr = 1600\nb = 3000\na = 1\n";
+        QTest::newRow("register fields set by name")
+            << "chip = \"adf4113\"\noutput = \"2401.2\"\n\n[fields]\n\"muxout control\" = "
+               "\"N divider output\"\n\"Power down 2\" = 1\n\"CP three-state\" = 1\n";
         QTest::newRow("a prescaler and a channel that isn't the default")
             << "chip = \"adf4112\"\nprescaler = \"16\"\nchannel = \"25\"\noutput = \"900.05\"\n";
     }
