@@ -97,6 +97,17 @@ class TestSettingsMenu : public QObject {
         QTest::mouseClick(window.findChild<QPushButton*>("btnSendLatches"), Qt::LeftButton);
     }
 
+    // Settings ▸ Save Settings As..., the file dialog answered with `file` typed into its name
+    // field (selectFile leaves the field alone while it has the focus).
+    static void saveThroughTheMenu(TfrmMainForm& window, const QString& file)
+    {
+        answerNextModalOf<QFileDialog>([file](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        window.findChild<QAction*>("mnuSaveSettings")->trigger();
+    }
+
 private slots:
     void init()
     {
@@ -248,10 +259,6 @@ private slots:
 
         const QString saved = path("page.toml");
         QFile::remove(saved); // the dialog would ask whether to replace it
-        answerNextModalOf<QFileDialog>([&saved](QFileDialog* dialog) {
-            dialog->selectFile(saved);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
         QString said;
         answerNextModalOf<QMessageBox>(
             [&said](QMessageBox* shown) {
@@ -259,7 +266,7 @@ private slots:
                 shown->accept();
             },
             box ? 5000 : 300);
-        window.findChild<QAction*>("mnuSaveSettings")->trigger();
+        saveThroughTheMenu(window, saved);
         if (!box)
             QTest::qWait(400); // the box would have been shown by now
 
@@ -292,11 +299,7 @@ private slots:
 
         const QString saved = path("typed.toml");
         QFile::remove(saved);
-        answerNextModalOf<QFileDialog>([&saved](QFileDialog* dialog) {
-            dialog->selectFile(saved);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        window.findChild<QAction*>("mnuSaveSettings")->trigger();
+        saveThroughTheMenu(window, saved);
         const Settings::Setup file = Settings::readSettingsFile(saved.toStdString());
         QVERIFY(file.find(Settings::Key::output));
         QCOMPARE(file.find(Settings::Key::output)->text, std::string("812.35"));
