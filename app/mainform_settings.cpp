@@ -190,6 +190,18 @@ void TfrmMainForm::openSettingsFile(const std::string& path)
 void TfrmMainForm::saveSettingsFile(const std::string& path)
 {
     const Settings::Resolved settings = currentSettings();
+    // The file must read back: a value the window holds but a file can't (a text that isn't a
+    // number, a counter wider than its field, which the window cuts) is refused now, before
+    // anything is written, by the check that would refuse the file when it is opened.
+    Settings::Setup written = Settings::settingsOf(settings);
+    for (auto& [key, value] : written.values)
+        value.origin = "key '" + key + "'";
+    try {
+        Settings::resolve(written);
+    } catch (const Settings::SettingError& error) {
+        throw Settings::SettingError(error.kind,
+                                     "Can't save the settings: " + std::string(error.what()));
+    }
     Settings::writeSettingsFile(path, settings);
     settingsFile_ = path;
     settingsFileValues_ = Settings::settingsOf(settings);

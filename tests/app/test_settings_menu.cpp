@@ -498,6 +498,48 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
     }
 
+    // A value the window holds but no settings file can (a text that isn't a number, a counter
+    // wider than its field, which the window cuts) is refused before anything is written,
+    // with the key and the reason: the file would be refused when opened.
+    void aSaveOfValuesNoFileCanHoldIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a channel spacing that isn't a number")
+            << "edtBasicChanFreq"
+            << "1x"
+            << "Can't save the settings: key 'channel': '1x' is not a valid floating point value";
+        QTest::newRow("an R counter wider than its field")
+            << "edtAdvRefDivision"
+            << "20000"
+            << "Can't save the settings: key 'r': R counter = 20000 doesn't fit the 14-bit R "
+               "counter (0 to 16383)";
+    }
+
+    void aSaveOfValuesNoFileCanHoldIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const auto program = start();
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(0);
+        window.findChild<QLineEdit*>(field)->setText(text);
+        const QString saved = path("unusable.toml");
+        QFile::remove(saved);
+        QString said;
+        try {
+            window.saveSettingsFile(saved.toStdString());
+        } catch (const std::exception& error) {
+            said = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(said, message);
+        QVERIFY(!QFile::exists(saved));
+        QCOMPARE(window.windowTitle(), caption);
+    }
+
     // demoboard --settings FILE names the file as Open Settings... does.
     void theCommandLinesFileIsNamedToo()
     {
