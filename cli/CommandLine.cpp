@@ -251,9 +251,11 @@ void checkPauseApplies(const SettingOptions& options, const Settings::Resolved& 
 
 } // namespace
 
+namespace {
+
 // `output`: the output frequency a sweep or a hop starts at, which stands in for the output
 // field (the start value of 750 MHz is never sent by them, so it mustn't be what is checked).
-Settings::Resolved settingsFrom(const SettingOptions& options,
+Settings::Resolved resolvedFrom(const SettingOptions& options,
                                 const std::optional<Settings::Value>& output)
 {
     Settings::Setup given;
@@ -284,22 +286,40 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
         Settings::resolve(DefaultSettings::under(options.settingsPath).overriddenBy(given));
     checkPortApplies(options, resolved);
     checkPauseApplies(options, resolved);
+    return resolved;
+}
+
+// The --save file, written once the settings are known to be usable.
+void save(const SettingOptions& options, const Settings::Resolved& resolved)
+{
     if (options.savePath == "-")
         writeStandardOutput(*options.standardOutput, Settings::settingsFileText(resolved),
                             "the settings");
     else if (!options.savePath.empty())
         Settings::writeSettingsFile(options.savePath, resolved);
+}
+
+} // namespace
+
+Settings::Resolved settingsFrom(const SettingOptions& options,
+                                const std::optional<Settings::Value>& output)
+{
+    Settings::Resolved resolved = resolvedFrom(options, output);
+    save(options, resolved);
     return resolved;
 }
 
 Settings::Resolved chipSettingsFrom(const SettingOptions& options,
                                     const std::optional<Settings::Value>& output)
 {
-    Settings::Resolved resolved = settingsFrom(options, output);
+    Settings::Resolved resolved = resolvedFrom(options, output);
+    // Checked before the save: a command line without a chip would otherwise replace a set-up
+    // kept under that name with one that has none.
     if (!resolved.chip)
         throw SettingError(SettingError::Kind::Usage, "no chip is chosen: give --chip (" +
                                                           Chips::synthesizerNameList() +
                                                           ") or a --settings file that names one");
+    save(options, resolved);
     return resolved;
 }
 

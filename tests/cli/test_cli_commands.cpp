@@ -593,6 +593,32 @@ TEST(SettingsFile, AnOptionBesideItWinsAlsoOverTheOtherWayOfThePlan)
     EXPECT_EQ(parsed["R"], 200);
 }
 
+// A command line that can't be used does nothing, --save included: the set-up kept under that
+// name stays as it was (a command without its chip would have replaced it with one that has
+// none).
+TEST(SettingsFile, AUsageErrorLeavesTheSavedFileAsItWas)
+{
+    TempDir dir;
+    const std::string file = dir.file("lab.toml");
+    CliFixture cli;
+    ASSERT_EQ(cli.run({"words", "--chip", "lmx2326", "--output", "761.25", "--save", file}).status,
+              0);
+    const std::string kept = readAll(file);
+    const std::vector<std::vector<std::string>> unusable = {
+        {"words", "--output", "760"},
+        {"words", "--chip", "adf4113", "--format", "csv"},
+        {"send", "--chip", "adf4113", "--from", file, "--n-only"},
+        {"send", "--output", "760", "--virtual"},
+    };
+    for (std::vector<std::string> arguments : unusable) {
+        arguments.insert(arguments.end(), {"--save", file});
+        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
+        const CliRun run = cli.run(arguments);
+        EXPECT_EQ(run.status, Cli::exitUsage) << run.err;
+        EXPECT_EQ(readAll(file), kept);
+    }
+}
+
 TEST(SettingsFile, ABadValueIsReportedAtItsLineAndKey)
 {
     TempDir dir;
