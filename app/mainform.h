@@ -84,12 +84,14 @@ public:
     void startWithSettings(const Settings::Resolved& settings, const std::string& file = {});
 
     // The window's values as a set-up: the chosen synthesizer with its fields (the plan from
-    // the frequencies), the link, the port and the pause.
+    // the frequencies, or from the dividers where only they give the window's counters), the
+    // link, the port and the pause.
     Settings::Resolved currentSettings() const;
     // Settings ▸ Open Settings...: the file's settings applied as if typed (and its link, when
-    // it names one, chosen as in Board Link...). Raises Settings::SettingsFileError or
-    // Settings::SettingError, or std::invalid_argument for a file of another chip while the
-    // two-frequency mode is on, and then nothing has changed.
+    // it names one, chosen as in Board Link...); the link, the port and the pause it doesn't
+    // give stay as they are. Raises Settings::SettingsFileError or Settings::SettingError (also
+    // for a file that names a chip while the two-frequency toggle is on), and then nothing has
+    // changed.
     void openSettingsFile(const std::string& path);
     // Settings ▸ Save Settings As...: the window's values written to the file
     // (Settings::writeSettingsFile).

@@ -5,6 +5,9 @@
 
 #include "ui_mainform.h"
 
+#include "chips/ChipTable.h"
+#include "convert/PortIO.h"
+#include "dialogs/errorreport.h"
 #include "links/LinkChoice.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
@@ -12,6 +15,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <stdexcept>
@@ -120,6 +124,29 @@ void TfrmMainForm::addSettingsEntries()
     connect(this, &TfrmMainForm::wordsChanged, this, &TfrmMainForm::showSettingsFileInTitle);
 }
 
+namespace {
+
+// The words come from R, B and A. The frequencies give the same counters again in most
+// set-ups, and keep the texts of the "Program Chip" page; not where the dividers were typed on
+// the division page (an A at or above P, which the plan never makes) or the output has more
+// decimals than its field shows. Then only the dividers give the words the window sends.
+bool frequenciesGiveTheCounters(const Chips::ChipRow& chip, const SynthFields& fields)
+{
+    SynthFields planned = fields;
+    try {
+        chip.fromFrequency(planned);
+    } catch (const PortIO::ConversionError&) {
+        return false;
+    }
+    const auto same = [](const std::string& one, const std::string& other) {
+        return PortIO::safeStrToInt(one) == PortIO::safeStrToInt(other);
+    };
+    return same(planned.rCounter, fields.rCounter) && same(planned.bCounter, fields.bCounter) &&
+           same(planned.aCounter, fields.aCounter);
+}
+
+} // namespace
+
 Settings::Resolved TfrmMainForm::currentSettings() const
 {
     Settings::Resolved settings;
@@ -128,7 +155,7 @@ Settings::Resolved TfrmMainForm::currentSettings() const
         settings.chip = std::string(row->name);
         settings.row = row;
         settings.fields = readFields();
-        settings.fromDividers = false;
+        settings.fromDividers = !frequenciesGiveTheCounters(*row, settings.fields);
     }
     settings.link = *linkChoice_;
     settings.port = portAddress_;
@@ -136,17 +163,28 @@ Settings::Resolved TfrmMainForm::currentSettings() const
     return settings;
 }
 
+// What the file doesn't give keeps the window's value, as a file under the command line's
+// options does: the link, the port and the pause stay as they are, and so do the chip and its
+// fields when the file names no chip (a file that names one sets the fields it doesn't give to
+// the chip's start values, as choosing the chip does).
 void TfrmMainForm::openSettingsFile(const std::string& path)
 {
     const Settings::Setup setup = Settings::readSettingsFile(path);
-    const Settings::Resolved settings = Settings::resolve(setup);
-    // The two-frequency mode holds the chip list disabled and its own page alone: another chip
-    // chosen under it would show that chip's pages beside the mode's and take its way out. A
-    // file of the chip in use only fills the fields, as typing would.
-    if (multiFreqActive && settings.chip && settings.row->listIndex != selectedChip_)
-        throw std::invalid_argument("The two-frequency mode is on: leave it with Toggle Two Freq "
-                                    "before opening a settings file of another chip");
-    if (setup.find(Settings::Key::link) && settings.link != *linkChoice_ && linkChooser_)
+    Settings::Resolved settings = Settings::resolve(setup);
+    // The toggle hops on the chip and the fields it was started with, and keeps the chip list
+    // locked while it is on.
+    if (multiFreqActive && settings.chip)
+        throw Settings::SettingError(
+            Settings::SettingError::Kind::Usage,
+            "The two-frequency toggle is on: leave it with \"Toggle Two Freq\" before opening a "
+            "settings file that names a chip, which would change the chip it hops on");
+    if (!setup.find(Settings::Key::link))
+        settings.link = *linkChoice_;
+    if (!setup.find(Settings::Key::port))
+        settings.port = portAddress_;
+    if (!setup.find(Settings::Key::pauseMs))
+        settings.pauseMs = pauseMs_;
+    if (settings.link != *linkChoice_ && linkChooser_)
         linkChooser_(settings.link);
     setClockPause(settings.pauseMs);
     startWithSettings(settings, path);
@@ -155,6 +193,18 @@ void TfrmMainForm::openSettingsFile(const std::string& path)
 void TfrmMainForm::saveSettingsFile(const std::string& path)
 {
     const Settings::Resolved settings = currentSettings();
+    // The file must read back: a value the window holds but a file can't (a text that isn't a
+    // number, a counter wider than its field, which the window cuts) is refused now, before
+    // anything is written, by the check that would refuse the file when it is opened.
+    Settings::Setup written = Settings::settingsOf(settings);
+    for (auto& [key, value] : written.values)
+        value.origin = "key '" + key + "'";
+    try {
+        Settings::resolve(written);
+    } catch (const Settings::SettingError& error) {
+        throw Settings::SettingError(error.kind,
+                                     "Can't save the settings: " + std::string(error.what()));
+    }
     Settings::writeSettingsFile(path, settings);
     settingsFile_ = path;
     *settingsFileValues_ = Settings::settingsOf(settings);
@@ -183,9 +233,21 @@ void TfrmMainForm::mnuOpenSettingsClick()
 
 void TfrmMainForm::mnuSaveSettingsClick()
 {
+    // What is being typed is saved as the plan takes it, as a board command would send it.
+    leaveFocusedField();
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save Settings As"), QString::fromStdString(settingsFile_),
         QStringLiteral("Settings files (*.toml);;All files (*)"));
-    if (!path.isEmpty())
-        saveSettingsFile(path.toStdString());
+    if (path.isEmpty())
+        return;
+    saveSettingsFile(path.toStdString());
+    // A settings file holds a synthesizer's set-up: the Custom page's words are no part of it.
+    // Said at once, so that nobody counts on the file to bring them back.
+    if (chipRow_ && !chipRow_->synthesizer() && !customRegisterWords().empty())
+        QMessageBox::information(
+            this, ErrorReport::applicationTitle(),
+            QStringLiteral("'%1' keeps the link, the port and the pause. The Custom page's "
+                           "register words are not kept in a settings file: opening it leaves "
+                           "the Custom page as it is.")
+                .arg(path));
 }

@@ -13,16 +13,6 @@ namespace {
 using RegisterMap::FieldLayout;
 using RegisterMap::Latch;
 
-// The text without blanks, in lower case: "Muxout control" and "muxoutControl" read the same.
-std::string folded(std::string_view text)
-{
-    std::string out;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 struct Found {
     Latch latch;
     const FieldLayout* field;
@@ -34,7 +24,7 @@ std::vector<Found> fieldsNamed(const ChipRow& chip, const std::string& name)
     std::vector<Found> found;
     for (const LatchRow& row : chip.latches)
         for (const FieldLayout& field : row.layout->fields)
-            if (folded(field.name) == name)
+            if (foldedName(field.name) == name)
                 found.push_back({row.layout->latch, &field});
     return found;
 }
@@ -80,7 +70,7 @@ std::string settableFieldList(const ChipRow& chip)
 
 std::string fieldLabel(const ChipRow& chip, const FieldChoice& choice)
 {
-    if (fieldsNamed(chip, folded(choice.name)).size() > 1)
+    if (fieldsNamed(chip, foldedName(choice.name)).size() > 1)
         return RegisterMap::latchText(choice.latch) + ": " + choice.name;
     return choice.name;
 }
@@ -92,18 +82,18 @@ FieldChoice chooseField(const ChipRow& chip, std::string_view name, std::string_
     std::optional<Latch> latch;
     std::string fieldName = given;
     if (const auto colon = given.find(':'); colon != std::string::npos) {
-        const std::string prefix = folded(given.substr(0, colon));
+        const std::string prefix = foldedName(given.substr(0, colon));
         for (const Latch l :
              {Latch::Reference, Latch::NCounter, Latch::Function, Latch::Initialization})
-            if (prefix == folded(RegisterMap::latchText(l)) ||
-                prefix + "latch" == folded(RegisterMap::latchText(l)))
+            if (prefix == foldedName(RegisterMap::latchText(l)) ||
+                prefix + "latch" == foldedName(RegisterMap::latchText(l)))
                 latch = l == Latch::Function ? Latch::Initialization : l;
         if (!latch)
             throw FieldError("'" + given.substr(0, colon) +
                              "' is no latch: name the reference, N counter or function latch");
         fieldName = given.substr(colon + 1);
     }
-    std::vector<Found> found = fieldsNamed(chip, folded(fieldName));
+    std::vector<Found> found = fieldsNamed(chip, foldedName(fieldName));
     if (latch)
         std::erase_if(found, [&latch](const Found& f) { return f.latch != *latch; });
     if (found.empty())
@@ -143,7 +133,7 @@ FieldChoice chooseField(const ChipRow& chip, std::string_view name, std::string_
         // Not a number: perhaps one of the meanings.
         if (field.meaning && field.width <= 16)
             for (std::uint64_t v = 0; v <= most && !number; ++v)
-                if (folded(field.meaning(static_cast<std::uint32_t>(v))) == folded(text))
+                if (foldedName(field.meaning(static_cast<std::uint32_t>(v))) == foldedName(text))
                     number = v;
     }
     if (!number || *number > most)
@@ -155,7 +145,7 @@ FieldChoice chooseField(const ChipRow& chip, std::string_view name, std::string_
 std::string_view muxoutField(const ChipRow& chip)
 {
     for (const char* name : {"Muxout control", "Fo/LD"})
-        if (!fieldsNamed(chip, folded(name)).empty())
+        if (!fieldsNamed(chip, foldedName(name)).empty())
             return name;
     return {};
 }
@@ -174,6 +164,15 @@ void addChoice(std::vector<FieldChoice>& choices, FieldChoice choice)
         return c.latch == choice.latch && c.name == choice.name;
     });
     choices.push_back(std::move(choice));
+}
+
+std::string foldedName(std::string_view name)
+{
+    std::string out;
+    for (const char c : name)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 } // namespace Chips

@@ -20,6 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A field's name as names are compared: without blanks, in lower case ("Muxout control" and
+// "MUXOUT CONTROL" read the same).
+std::string foldedName(std::string_view name);
+
 // The field NAME names on the chip, set to VALUE: a number (decimal, or hexadecimal after 0x)
 // or one of the field's meanings. Raises FieldError for a name the chip hasn't (listing its
 // fields), a field the plan or a setting sets (naming the setting), and a value that doesn't

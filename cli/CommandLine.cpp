@@ -249,9 +249,11 @@ void checkPauseApplies(const SettingOptions& options, const Settings::Resolved& 
 
 } // namespace
 
+namespace {
+
 // `output`: the output frequency a sweep or a hop starts at, which stands in for the output
 // field (the start value of 750 MHz is never sent by them, so it mustn't be what is checked).
-Settings::Resolved settingsFrom(const SettingOptions& options,
+Settings::Resolved resolvedFrom(const SettingOptions& options,
                                 const std::optional<Settings::Value>& output)
 {
     Settings::Setup given;
@@ -267,8 +269,14 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
                                "--field " + field +
                                    ": give the field's name, '=' and its value, for example "
                                    "--field \"Muxout control=digital lock detect\"");
-        given.set(Settings::fieldKey(field.substr(0, equals)),
-                  Settings::Value{field.substr(equals + 1), "--field " + field});
+        const std::string key = Settings::fieldKey(field.substr(0, equals));
+        // The same name twice would take the last silently; two spellings of one name are
+        // refused when the chip's fields are read (Settings::resolve), in the same words.
+        if (const Settings::Value* earlier = given.find(key))
+            throw SettingError(SettingError::Kind::Usage,
+                               earlier->origin + " and --field " + field + " set the same field '" +
+                                   field.substr(0, equals) + "': give it once");
+        given.set(key, Settings::Value{field.substr(equals + 1), "--field " + field});
     }
     if (output)
         given.set(Settings::Key::output, *output);
@@ -276,22 +284,40 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
         Settings::resolve(DefaultSettings::under(options.settingsPath).overriddenBy(given));
     checkPortApplies(options, resolved);
     checkPauseApplies(options, resolved);
+    return resolved;
+}
+
+// The --save file, written once the settings are known to be usable.
+void save(const SettingOptions& options, const Settings::Resolved& resolved)
+{
     if (options.savePath == "-")
         writeStandardOutput(*options.standardOutput, Settings::settingsFileText(resolved),
                             "the settings");
     else if (!options.savePath.empty())
         Settings::writeSettingsFile(options.savePath, resolved);
+}
+
+} // namespace
+
+Settings::Resolved settingsFrom(const SettingOptions& options,
+                                const std::optional<Settings::Value>& output)
+{
+    Settings::Resolved resolved = resolvedFrom(options, output);
+    save(options, resolved);
     return resolved;
 }
 
 Settings::Resolved chipSettingsFrom(const SettingOptions& options,
                                     const std::optional<Settings::Value>& output)
 {
-    Settings::Resolved resolved = settingsFrom(options, output);
+    Settings::Resolved resolved = resolvedFrom(options, output);
+    // Checked before the save: a command line without a chip would otherwise replace a set-up
+    // kept under that name with one that has none.
     if (!resolved.chip)
         throw SettingError(SettingError::Kind::Usage, "no chip is chosen: give --chip (" +
                                                           Chips::synthesizerNameList() +
                                                           ") or a --settings file that names one");
+    save(options, resolved);
     return resolved;
 }
 

@@ -85,7 +85,8 @@ void writeStandardOutput(std::ostream& out, const std::string& text, const std::
 // Settings::SettingError.
 Settings::Resolved settingsFrom(const SettingOptions& options,
                                 const std::optional<Settings::Value>& output = std::nullopt);
-// The same, and a chip must be chosen (a usage error otherwise).
+// The same, and a chip must be chosen (a usage error otherwise, raised before the --save file
+// is written). A command checks its own usage before it calls either.
 Settings::Resolved chipSettingsFrom(const SettingOptions& options,
                                     const std::optional<Settings::Value>& output = std::nullopt);
 // A whole number of milliseconds (or a count) by the window's integer conversion, at least

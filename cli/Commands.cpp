@@ -214,8 +214,7 @@ public:
     int run(Context& context) override
     {
         std::ostream& out = context.out;
-        const Settings::Resolved setting = chipSettingsFrom(wordsSettings);
-        const std::vector<std::string> list = Runner::wordsOf(setting, false);
+        // The usage is checked before the settings, whose --save is written with them.
         std::optional<RegisterFile::Format> format =
             context.json ? RegisterFile::Format::Json : RegisterFile::Format::Text;
         if (!wordsFormat.empty()) {
@@ -229,6 +228,8 @@ public:
                                    "--json and --format " + wordsFormat +
                                        ": --json asks for --format json; give one of them");
         }
+        const Settings::Resolved setting = chipSettingsFrom(wordsSettings);
+        const std::vector<std::string> list = Runner::wordsOf(setting, false);
         printWarnings(context, setting.notes);
         std::string text;
         if (*format == RegisterFile::Format::Json) {
@@ -279,7 +280,8 @@ public:
                     "the chip's latches")
                 ->type_name("FILE"));
         send->add_flag("--dry-run", dryRunOnly,
-                       "print what would be sent and on which link, touching no link");
+                       "print what would be sent and on which link, touching no link and "
+                       "making no capture; --save still writes the settings file");
         addVerbosity(*send, context);
     }
 
@@ -290,9 +292,7 @@ public:
         const int timeoutMs = lockDetect && !lockTimeout->empty()
                                   ? wholeNumber(*lockTimeout, "--lock-detect", 1)
                                   : defaultLockTimeoutMs;
-        const Settings::Resolved chosen = chipSettingsFrom(sendSettings);
-        const Settings::Resolved setting =
-            lockDetect ? withLockDetect(chosen, "--lock-detect") : chosen;
+        // The usage is checked before the settings, whose --save is written with them.
         if (!sendFrom.empty() && nOnly)
             throw SettingError(SettingError::Kind::Usage,
                                "--from and --n-only: the file gives the words to send; give "
@@ -301,6 +301,9 @@ public:
             throw SettingError(SettingError::Kind::Usage,
                                "--from and --lock-detect: the file gives the words, MUXOUT "
                                "among them; give one of them");
+        const Settings::Resolved chosen = chipSettingsFrom(sendSettings);
+        const Settings::Resolved setting =
+            lockDetect ? withLockDetect(chosen, "--lock-detect") : chosen;
         const std::vector<std::string> list = sendFrom.empty()
                                                   ? Runner::wordsOf(setting, nOnly)
                                                   : RegisterFile::readFile(sendFrom, setting.row);
@@ -374,12 +377,12 @@ public:
     int run(Context& context) override
     {
         const Interrupt::Guard interruptGuard;
-        const Settings::Resolved setting = settingsFrom(customSettings);
         if (customTexts.empty() == customFrom.empty())
             throw SettingError(SettingError::Kind::Usage,
                                customFrom.empty()
                                    ? "give the words to send, or --from FILE"
                                    : "--from and words: give the words or a file, not both");
+        const Settings::Resolved setting = settingsFrom(customSettings);
         const std::vector<std::string> list = customFrom.empty()
                                                   ? Runner::customWords(customTexts)
                                                   : RegisterFile::readFile(customFrom, nullptr);

@@ -303,6 +303,15 @@ Setup Setup::overriddenBy(const Setup& over) const
     if (gives(isDividerInput))
         std::erase_if(result.values,
                       [](const auto& entry) { return isFrequencyInput(entry.first); });
+    // A register field is named forgiving case and blanks: "MUXOUT CONTROL" over a file's
+    // "Muxout control" replaces it, as the same key would.
+    for (const auto& [key, value] : over.values)
+        if (isFieldKey(key))
+            std::erase_if(result.values,
+                          [folded = Chips::foldedName(fieldName(key))](const auto& entry) {
+                              return isFieldKey(entry.first) &&
+                                     Chips::foldedName(fieldName(entry.first)) == folded;
+                          });
     for (const auto& [key, value] : over.values)
         result.values.insert_or_assign(key, value);
     return result;
@@ -357,6 +366,7 @@ Resolved resolve(const Setup& setup)
     // The "Program Chip" page and the prescaler first, as typed before leaving each field.
     SynthFields& f = resolved.fields;
     f = row->startFields();
+    std::vector<std::pair<FieldChoice, std::string>> fieldOrigins; // each field set by name
     for (const auto& [key, value] : setup.values) {
         if (key == Key::ref || key == Key::channel || key == Key::output) {
             checkFrequency(value);
@@ -383,12 +393,22 @@ Resolved resolve(const Setup& setup)
             integer(value);
             f.fastlockCount = value.text;
         } else if (isFieldKey(key)) {
-            try {
-                Chips::addChoice(f.registerFields,
-                                 Chips::chooseField(*row, fieldName(key), value.text));
-            } catch (const Chips::FieldError& error) {
-                fail(value, error.what());
-            }
+            FieldChoice choice = [&, &key = key, &value = value] {
+                try {
+                    return Chips::chooseField(*row, fieldName(key), value.text);
+                } catch (const Chips::FieldError& error) {
+                    fail(value, error.what());
+                }
+            }();
+            // Two spellings of one field in one place ("Muxout control" and "muxout control"
+            // in a file): neither can be taken over the other.
+            for (const auto& [earlier, origin] : fieldOrigins)
+                if (earlier.latch == choice.latch && earlier.name == choice.name)
+                    throw SettingError(SettingError::Kind::Usage,
+                                       origin + " and " + value.origin + " set the same field '" +
+                                           Chips::fieldLabel(*row, choice) + "': give it once");
+            fieldOrigins.emplace_back(choice, value.origin);
+            Chips::addChoice(f.registerFields, std::move(choice));
         } else if (isDividerInput(key)) {
             integer(value);
             (key == Key::r ? f.rCounter : key == Key::b ? f.bCounter : f.aCounter) = value.text;

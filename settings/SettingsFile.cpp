@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace Settings {
 
@@ -242,6 +241,13 @@ void replaceFile(const std::string& target, const std::string& text, const std::
     std::error_code error;
     if (fs::is_directory(target, error))
         throw SettingsFileError(failed + ": it is a folder.");
+    // The rename needs only the folder's permission: a file the user may not write (read-only,
+    // or another user's in a shared folder) is refused as writing into it would be, not
+    // replaced behind its permissions.
+    errno = 0;
+    if (::access(target.c_str(), F_OK) == 0 &&
+        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw SettingsFileError(failed + ": " + reason() + ".");
     std::string temporary =
         (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
     errno = 0;
@@ -306,14 +312,22 @@ Setup readSettingsFile(const std::string& path)
     std::ifstream in;
     if (const std::string whyNot = openToRead(path, in); !whyNot.empty())
         throw SettingsFileError("Can't read the settings file '" + path + "': " + whyNot + ".");
-    std::ostringstream content;
-    content << in.rdbuf();
+    // Read up to one byte past the limit: a file named by mistake (a capture, a disk image,
+    // /dev/zero) is refused as no settings file instead of filling the memory.
+    std::string content(maxSettingsFileBytes + 1, '\0');
+    errno = 0;
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
     if (in.bad())
         throw SettingsFileError("Can't read the settings file '" + path + "': " + reason() + ".");
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    if (content.size() > maxSettingsFileBytes)
+        throw SettingsFileError("Can't read the settings file '" + path + "': it holds more than " +
+                                std::to_string(maxSettingsFileBytes / 1024) +
+                                " KiB, which no settings file does; is it the file you meant?");
 
     toml::table table;
     try {
-        table = toml::parse(content.str(), path);
+        table = toml::parse(content, path);
     } catch (const toml::parse_error& error) {
         throw SettingsFileError(
             place(path, error.source()) + ":" + std::to_string(error.source().begin.column) +

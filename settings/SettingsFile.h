@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The most a settings file holds: a few hundred bytes are written, and a file read is refused
+// above this, so that a file named by mistake can't fill the memory.
+inline constexpr std::size_t maxSettingsFileBytes = 64 * 1024;
+
 // The settings the file gives, each with its origin "FILE:LINE: key 'KEY'" so that a value
 // that doesn't convert is reported there. Texts stay texts; a number becomes its decimal text
 // and a boolean (fastlock) "on" or "off". Raises SettingsFileError.
@@ -30,7 +35,8 @@ Resolved load(const std::string& settingsPath, const Setup& given);
 // the text goes into a temporary file made for it alone in the same folder, flushed to the
 // disk and renamed over the file, and the folder is flushed, so an old file is never left half
 // overwritten and no file already there (nor one a link points at) is ever written. A
-// symbolic link at the path is followed: its target is replaced and the link stays. Raises
+// symbolic link at the path is followed: its target is replaced and the link stays. A file the
+// user may not write is refused, as writing into it would be, and not replaced. Raises
 // SettingsFileError naming the file that failed (the temporary one, when it was), and
 // SettingError (Kind::Value), naming the option, for a text that isn't UTF-8, which a
 // settings file can't hold.

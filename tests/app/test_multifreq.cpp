@@ -5,6 +5,7 @@
 #include "windowfixture.h"
 
 #include "convert/PortIO.h"
+#include "settings/SettingError.h"
 #include "support/DecodeWords.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QTimerEvent>
 
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -45,7 +45,7 @@ private slots:
     void portFaultDuringATickKeepsTheModesButtons();
     void hopSpacing_data();
     void hopSpacing();
-    void aSettingsFileOfAnotherChipWaitsForTheModesEnd();
+    void aSettingsFileOfAChipWaitsForTheModesEnd();
 
 private:
     QString text(const char* name) const { return w->text(name); }
@@ -369,9 +369,10 @@ void MultiFreqTest::hopSpacing()
     QCOMPARE(w->link.events().size(), std::size_t{0}); // the first hop waits for the first tick
 }
 
-// The mode keeps the chip list disabled; a file of another chip would show that chip's pages
-// beside the mode's and disable the toggle, its way out. One of the chip in use fills the fields.
-void MultiFreqTest::aSettingsFileOfAnotherChipWaitsForTheModesEnd()
+// The mode keeps the chip list disabled and hops on the chip it was started with: a file that
+// names a chip (another one would show its pages beside the mode's and disable the toggle, its
+// way out) waits for the mode's end, and opens as always once the mode is left.
+void MultiFreqTest::aSettingsFileOfAChipWaitsForTheModesEnd()
 {
     QTemporaryDir dir;
     const auto settingsFile = [&dir](const char* name, const QByteArray& content) {
@@ -386,12 +387,11 @@ void MultiFreqTest::aSettingsFileOfAnotherChipWaitsForTheModesEnd()
     click("btnShowMultiFreq");
     click("btnMultiStart");
 
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w->form.openSettingsFile(lmx));
-    checkOnState(true);
-    QCOMPARE(w->form.selectedChip(), 0);
-    w->form.openSettingsFile(adf);
-    checkOnState(true);
-    QCOMPARE(w->get<QComboBox>("cboBasicCPCurrent1")->currentText(), QStringLiteral("3"));
+    for (const std::string& file : {lmx, adf}) {
+        QVERIFY_THROWS_EXCEPTION(Settings::SettingError, w->form.openSettingsFile(file));
+        checkOnState(true);
+        QCOMPARE(w->form.selectedChip(), 0);
+    }
 
     click("btnShowMultiFreq");
     w->form.openSettingsFile(lmx);

@@ -15,13 +15,17 @@
 #include "sim/VirtualBoard.h"
 #include "support/DecodeWords.h"
 #include "support/RecordingLink.h"
+#include "support/modal.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +98,17 @@ class TestSettingsMenu : public QObject {
         QTest::mouseClick(window.findChild<QPushButton*>("btnSendLatches"), Qt::LeftButton);
     }
 
+    // Settings ▸ Save Settings As..., the file dialog answered with `file` typed into its name
+    // field (selectFile leaves the field alone while it has the focus).
+    static void saveThroughTheMenu(TfrmMainForm& window, const QString& file)
+    {
+        answerNextModalOf<QFileDialog>([file](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        window.findChild<QAction*>("mnuSaveSettings")->trigger();
+    }
+
 private slots:
     void init()
     {
@@ -123,6 +138,13 @@ private slots:
                "fastlock = true\nfastlock-mode = \"1\"\nanti-backlash = 2\nport = \"LPT2\"\n";
         QTest::newRow("an LMX2326 from its dividers")
             << "chip = \"lmx2326\"\nr = 10\nb = 200\na = 7\n";
+        QTest::newRow("an ADF4113 from its dividers, A above P")
+            << "chip = \"adf4113\"\nprescaler = \"8\"\nr = 10\nb = 100\na = 40\n";
+        QTest::newRow("an LMX2326 from dividers whose output has more than three decimals")
+            << "chip = \"lmx2326\"\nchannel = \"6.25\"\nr = 1600\nb = 3000\na = 1\n";
+        QTest::newRow("register fields set by name")
+            << "chip = \"adf4113\"\noutput = \"2401.2\"\n\n[fields]\n\"muxout control\" = "
+               "\"N divider output\"\n\"Power down 2\" = 1\n\"CP three-state\" = 1\n";
         QTest::newRow("a prescaler and a channel that isn't the default")
             << "chip = \"adf4112\"\nprescaler = \"16\"\nchannel = \"25\"\noutput = \"900.05\"\n";
     }
@@ -169,6 +191,160 @@ private slots:
         for (const std::string& bits : program->virtualBoard()->words())
             received.push_back(PortIO::binToInt(bits));
         QCOMPARE(received, cliWords(virtualLink.toStdString()));
+    }
+
+    // A key the file leaves out keeps the window's value, as a file under the command line's
+    // options does: the pause given at start, the port and the link chosen since.
+    void aKeyTheFileLeavesOutKeepsTheWindowsValue_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("virtualBoard");
+        QTest::newRow("a chip alone") << "chip = \"adf4113\"\n" << 3 << lpt2Address << true;
+        QTest::newRow("the pause alone") << "pause-ms = 0\n" << 0 << lpt2Address << true;
+        QTest::newRow("the port and the link") << "port = \"LPT1\"\nlink = \"parport\"\n"
+                                               << 3 << lpt1Address << false;
+    }
+
+    void aKeyTheFileLeavesOutKeepsTheWindowsValue()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, pause);
+        QFETCH(int, port);
+        QFETCH(bool, virtualBoard);
+        const auto program = start({"--virtual-board", "--pause-ms", "3"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        window.setPrinterPorts(lpt2Address);
+        const QString opened = path("partial.toml");
+        write(opened, file.toStdString());
+        window.openSettingsFile(opened.toStdString());
+        QCOMPARE(window.clockPause(), pause);
+        QCOMPARE(window.portAddress(), port);
+        QCOMPARE(program->virtualBoard() != nullptr, virtualBoard);
+        QCOMPARE(window.windowTitle(), caption + " - partial.toml");
+    }
+
+    // Save Settings As... on each page: the file holds the synthesizer's set-up, or only the
+    // link, the port and the pause; on the Custom page a box says that its words aren't kept.
+    void whatTheSaveKeepsOfEachPage_data()
+    {
+        QTest::addColumn<int>("chip"); // the list's index; -1 for none chosen
+        QTest::addColumn<QString>("chipKey");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("no chip chosen") << -1 << "" << false;
+        QTest::newRow("the ADF4110 family") << 0 << "adf4110" << false;
+        QTest::newRow("the LMX2326") << Chips::find("lmx2326")->listIndex << "lmx2326" << false;
+        QTest::newRow("the Custom page with a word")
+            << Chips::find("custom")->listIndex << "" << true;
+    }
+
+    void whatTheSaveKeepsOfEachPage()
+    {
+        QFETCH(int, chip);
+        QFETCH(QString, chipKey);
+        QFETCH(bool, box);
+        const auto program = start({"--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        if (chip >= 0)
+            window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(chip);
+        if (chip == Chips::find("custom")->listIndex) {
+            QTest::mouseClick(window.findChild<QWidget*>("SpeedButton2"), Qt::LeftButton);
+            auto* binary = window.findChild<QWidget*>("sbxCustomRegistersContents")
+                               ->findChildren<QLineEdit*>()
+                               .first();
+            binary->setText(QStringLiteral("1011"));
+        }
+
+        const QString saved = path("page.toml");
+        QFile::remove(saved); // the dialog would ask whether to replace it
+        QString said;
+        answerNextModalOf<QMessageBox>(
+            [&said](QMessageBox* shown) {
+                said = shown->text();
+                shown->accept();
+            },
+            box ? 5000 : 300);
+        saveThroughTheMenu(window, saved);
+        if (!box)
+            QTest::qWait(400); // the box would have been shown by now
+
+        const Settings::Setup file = Settings::readSettingsFile(saved.toStdString());
+        const Settings::Value* chipValue = file.find(Settings::Key::chip);
+        QCOMPARE(chipValue ? QString::fromStdString(chipValue->text) : QString(), chipKey);
+        for (const std::string_view key :
+             {Settings::Key::link, Settings::Key::port, Settings::Key::pauseMs})
+            QVERIFY2(file.find(key), key.data());
+        QCOMPARE(window.windowTitle(), caption + " - page.toml");
+        QCOMPARE(said, box ? "'" + saved +
+                                 "' keeps the link, the port and the pause. The Custom page's "
+                                 "register words are not kept in a settings file: opening it "
+                                 "leaves the Custom page as it is."
+                           : QString());
+    }
+
+    // Save Settings As... takes the field being typed as leaving it would: the file gives the
+    // words the window then sends.
+    void theSaveTakesTheFieldBeingTyped()
+    {
+        const auto program = start({"--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(0);
+        auto* output = window.findChild<QLineEdit*>("edtBasicOutputFreq");
+        output->setFocus();
+        output->selectAll();
+        QTest::keyClicks(output, "812.35");
+
+        const QString saved = path("typed.toml");
+        QFile::remove(saved);
+        saveThroughTheMenu(window, saved);
+        const Settings::Setup file = Settings::readSettingsFile(saved.toStdString());
+        QVERIFY(file.find(Settings::Key::output));
+        QCOMPARE(file.find(Settings::Key::output)->text, std::string("812.35"));
+        send(window);
+        QCOMPARE(sentWords(*systemLink, window.portAddress()), cliWords(saved.toStdString()));
+    }
+
+    // The two-frequency toggle keeps the chip list locked while it is on: a file that names a
+    // chip is refused then, and changes nothing; one of the link, the port or the pause alone
+    // is taken.
+    void whileTheToggleIsOnAFileWithAChipIsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a chip") << "chip = \"lmx2326\"\noutput = \"761.25\"\n" << true;
+        QTest::newRow("the pause alone") << "pause-ms = 1\n" << false;
+    }
+
+    void whileTheToggleIsOnAFileWithAChipIsRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, refused);
+        const auto program = start({"--pause-ms", "0"});
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(0);
+        send(window);
+        QTest::mouseClick(window.findChild<QPushButton*>("btnShowMultiFreq"), Qt::LeftButton);
+        const QString opened = path("toggle.toml");
+        write(opened, file.toStdString());
+        QString said;
+        try {
+            window.openSettingsFile(opened.toStdString());
+        } catch (const Settings::SettingError& error) {
+            said = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(said, refused ? QStringLiteral("The two-frequency toggle is on: leave it with "
+                                                "\"Toggle Two Freq\" before opening a settings "
+                                                "file that names a chip, which would change the "
+                                                "chip it hops on")
+                               : QString());
+        QCOMPARE(nameOf(window.synthesizerChip()), QStringLiteral("adf4110"));
+        QCOMPARE(window.clockPause(), refused ? 0 : 1);
+        QCOMPARE(window.windowTitle(), refused ? caption : caption + " - toggle.toml");
     }
 
     // A file that can't be used changes nothing: the box says why, the title stays.
@@ -321,6 +497,48 @@ private slots:
         QCOMPARE(said, "Can't write the settings file '" + full + message);
         QCOMPARE(window.windowTitle(), title);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
+    // A value the window holds but no settings file can (a text that isn't a number, a counter
+    // wider than its field, which the window cuts) is refused before anything is written,
+    // with the key and the reason: the file would be refused when opened.
+    void aSaveOfValuesNoFileCanHoldIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a channel spacing that isn't a number")
+            << "edtBasicChanFreq"
+            << "1x"
+            << "Can't save the settings: key 'channel': '1x' is not a valid floating point value";
+        QTest::newRow("an R counter wider than its field")
+            << "edtAdvRefDivision"
+            << "20000"
+            << "Can't save the settings: key 'r': R counter = 20000 doesn't fit the 14-bit R "
+               "counter (0 to 16383)";
+    }
+
+    void aSaveOfValuesNoFileCanHoldIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const auto program = start();
+        QVERIFY(program);
+        TfrmMainForm& window = program->mainWindow();
+        window.findChild<QComboBox*>("cboChipSelect")->setCurrentIndex(0);
+        window.findChild<QLineEdit*>(field)->setText(text);
+        const QString saved = path("unusable.toml");
+        QFile::remove(saved);
+        QString said;
+        try {
+            window.saveSettingsFile(saved.toStdString());
+        } catch (const std::exception& error) {
+            said = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(said, message);
+        QVERIFY(!QFile::exists(saved));
+        QCOMPARE(window.windowTitle(), caption);
     }
 
     // demoboard --settings FILE names the file as Open Settings... does.

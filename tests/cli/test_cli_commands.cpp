@@ -284,6 +284,18 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "--field Muxout control=1 sets a field of a chip's pages, but no chip is "
                    "chosen"},
+        StatusCase{"FieldGivenTwice",
+                   {"words", "--chip", "adf4113", "--field", "Muxout control=1", "--field",
+                    "Muxout control=2"},
+                   2,
+                   "--field Muxout control=1 and --field Muxout control=2 set the same field "
+                   "'Muxout control': give it once"},
+        StatusCase{"FieldGivenTwiceSpelledTwoWays",
+                   {"words", "--chip", "adf4113", "--field", "MUXOUT CONTROL=1", "--field",
+                    "muxout control=2"},
+                   2,
+                   "--field MUXOUT CONTROL=1 and --field muxout control=2 set the same field "
+                   "'Muxout control': give it once"},
         StatusCase{"FieldThePlanSets",
                    {"send", "--chip", "adf4113", "--field", "B counter=100"},
                    3,
@@ -581,6 +593,32 @@ TEST(SettingsFile, AnOptionBesideItWinsAlsoOverTheOtherWayOfThePlan)
     const nlohmann::json parsed = nlohmann::json::parse(overridden.out);
     EXPECT_EQ(parsed["words"][2]["hex"], "23A921");
     EXPECT_EQ(parsed["R"], 200);
+}
+
+// A command line that can't be used does nothing, --save included: the set-up kept under that
+// name stays as it was (a command without its chip would have replaced it with one that has
+// none).
+TEST(SettingsFile, AUsageErrorLeavesTheSavedFileAsItWas)
+{
+    TempDir dir;
+    const std::string file = dir.file("lab.toml");
+    CliFixture cli;
+    ASSERT_EQ(cli.run({"words", "--chip", "lmx2326", "--output", "761.25", "--save", file}).status,
+              0);
+    const std::string kept = readAll(file);
+    const std::vector<std::vector<std::string>> unusable = {
+        {"words", "--output", "760"},
+        {"words", "--chip", "adf4113", "--format", "csv"},
+        {"send", "--chip", "adf4113", "--from", file, "--n-only"},
+        {"send", "--output", "760", "--virtual"},
+    };
+    for (std::vector<std::string> arguments : unusable) {
+        arguments.insert(arguments.end(), {"--save", file});
+        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
+        const CliRun run = cli.run(arguments);
+        EXPECT_EQ(run.status, Cli::exitUsage) << run.err;
+        EXPECT_EQ(readAll(file), kept);
+    }
 }
 
 TEST(SettingsFile, ABadValueIsReportedAtItsLineAndKey)

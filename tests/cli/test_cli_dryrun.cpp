@@ -1,5 +1,5 @@
 // send --dry-run: the words a send would send, on the link it would use, with no link built, no
-// device opened and no capture made, on each kind of link.
+// device opened and no capture made, on each kind of link; a --save beside it is written.
 
 #include "cli/clifixture.h"
 
@@ -36,10 +36,13 @@ TEST_P(DryRun, SaysWhatWouldBeSentAndTouchesNoLink)
     const fs::path capture =
         fs::temp_directory_path() / ("demoboard-dryrun-" + std::to_string(::getpid()) + ".vcd");
     fs::remove(capture);
+    const fs::path saved =
+        fs::temp_directory_path() / ("demoboard-dryrun-" + std::to_string(::getpid()) + ".toml");
+    fs::remove(saved);
 
-    std::vector<std::string> arguments = {"send",   "--chip",    "adf4113",       "--output",
-                                          "4000",   "--channel", "200",           "--dry-run",
-                                          "--json", "--capture", capture.string()};
+    std::vector<std::string> arguments = {
+        "send",      "--chip", "adf4113",   "--output",       "4000",   "--channel",   "200",
+        "--dry-run", "--json", "--capture", capture.string(), "--save", saved.string()};
     arguments.insert(arguments.end(), c.link.begin(), c.link.end());
     const CliRun run = cli.run(arguments);
     ASSERT_EQ(run.status, Cli::exitDone) << run.err;
@@ -61,6 +64,14 @@ TEST_P(DryRun, SaysWhatWouldBeSentAndTouchesNoLink)
     EXPECT_EQ(cli.ftdi->devices.front().opens, 0);
     EXPECT_FALSE(fs::exists(capture));
     EXPECT_FALSE(result.contains("board"));
+
+    // --save is a request of its own: the settings file is written, and gives the same words.
+    const CliRun again = cli.run({"send", "--settings", saved.string(), "--dry-run", "--json"});
+    fs::remove(saved);
+    ASSERT_EQ(again.status, Cli::exitDone) << again.err;
+    const nlohmann::json reread = nlohmann::json::parse(again.out);
+    EXPECT_EQ(reread["link"], c.linkText);
+    EXPECT_EQ(reread["words"], result["words"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +98,43 @@ TEST(Resolve, AnOptionReplacesTheFilesValueAndTheOtherWayOfThePlan)
     dividers.set(Key::b, given("937"));
     const Settings::Setup back = options.overriddenBy(dividers);
     EXPECT_EQ(back.find(Key::output), nullptr);
+}
+
+// A register field is named forgiving case and blanks, so each spelling names the one field:
+// an option's spelling replaces a file's, and two spellings in one place are refused.
+TEST(Resolve, AFieldIsOneSettingHoweverItIsSpelled)
+{
+    struct {
+        const char* name;
+        const char* file;   // the file's spelling of Muxout control, set to 1
+        const char* option; // the option's, set to 2; nothing for the file's second spelling
+        std::string result; // Muxout control's value, or the refusal
+    } const cases[] = {
+        {"the option in capitals", "Muxout control", "MUXOUT CONTROL", "2"},
+        {"the file in lower case", "muxout control", "Muxout control", "2"},
+        {"without the blank", "Muxout control", "muxoutcontrol", "2"},
+        {"two spellings in one file", "Muxout control", nullptr,
+         "f:3 and f:2 set the same field 'Muxout control': give it once"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::Setup file;
+        file.set(Key::chip, given("adf4113", "f:1"));
+        file.set(fieldKey(c.file), given("1", "f:2"));
+        Settings::Setup options;
+        if (c.option)
+            options.set(fieldKey(c.option), given("2", "--field"));
+        else
+            file.set(fieldKey("MuxOut Control"), given("2", "f:3"));
+        try {
+            const Resolved resolved = resolve(file.overriddenBy(options));
+            ASSERT_EQ(resolved.fields.registerFields.size(), 1U);
+            EXPECT_EQ(std::to_string(resolved.fields.registerFields.front().value), c.result);
+        } catch (const SettingError& error) {
+            EXPECT_EQ(error.kind, SettingError::Kind::Usage);
+            EXPECT_EQ(error.what(), c.result);
+        }
+    }
 }
 
 TEST(Resolve, TheSettingsGiveNoDirectionTwice)
@@ -350,6 +390,84 @@ TEST_F(SettingsFileTest, SavingThroughALinkReplacesItsTarget)
     EXPECT_EQ(std::vector<std::string>(
                   {std::filesystem::directory_iterator(folder / "real")->path().filename()}),
               std::vector<std::string>{"lab.toml"});
+}
+
+// A file the user may not write is refused as writing into it would be, and stays as it was:
+// the rename that saving makes needs only the folder's permission. Run as root, which may
+// write any file, the save runs as another user, over a file of root's in a shared folder.
+TEST_F(SettingsFileTest, AFileTheUserMayNotWriteIsNotReplaced)
+{
+    write("chip = \"adf4110\"\n");
+    Settings::Setup setup;
+    setup.set(Key::chip, given("lmx2326"));
+    const Resolved resolved = resolve(setup);
+    const auto save = [&]() -> std::string {
+        try {
+            writeSettingsFile(path, resolved);
+        } catch (const SettingsFileError& error) {
+            return error.what();
+        }
+        return "written";
+    };
+    const std::string expected = "Can't write the settings file '" + path + "': Permission denied.";
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::group_read);
+        EXPECT_EQ(save(), expected);
+    } else {
+        std::filesystem::permissions(std::filesystem::path(path).parent_path(),
+                                     std::filesystem::perms::all);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool refused = ::setgid(65534) == 0 && ::setuid(65534) == 0 && save() == expected;
+            ::_exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the save as another user was not refused with: " << expected;
+    }
+    EXPECT_EQ(readSettingsFile(path).find(Key::chip)->text, "adf4110");
+    EXPECT_EQ(filesBeside(path), std::vector<std::string>{"setup.toml"});
+}
+
+// A settings file is a few hundred bytes: a file named by mistake (a capture, /dev/zero) is
+// refused by its size, read no further than the limit, and a file up to it is read.
+TEST_F(SettingsFileTest, AFileLargerThanAnySettingsFileIsRefused)
+{
+    const std::string tooLarge = "Can't read the settings file 'PATH': it holds more than 64 KiB, "
+                                 "which no settings file does; is it the file you meant?";
+    struct {
+        const char* name;
+        std::size_t size; // of a file of comment lines; 0 for /dev/zero
+        bool read;
+    } const cases[] = {
+        {"comments up to the limit", maxSettingsFileBytes, true},
+        {"one byte more", maxSettingsFileBytes + 1, false},
+        {"an endless device", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = "/dev/zero";
+        if (c.size > 0) {
+            std::string text = "chip = \"lmx2326\"\n";
+            while (text.size() < c.size)
+                text +=
+                    std::string(std::min<std::size_t>(79, c.size - text.size() - 1), '#') + "\n";
+            write(text);
+            file = path;
+        }
+        try {
+            EXPECT_EQ(readSettingsFile(file).find(Key::chip)->text, "lmx2326");
+            EXPECT_TRUE(c.read);
+        } catch (const SettingsFileError& error) {
+            std::string message = tooLarge;
+            message.replace(message.find("PATH"), 4, file);
+            EXPECT_FALSE(c.read);
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
 }
 
 // TOML holds UTF-8 only: a text that isn't (a Latin-1 byte in a GPIO chip's name) is refused,
