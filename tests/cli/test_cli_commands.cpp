@@ -324,6 +324,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"send", "--chip", "adf4110", "--pause-ms", "-1"},
                    3,
                    "--pause-ms: the pause can't be negative"},
+        StatusCase{"PauseLongerThanAnyTheBoardNeeds",
+                   {"send", "--chip", "adf4110", "--pause-ms", "2147483647"},
+                   3,
+                   "--pause-ms: 2147483647 ms is longer than any pause the board needs: give 0 "
+                   "to 100 milliseconds"},
         StatusCase{"PortThatFails",
                    {"send", "--chip", "adf4110", "--pause-ms", "0"},
                    1,
