@@ -308,7 +308,8 @@ Settings::Resolved settingsFrom(const SettingOptions& options,
 }
 
 Settings::Resolved chipSettingsFrom(const SettingOptions& options,
-                                    const std::optional<Settings::Value>& output)
+                                    const std::optional<Settings::Value>& output,
+                                    const std::function<void(const Settings::Resolved&)>& check)
 {
     Settings::Resolved resolved = resolvedFrom(options, output);
     // Checked before the save: a command line without a chip would otherwise replace a set-up
@@ -317,6 +318,8 @@ Settings::Resolved chipSettingsFrom(const SettingOptions& options,
         throw SettingError(SettingError::Kind::Usage, "no chip is chosen: give --chip (" +
                                                           Chips::synthesizerNameList() +
                                                           ") or a --settings file that names one");
+    if (check)
+        check(resolved);
     save(options, resolved);
     return resolved;
 }

@@ -86,9 +86,12 @@ void writeStandardOutput(std::ostream& out, const std::string& text, const std::
 Settings::Resolved settingsFrom(const SettingOptions& options,
                                 const std::optional<Settings::Value>& output = std::nullopt);
 // The same, and a chip must be chosen (a usage error otherwise, raised before the --save file
-// is written). A command checks its own usage before it calls either.
-Settings::Resolved chipSettingsFrom(const SettingOptions& options,
-                                    const std::optional<Settings::Value>& output = std::nullopt);
+// is written). A command checks its own usage before it calls either, and what it can only
+// check on the settings in `check`, which runs before the save: a command line that can't be
+// used writes no --save file.
+Settings::Resolved chipSettingsFrom(
+    const SettingOptions& options, const std::optional<Settings::Value>& output = std::nullopt,
+    const std::function<void(const Settings::Resolved&)>& check = nullptr);
 // A whole number of milliseconds (or a count) by the window's integer conversion, at least
 // `least`. Raises SettingError (Kind::Value) naming the option.
 int wholeNumber(const std::string& text, const std::string& option, int least);

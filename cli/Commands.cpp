@@ -34,8 +34,19 @@ using Settings::SettingError;
 // The default wait of --lock-detect, milliseconds: verify's.
 constexpr int defaultLockTimeoutMs = Verify::defaultLockTimeoutMs;
 
-// Raises the usage error of `option` for a link whose row can't read MUXOUT back, or a chip
-// without a MUXOUT field.
+// The usage error of `option` for a link without the MUXOUT input it was asked to read.
+SettingError noMuxoutInput(const Settings::Resolved& setting, const std::string& option)
+{
+    return SettingError(SettingError::Kind::Usage,
+                        option + ": the link " + describeLink(setting.link) +
+                            " has no MUXOUT input: name it in --link, for example "
+                            "parport:muxout=ack or " +
+                            LinkTable::example() + ",muxout=N");
+}
+
+// Raises the usage error of `option` for a link whose row can't read MUXOUT back, a link whose
+// text names no MUXOUT input, or a chip without a MUXOUT field: all of them known from the
+// settings, before the --save file is written and before the board is touched.
 void requireMuxout(const Settings::Resolved& setting, const std::string& option)
 {
     if (!LinkTable::of(setting.link).readsMuxout)
@@ -43,6 +54,8 @@ void requireMuxout(const Settings::Resolved& setting, const std::string& option)
                            option + ": the link " + describeLink(setting.link) +
                                " can't read the chip's MUXOUT pin back; use one that can: "
                                "parport, gpio or ftdi with muxout=, or virtual");
+    if (!LinkTable::readsMuxout(setting.link))
+        throw noMuxoutInput(setting, option);
     if (Chips::muxoutField(*setting.row).empty())
         throw SettingError(SettingError::Kind::Usage, option + ": the " +
                                                           std::string(setting.row->name) +
@@ -66,16 +79,12 @@ Settings::Resolved withLockDetect(const Settings::Resolved& setting, const std::
     return Verify::withMuxout(setting, Chips::Muxout::DigitalLockDetect);
 }
 
-// Raises the usage error of a link without the MUXOUT input it was asked to read.
+// Raises the usage error of an opened link that reads no MUXOUT input after all.
 void requireMuxoutInput(BoardLink& link, const Settings::Resolved& setting,
                         const std::string& option)
 {
     if (!link.readMuxout(setting.port))
-        throw SettingError(SettingError::Kind::Usage,
-                           option + ": the link " + describeLink(setting.link) +
-                               " has no MUXOUT input: name it in --link, for example "
-                               "parport:muxout=ack or " +
-                               LinkTable::example() + ",muxout=N");
+        throw noMuxoutInput(setting, option);
 }
 
 // A lock time in whole microseconds.
@@ -301,12 +310,13 @@ public:
             throw SettingError(SettingError::Kind::Usage,
                                "--from and --lock-detect: the file gives the words, MUXOUT "
                                "among them; give one of them");
-        const Settings::Resolved chosen = chipSettingsFrom(sendSettings);
-        const Settings::Resolved setting =
-            lockDetect ? withLockDetect(chosen, "--lock-detect") : chosen;
-        const std::vector<std::string> list = sendFrom.empty()
-                                                  ? Runner::wordsOf(setting, nOnly)
-                                                  : RegisterFile::readFile(sendFrom, setting.row);
+        Settings::Resolved setting;
+        std::vector<std::string> list;
+        chipSettingsFrom(sendSettings, std::nullopt, [&](const Settings::Resolved& chosen) {
+            setting = lockDetect ? withLockDetect(chosen, "--lock-detect") : chosen;
+            list = sendFrom.empty() ? Runner::wordsOf(setting, nOnly)
+                                    : RegisterFile::readFile(sendFrom, setting.row);
+        });
         // The words of a file are sent as they are: the notes are of the setting's own words.
         const std::vector<std::string> notes =
             sendFrom.empty() ? setting.notes : std::vector<std::string>{};
@@ -429,10 +439,15 @@ public:
     {
         const Interrupt::Guard interruptGuard;
         std::ostream& err = context.err;
-        const Settings::Resolved setting =
-            locks.prepare(chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"}));
-        const Runner::SweepSteps steps = Runner::sweepSteps(from, to, step);
-        const int dwellMs = wholeNumber(dwell, "--dwell", 0);
+        Settings::Resolved setting;
+        Runner::SweepSteps steps;
+        int dwellMs = 0;
+        chipSettingsFrom(sweepSettings, Settings::Value{from, "--from"},
+                         [&](const Settings::Resolved& chosen) {
+                             setting = locks.prepare(chosen);
+                             steps = Runner::sweepSteps(from, to, step);
+                             dwellMs = wholeNumber(dwell, "--dwell", 0);
+                         });
         const std::vector<std::string> first = Runner::wordsOf(setting, false);
         const double seconds = secondsOf(first, setting.pauseMs) +
                                static_cast<double>(steps.count - 1) *
@@ -507,29 +522,36 @@ public:
     {
         const Interrupt::Guard interruptGuard;
         std::ostream& err = context.err;
-        const Settings::Resolved setting =
-            locks.prepare(chipSettingsFrom(hopSettings, Settings::Value{f1, "--f1"}));
-        const int spaceMs = wholeNumber(space, "--space", 0);
+        Settings::Resolved setting;
+        int spaceMs = 0;
         std::optional<std::size_t> count;
-        if (!countText.empty())
-            count = static_cast<std::size_t>(wholeNumber(countText, "--count", 1));
-        // Both frequencies are planned before the first hop, so that one the chip can't
-        // take is refused before anything is sent, not at its first hop.
-        // Each hop is named by the frequency as the plan reads it, to three decimals, as a
-        // sweep's steps are: "750.000 MHz" for --f1 750.0001.
-        std::vector<std::string> notes = setting.notes;
+        std::vector<std::string> notes;
         std::vector<std::string> read;
-        for (const auto& [text, option] : {std::pair{&f1, "--f1"}, std::pair{&f2, "--f2"}}) {
-            try {
-                read.push_back(FrequencyPlan::formatFrequency(FrequencyPlan::readFrequency(*text)));
-                addNotes(notes, Settings::withOutput(setting, *text).notes);
-            } catch (const PortIO::ConversionError& error) {
-                throw SettingError(SettingError::Kind::Value,
-                                   std::string(option) + ": " + error.what());
-            } catch (const SettingError& error) {
-                throw SettingError(error.kind, std::string(option) + ": " + error.what());
-            }
-        }
+        chipSettingsFrom(
+            hopSettings, Settings::Value{f1, "--f1"}, [&](const Settings::Resolved& chosen) {
+                setting = locks.prepare(chosen);
+                spaceMs = wholeNumber(space, "--space", 0);
+                if (!countText.empty())
+                    count = static_cast<std::size_t>(wholeNumber(countText, "--count", 1));
+                // Both frequencies are planned before the first hop, so that one the chip can't
+                // take is refused before anything is sent, not at its first hop.
+                // Each hop is named by the frequency as the plan reads it, to three decimals, as a
+                // sweep's steps are: "750.000 MHz" for --f1 750.0001.
+                notes = setting.notes;
+                for (const auto& [text, option] :
+                     {std::pair{&f1, "--f1"}, std::pair{&f2, "--f2"}}) {
+                    try {
+                        read.push_back(
+                            FrequencyPlan::formatFrequency(FrequencyPlan::readFrequency(*text)));
+                        addNotes(notes, Settings::withOutput(setting, *text).notes);
+                    } catch (const PortIO::ConversionError& error) {
+                        throw SettingError(SettingError::Kind::Value,
+                                           std::string(option) + ": " + error.what());
+                    } catch (const SettingError& error) {
+                        throw SettingError(error.kind, std::string(option) + ": " + error.what());
+                    }
+                }
+            });
         const std::vector<std::string> first = Runner::wordsOf(setting, false);
         const double seconds =
             count

@@ -50,13 +50,6 @@ std::string devicePartOf(const LinkKind& row, const std::string& text)
     return part;
 }
 
-// Whether the row's text may name the input wired to the chip's MUXOUT pin (muxout=): a link
-// that reads MUXOUT and whose text is more than its name. The virtual board reads its own.
-bool takesMuxout(const LinkKind& row)
-{
-    return row.readsMuxout && row.parse;
-}
-
 constexpr std::string_view muxoutPart = "muxout=";
 
 // The MUXOUT input a link's text names ("4", "!3", "ack"); empty when it names none.
@@ -200,7 +193,7 @@ void TfrmBoardLink::kindChosen()
     }
     linesLabel_->setEnabled(lines);
 
-    const bool muxout = takesMuxout(row);
+    const bool muxout = LinkTable::takesMuxout(row);
     muxout_->setText(muxout ? qText(muxoutOf(start)) : QString());
     muxout_->setEnabled(muxout);
     muxoutLabel_->setEnabled(muxout);
@@ -230,7 +223,7 @@ std::string TfrmBoardLink::linkText() const
                 ",d5=" + d5_->text().trimmed().toStdString();
     // After the lines, or after the name of a link that names no lines (parport:muxout=ack).
     if (const std::string muxout = muxout_->text().trimmed().toStdString();
-        takesMuxout(row) && !muxout.empty())
+        LinkTable::takesMuxout(row) && !muxout.empty())
         text += (takesLines(row) ? "," : ":") + std::string(muxoutPart) + muxout;
     return text;
 }

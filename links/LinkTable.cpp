@@ -63,6 +63,17 @@ const LinkKind& of(const LinkChoice& choice)
     throw std::invalid_argument("There is no kind of link '" + choice.kind + "'.");
 }
 
+bool takesMuxout(const LinkKind& row)
+{
+    return row.readsMuxout && row.parse;
+}
+
+bool readsMuxout(const LinkChoice& choice)
+{
+    const LinkKind& row = of(choice);
+    return row.readsMuxout && (!takesMuxout(row) || choice.muxout);
+}
+
 Registration::Registration(const LinkKind& row) : row_(&row)
 {
     if (find(row.name))

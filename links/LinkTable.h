@@ -76,6 +76,13 @@ const LinkKind* find(std::string_view name);
 // The row of a link's kind. Raises std::invalid_argument for a kind of no row.
 const LinkKind& of(const LinkChoice& choice);
 
+// Whether the row's text may name the input wired to the chip's MUXOUT pin (muxout=): a link
+// that reads MUXOUT and whose text is more than its name. The virtual board reads its own.
+bool takesMuxout(const LinkKind& row);
+// Whether the link as chosen can read the chip's MUXOUT pin: its row reads MUXOUT, and its
+// text names the input where the row takes one.
+bool readsMuxout(const LinkChoice& choice);
+
 // Adds a row for the registration's lifetime (a test's own kind of link). Raises
 // std::invalid_argument when a row of that name is there already.
 class Registration {

@@ -243,7 +243,7 @@ const std::vector<KeyInfo>& keys()
          "has no port address)"},
         {Key::pauseMs, "MS",
          "the pause before and after each clock pulse, in milliseconds: 10 "
-         "as the board was designed for, down to 0 for a faster board"},
+         "as the board was designed for, down to 0 for a faster board, up to 100"},
     };
     return all;
 }
@@ -332,7 +332,13 @@ Resolved resolve(const Setup& setup)
     if (const Value* v = setup.find(Key::pauseMs)) {
         resolved.pauseMs = integer(*v);
         if (resolved.pauseMs < 0)
-            fail(*v, "the pause can't be negative: give 0 or more milliseconds");
+            fail(*v, "the pause can't be negative: give 0 to " + std::to_string(maxPauseMs) +
+                         " milliseconds");
+        if (resolved.pauseMs > maxPauseMs)
+            fail(*v, std::to_string(resolved.pauseMs) +
+                         " ms is longer than any pause the "
+                         "board needs: give 0 to " +
+                         std::to_string(maxPauseMs) + " milliseconds");
     }
 
     const Value* chip = setup.find(Key::chip);

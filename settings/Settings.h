@@ -46,6 +46,11 @@ inline constexpr std::string_view port = "port";
 inline constexpr std::string_view pauseMs = "pause-ms";
 } // namespace Key
 
+// The longest pause the settings take, in milliseconds: ten times the board's. A run stops for
+// Ctrl+C between two words, and a 24-bit word takes 48 pauses, so that even at this pause a run
+// stops within 5 s; a pause of hours would keep one word on the wires for days.
+inline constexpr int maxPauseMs = 100;
+
 // The register fields set by name: the key "fields.NAME" (the settings file's [fields] table,
 // the command line's --field NAME=VALUE), its value a number or one of the field's meanings.
 inline constexpr std::string_view fieldsTable = "fields";

@@ -324,6 +324,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"send", "--chip", "adf4110", "--pause-ms", "-1"},
                    3,
                    "--pause-ms: the pause can't be negative"},
+        StatusCase{"PauseLongerThanAnyTheBoardNeeds",
+                   {"send", "--chip", "adf4110", "--pause-ms", "2147483647"},
+                   3,
+                   "--pause-ms: 2147483647 ms is longer than any pause the board needs: give 0 "
+                   "to 100 milliseconds"},
         StatusCase{"PortThatFails",
                    {"send", "--chip", "adf4110", "--pause-ms", "0"},
                    1,
@@ -597,8 +602,9 @@ TEST(SettingsFile, AnOptionBesideItWinsAlsoOverTheOtherWayOfThePlan)
 
 // A command line that can't be used does nothing, --save included: the set-up kept under that
 // name stays as it was (a command without its chip would have replaced it with one that has
-// none).
-TEST(SettingsFile, AUsageErrorLeavesTheSavedFileAsItWas)
+// none). The checks that need the settings (a link that reads no MUXOUT, a step or a hop the
+// chip can't take) run before the save as well.
+TEST(SettingsFile, AnUnusableCommandLineLeavesTheSavedFileAsItWas)
 {
     TempDir dir;
     const std::string file = dir.file("lab.toml");
@@ -606,17 +612,32 @@ TEST(SettingsFile, AUsageErrorLeavesTheSavedFileAsItWas)
     ASSERT_EQ(cli.run({"words", "--chip", "lmx2326", "--output", "761.25", "--save", file}).status,
               0);
     const std::string kept = readAll(file);
-    const std::vector<std::vector<std::string>> unusable = {
-        {"words", "--output", "760"},
-        {"words", "--chip", "adf4113", "--format", "csv"},
-        {"send", "--chip", "adf4113", "--from", file, "--n-only"},
-        {"send", "--output", "760", "--virtual"},
+    const std::vector<std::pair<std::vector<std::string>, int>> unusable = {
+        {{"words", "--output", "760"}, Cli::exitUsage},
+        {{"words", "--chip", "adf4113", "--format", "csv"}, Cli::exitUsage},
+        {{"send", "--chip", "adf4113", "--from", file, "--n-only"}, Cli::exitUsage},
+        {{"send", "--output", "760", "--virtual"}, Cli::exitUsage},
+        {{"send", "--chip", "adf4113", "--lock-detect", "--link", "parport"}, Cli::exitUsage},
+        {{"sweep", "--chip", "adf4113", "--from", "760", "--to", "761", "--step", "200",
+          "--lock-detect", "--link", "parport"},
+         Cli::exitUsage},
+        {{"hop", "--chip", "adf4113", "--f1", "760", "--f2", "761", "--lock-detect", "--link",
+          "parport"},
+         Cli::exitUsage},
+        {{"sweep", "--chip", "adf4113", "--from", "760", "--to", "761", "--step", "0", "--virtual"},
+         Cli::exitValue},
+        {{"sweep", "--chip", "adf4113", "--from", "760", "--to", "761", "--step", "200", "--dwell",
+          "soon", "--virtual"},
+         Cli::exitValue},
+        {{"hop", "--chip", "adf4113", "--f1", "760", "--f2", "0", "--virtual"}, Cli::exitValue},
+        {{"hop", "--chip", "adf4113", "--f1", "760", "--f2", "761", "--count", "0", "--virtual"},
+         Cli::exitValue},
     };
-    for (std::vector<std::string> arguments : unusable) {
+    for (auto [arguments, status] : unusable) {
         arguments.insert(arguments.end(), {"--save", file});
-        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
+        SCOPED_TRACE(testing::PrintToString(arguments));
         const CliRun run = cli.run(arguments);
-        EXPECT_EQ(run.status, Cli::exitUsage) << run.err;
+        EXPECT_EQ(run.status, status) << run.err;
         EXPECT_EQ(readAll(file), kept);
     }
 }

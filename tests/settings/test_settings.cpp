@@ -73,6 +73,33 @@ TEST(Resolve, PortsByTheDialogsRules)
     }
 }
 
+// The one range of the pause for the window, the command line and the server: a run stops for
+// Ctrl+C between two words only, so a pause of years would make a send that can't be stopped.
+TEST(Resolve, ThePauseIsRefusedBeyondItsRangeNamingWhereItWasGiven)
+{
+    for (const char* text : {"0", "100"}) {
+        Settings::Setup setup;
+        setup.set(Key::pauseMs, given(text));
+        EXPECT_EQ(resolve(setup).pauseMs, std::stoi(text));
+    }
+    for (const auto& [text, message] :
+         {std::pair{"101", "lab.toml:4: key 'pause-ms': 101 ms is longer than any pause the "
+                           "board needs: give 0 to 100 milliseconds"},
+          {"2147483647", "lab.toml:4: key 'pause-ms': 2147483647 ms is longer than any pause "
+                         "the board needs: give 0 to 100 milliseconds"},
+          {"-1", "lab.toml:4: key 'pause-ms': the pause can't be negative: give 0 to 100 "
+                 "milliseconds"}}) {
+        Settings::Setup setup;
+        setup.set(Key::pauseMs, given(text, "lab.toml:4: key 'pause-ms'"));
+        try {
+            resolve(setup);
+            ADD_FAILURE() << text;
+        } catch (const SettingError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+}
+
 TEST(Resolve, AnOptionReplacesTheFilesValueAndTheOtherWayOfThePlan)
 {
     Settings::Setup file;
