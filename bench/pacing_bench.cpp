@@ -9,6 +9,7 @@
 // beside the sends, as a machine under load.
 
 #include "bench/BenchSupport.h"
+#include "bench/PacedNullLink.h"
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
