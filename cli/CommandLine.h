@@ -5,6 +5,7 @@
 
 #include "board/PortError.h"
 #include "cli/Cli.h"
+#include "cli/CommandOptions.h"
 #include "cli/Context.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
@@ -53,10 +54,6 @@ struct SettingOptions {
 void addSettings(CLI::App& command, SettingOptions& options,
                  const std::vector<std::string_view>& only = {},
                  const std::vector<std::string_view>& omit = {});
-// Refuses an empty value of an option whose empty text would read as the option not given (a
-// file name, a count), as a value left out is: "--save needs a value (FILE)". The parser then
-// reports "NAME: missing", which the usage message words.
-CLI::Option* needsValue(CLI::Option* option);
 // --save FILE; '-' is the context's standard output.
 void addSave(CLI::App& command, SettingOptions& options, Context& context);
 
@@ -69,16 +66,6 @@ struct LinkOptions {
 
 // --virtual and --capture; the capture '-' is the context's standard output.
 void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings, Context& context);
-// Whether the command's own output goes to standard error because a file option (--save or
-// --capture) names '-', standard output, which then carries that file alone. Raises
-// SettingError (Kind::Usage) when two file options (--out, --save, --capture) name '-'.
-bool fileTakesStandardOutput(const CLI::App& command);
-// Raises SettingError (Kind::Usage) when two files the command reads (--settings, --from, its
-// FILE arguments) name '-', standard input, which can be read only once.
-void checkStandardInput(const CLI::App& command);
-// Writes the text whole to standard output, or raises OutputError saying that `what` ("the
-// settings") can't be written there, and why.
-void writeStandardOutput(std::ostream& out, const std::string& text, const std::string& what);
 
 // The settings the options give, over the settings file's; `output` stands in for the output
 // field (the frequency a sweep or a hop starts at). Writes the --save file. Raises
@@ -97,10 +84,6 @@ double referenceOf(const Settings::Resolved& setting);
 // Writes a whole text file, or raises RegisterFile::RegisterFileError saying why it can't.
 void writeTextFile(const std::string& path, const std::string& text);
 
-// -v/--verbose and -q/--quiet of a command that talks to a board.
-void addVerbosity(CLI::App& command, Context& context);
-// Raises the usage error of --verbose and --quiet given together.
-void checkVerbosity(const Context& context);
 // The notes of what the program sends other than what was asked, each a "Warning: " line on
 // standard error; nothing with --quiet.
 void printWarnings(Context& context, const std::vector<std::string>& notes);
@@ -178,7 +161,5 @@ private:
 
 // How long the words take on the wires with this pause, in seconds.
 double secondsOf(const std::vector<std::string>& words, int pauseMs);
-// The footer of every help text: the exit statuses and how settings are read.
-std::string footer();
 
 } // namespace Cli
