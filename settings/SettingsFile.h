@@ -20,7 +20,7 @@ public:
 
 // The most a settings file holds: a few hundred bytes are written, and a file read is refused
 // above this, so that a file named by mistake can't fill the memory.
-inline constexpr std::size_t maxSettingsFileBytes = 64 * 1024;
+inline constexpr std::size_t maxSettingsFileBytes = std::size_t{64} * 1024;
 
 // The settings the file gives, each with its origin "FILE:LINE: key 'KEY'" so that a value
 // that doesn't convert is reported there. Texts stay texts; a number becomes its decimal text
