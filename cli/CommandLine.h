@@ -1,7 +1,7 @@
 #pragma once
 
-// What the commands of demoboard-cli share: their options of the settings and of the link,
-// the settings they give, and a run on the board with its progress and its report.
+// What the commands of demoboard-cli share: the settings their options give (the options
+// themselves are cli/CommandOptions.h), and a run on the board with its progress and its report.
 
 #include "board/PortError.h"
 #include "cli/Cli.h"
@@ -29,43 +29,7 @@
 #include <string_view>
 #include <vector>
 
-// CLI11's parser is named only: each file that defines options includes CLI11 itself, so the
-// objects that only run a command don't compile its validators again.
-namespace CLI {
-class App;
-class Option;
-} // namespace CLI
-
 namespace Cli {
-
-// The options of the settings that a command takes, by key.
-struct SettingOptions {
-    std::map<std::string, CLI::Option*, std::less<>> byKey;
-    std::vector<std::string> fields;     // --field NAME=VALUE, in the order given
-    CLI::Option* virtualBoard = nullptr; // --virtual, the short form of --link virtual
-    std::string settingsPath;
-    std::string savePath;
-    std::ostream* standardOutput = nullptr; // where --save - writes
-};
-
-// The settings options named after what they set, with --field and --settings; `only` takes
-// just these keys, `omit` leaves out the keys the command sets itself (a sweep sets the output
-// frequency, so it takes no dividers either).
-void addSettings(CLI::App& command, SettingOptions& options,
-                 const std::vector<std::string_view>& only = {},
-                 const std::vector<std::string_view>& omit = {});
-// --save FILE; '-' is the context's standard output.
-void addSave(CLI::App& command, SettingOptions& options, Context& context);
-
-// The link options beside the settings (the link, the port and the pause are settings):
-// --virtual for --link virtual, and the capture of the wires.
-struct LinkOptions {
-    std::string capturePath;
-    std::ostream* standardOutput = nullptr; // where --capture - writes
-};
-
-// --virtual and --capture; the capture '-' is the context's standard output.
-void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings, Context& context);
 
 // The settings the options give, over the settings file's; `output` stands in for the output
 // field (the frequency a sweep or a hop starts at). Writes the --save file. Raises
