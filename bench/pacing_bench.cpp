@@ -13,6 +13,7 @@
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
+#include "convert/LptAddresses.h"
 #include "convert/PortAddress.h"
 
 #include <algorithm>
