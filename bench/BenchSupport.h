@@ -1,15 +1,12 @@
 #pragma once
 
 // What the benchmarks share: the seconds since a moment, two measurements taken in turn, the
-// median and the worst of repeated measurements, the ADF4110 family's start words, a port link
-// that goes nowhere but pauses as the real ones do, and a stream that throws its text away.
-
-#include "board/DeadlinePacer.h"
-#include "board/PortLink.h"
+// median and the worst of repeated measurements, the ADF4110 family's start words, and a
+// stream that throws its text away. The port link that goes nowhere is bench/PacedNullLink.h,
+// for the benchmarks that drive a port.
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <ostream>
 #include <streambuf>
 #include <vector>
@@ -53,17 +50,6 @@ inline Summary summary(std::vector<double> values)
 inline constexpr const char* initLatch = "010111111111100010010011";
 inline constexpr const char* referenceLatch = "000000000000001100100000";
 inline constexpr const char* nLatch = "001000111010100100100001";
-
-// Reads give 0 and writes go nowhere; the pauses are the pacer's, as on a real port.
-class PacedNullLink : public PortLink {
-public:
-    std::uint8_t readByte(std::int32_t) override { return 0; }
-    void writeByte(std::int32_t, std::uint8_t) override {}
-    void pause(int milliseconds) override { pacer_.pause(milliseconds); }
-
-private:
-    DeadlinePacer pacer_;
-};
 
 // An output stream that takes every text and keeps none: a command's printing costs its
 // formatting, and no terminal.

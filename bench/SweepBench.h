@@ -8,6 +8,7 @@
 #include "board/Wires.h"
 #include "chips/ChipDrivers.h"
 #include "cli/Cli.h"
+#include "convert/LptAddresses.h"
 #include "convert/PortAddress.h"
 
 #include <functional>

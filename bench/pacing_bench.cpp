@@ -9,9 +9,11 @@
 // beside the sends, as a machine under load.
 
 #include "bench/BenchSupport.h"
+#include "bench/PacedNullLink.h"
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
 #include "chips/ChipDrivers.h"
+#include "convert/LptAddresses.h"
 #include "convert/PortAddress.h"
 
 #include <algorithm>

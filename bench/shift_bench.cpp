@@ -5,6 +5,7 @@
 // times the pauses, CPU time under 1 % of the wall time.
 
 #include "bench/BenchSupport.h"
+#include "bench/PacedNullLink.h"
 #include "board/DeadlinePacer.h"
 #include "board/PortLink.h"
 #include "chips/ChipDrivers.h"

@@ -2,6 +2,7 @@
 
 #include "board/WireDecoder.h"
 #include "board/WireMap.h"
+#include "convert/LptAddresses.h"
 #include "convert/PortAddress.h"
 #include "files/ReadableFile.h"
 

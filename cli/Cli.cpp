@@ -1,14 +1,11 @@
 #include "cli/Cli.h"
 
-#include "board/PortError.h"
-#include "capture/VcdCapture.h"
-#include "capture/VcdReader.h"
-#include "cli/CommandLine.h"
+#include "cli/CommandErrors.h"
+#include "cli/CommandOptions.h"
 #include "cli/Commands.h"
+#include "cli/Context.h"
 #include "cli/UsageText.h"
 #include "dialogs/versioninfo.h"
-#include "settings/RegisterFile.h"
-#include "settings/SettingsFile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,9 +18,6 @@
 namespace Cli {
 
 namespace {
-
-using Settings::SettingError;
-using Settings::SettingsFileError;
 
 // The command the arguments name: the first that isn't an option (the program's own options
 // take no value); nothing when there is none.
@@ -220,8 +214,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return exitUsage;
     }
 
-    int status = exitUsage;
-    try {
+    const RunStatus ran = runReportingErrors(err, [&] {
         checkVerbosity(context);
         for (const auto& [command, made] : defined)
             if (command->parsed()) {
@@ -229,32 +222,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 // Beside a file on standard output, the command's own output goes to standard
                 // error, so that the file stays whole.
                 Context own{context, fileTakesStandardOutput(*command) ? err : out, err, parts};
-                status = made->run(own);
-                break;
+                return made->run(own);
             }
-    } catch (const SettingError& error) {
-        err << programName << ": " << error.what() << std::endl;
-        return error.kind == SettingError::Kind::Usage ? exitUsage : exitValue;
-    } catch (const SettingsFileError& error) {
-        err << programName << ": " << error.what() << std::endl;
-        return exitPortOrFile;
-    } catch (const VcdReader::CaptureReadError& error) {
-        err << programName << ": " << error.what() << std::endl;
-        return exitPortOrFile;
-    } catch (const RegisterFile::RegisterFileError& error) {
-        err << programName << ": " << error.what() << std::endl;
-        return exitPortOrFile;
-    } catch (const CaptureError& error) {
-        err << programName << ": " << error.what() << std::endl;
-        return exitPortOrFile;
-    } catch (const PortError& error) {
-        err << programName << ": " << error.what() << std::endl;
-        return exitPortOrFile;
-    } catch (const OutputError& error) {
-        err << programName << ": " << error.what() << std::endl;
-        return exitPortOrFile;
-    }
-    return checkedOutput(out, err, status);
+        return exitUsage;
+    });
+    if (ran.failed)
+        return ran.status;
+    return checkedOutput(out, err, ran.status);
 }
 
 } // namespace Cli

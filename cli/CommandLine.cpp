@@ -12,7 +12,6 @@
 #include "settings/SettingsFile.h"
 #include "sim/RegisterDecode.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -22,147 +21,12 @@ namespace Cli {
 
 using Settings::SettingError;
 
-// ---- the options -------------------------------------------------------------------------
-
-// The settings options named after what they set; `omit` leaves out the keys the command sets
-// itself (a sweep sets the output frequency, so it takes no dividers either).
-void addSettings(CLI::App& command, SettingOptions& options,
-                 const std::vector<std::string_view>& only,
-                 const std::vector<std::string_view>& omit)
-{
-    for (const Settings::KeyInfo& info : Settings::keys()) {
-        const auto listed = [&info](const std::vector<std::string_view>& keys) {
-            return std::find(keys.begin(), keys.end(), info.key) != keys.end();
-        };
-        if ((!only.empty() && !listed(only)) || listed(omit))
-            continue;
-        CLI::Option* option =
-            command.add_option("--" + std::string(info.key))
-                ->description(std::string(info.help))
-                ->type_name(std::string(info.valueName))
-                ->group(info.key == Settings::Key::link || info.key == Settings::Key::port ||
-                                info.key == Settings::Key::pauseMs
-                            ? "The board"
-                            : "The chip's settings (the window's start values by default)");
-        options.byKey.emplace(std::string(info.key), option);
-    }
-    if (only.empty())
-        command
-            .add_option("--field", options.fields,
-                        "set a register field by its datasheet name (case and spaces don't "
-                        "matter) to a number or one of its meanings, for example --field "
-                        "\"Muxout control=digital lock detect\"; repeatable")
-            ->type_name("NAME=VALUE")
-            ->group("The chip's settings (the window's start values by default)");
-    needsValue(
-        command
-            .add_option(
-                "--settings", options.settingsPath,
-                "read the settings from a settings file ('-': standard input); options given "
-                "beside it override its values")
-            ->type_name("FILE")
-            ->group("Settings files"));
-}
-
-CLI::Option* needsValue(CLI::Option* option)
-{
-    return option->check(CLI::Validator(
-        [](const std::string& value) { return value.empty() ? std::string("missing") : ""; }, ""));
-}
-
-void addSave(CLI::App& command, SettingOptions& options, Context& context)
-{
-    options.standardOutput = &context.out;
-    needsValue(
-        command
-            .add_option("--save", options.savePath,
-                        "write every setting of the command (chip, each field, port, pause) to a "
-                        "settings file ('-': standard output, which then carries it alone: the "
-                        "command's own "
-                        "output goes to standard error, and no other file may be '-')")
-            ->type_name("FILE")
-            ->group("Settings files"));
-}
-
-void addLink(CLI::App& command, LinkOptions& options, SettingOptions& settings, Context& context)
-{
-    options.standardOutput = &context.out;
-    settings.virtualBoard =
-        command.add_flag("--virtual")
-            ->description("send to a virtual demo board at the port's address instead of the "
-                          "parallel port, and print what its chip received (the same as "
-                          "--link virtual)")
-            ->group("The board");
-    needsValue(
-        command
-            .add_option(
-                "--capture", options.capturePath,
-                "record the clock, data and latch-enable wires as a Value Change Dump ('-': "
-                "standard output, which then carries it alone: the command's own output goes "
-                "to standard error, and no other file may be '-')")
-            ->type_name("FILE.vcd")
-            ->group("The board"));
-}
-
-// Standard output carries one text: a file option that names '-' takes it whole, so the
-// command's own output (its report, text or JSON) goes to standard error beside --save - or
-// --capture -; words' --out is that output itself.
-bool fileTakesStandardOutput(const CLI::App& command)
-{
-    std::vector<std::string> named;
-    for (const char* name : {"--out", "--save", "--capture"}) {
-        const CLI::Option* option = command.get_option_no_throw(name);
-        if (option && option->count() > 0 && option->results().back() == "-")
-            named.emplace_back(name);
-    }
-    if (named.size() > 1)
-        throw SettingError(SettingError::Kind::Usage,
-                           named[0] + " - and " + named[1] +
-                               " -: standard output can carry only one of them; give the other "
-                               "a file name");
-    return !named.empty() && named.front() != "--out";
-}
-
-// The second reader of standard input would find it read to its end: an empty file, and a
-// send of no words that looks like a success.
-void checkStandardInput(const CLI::App& command)
-{
-    std::vector<std::string> named;
-    for (const CLI::Option* option : command.get_options()) {
-        const bool file = option->nonpositional()
-                              ? option->get_type_name() == "FILE" &&
-                                    (option->check_lname("settings") || option->check_lname("from"))
-                              : option->get_name(true).starts_with("FILE");
-        if (!file)
-            continue;
-        for (const std::string& given : option->results())
-            if (given == "-")
-                named.push_back(option->nonpositional() ? "--" + option->get_lnames().front() + " -"
-                                                        : "the file '-'");
-    }
-    if (named.size() > 1)
-        throw SettingError(SettingError::Kind::Usage,
-                           named[0] + " and " + named[1] +
-                               ": standard input can be read only once; give the other a file "
-                               "name");
-}
-
 void writeStandardOutput(std::ostream& out, const std::string& text, const std::string& what)
 {
     errno = 0;
     if (!out.write(text.data(), static_cast<std::streamsize>(text.size())).flush())
         throw OutputError("Can't write " + what +
                           " to standard output: " + std::strerror(errno ? errno : EIO) + ".");
-}
-
-void addVerbosity(CLI::App& command, Context& context)
-{
-    command.add_flag("-v,--verbose", context.verbose,
-                     "print each word on standard error as it is sent, with its time since the "
-                     "start; -vv each change of the wires too");
-    command.add_flag("-q,--quiet", context.quiet,
-                     "print no progress, no word lines and no warnings: only errors and the "
-                     "results asked for");
 }
 
 void checkVerbosity(const Context& context)
@@ -199,9 +63,11 @@ namespace {
 std::optional<Settings::Value> givenLink(const SettingOptions& options)
 {
     const auto link = options.byKey.find(Settings::Key::link);
-    const bool virtualGiven = options.virtualBoard && options.virtualBoard->count() > 0;
-    if (link != options.byKey.end() && link->second->count() > 0) {
-        const std::string& text = link->second->results().back();
+    const bool virtualGiven = options.virtualBoard && lastGiven(options.virtualBoard);
+    const std::optional<std::string> linkText =
+        link == options.byKey.end() ? std::nullopt : lastGiven(link->second);
+    if (linkText) {
+        const std::string& text = *linkText;
         LinkChoice spec;
         try {
             spec = parseLinkChoice(text);
@@ -224,12 +90,12 @@ std::optional<Settings::Value> givenLink(const SettingOptions& options)
 void checkPortApplies(const SettingOptions& options, const Settings::Resolved& resolved)
 {
     const auto port = options.byKey.find(Settings::Key::port);
-    if (port == options.byKey.end() || port->second->count() == 0 ||
-        LinkTable::of(resolved.link).hasPortAddress)
+    const std::optional<std::string> portText =
+        port == options.byKey.end() ? std::nullopt : lastGiven(port->second);
+    if (!portText || LinkTable::of(resolved.link).hasPortAddress)
         return;
     throw SettingError(SettingError::Kind::Usage,
-                       "--port " + port->second->results().back() +
-                           ": the port address doesn't apply to the link " +
+                       "--port " + *portText + ": the port address doesn't apply to the link " +
                            describeLink(resolved.link) +
                            ", whose lines are driven whatever the address; leave --port out, "
                            "or give --link parport (or --virtual) for a port at that address");
@@ -239,10 +105,11 @@ void checkPortApplies(const SettingOptions& options, const Settings::Resolved& r
 void checkPauseApplies(const SettingOptions& options, const Settings::Resolved& resolved)
 {
     const auto pause = options.byKey.find(Settings::Key::pauseMs);
-    if (pause == options.byKey.end() || pause->second->count() == 0)
+    const std::optional<std::string> pauseText =
+        pause == options.byKey.end() ? std::nullopt : lastGiven(pause->second);
+    if (!pauseText)
         return;
-    const std::string refusal =
-        LinkTable::pauseRefusal(resolved.link, "--pause-ms", pause->second->results().back());
+    const std::string refusal = LinkTable::pauseRefusal(resolved.link, "--pause-ms", *pauseText);
     if (!refusal.empty())
         throw SettingError(SettingError::Kind::Usage, refusal);
 }
@@ -258,8 +125,9 @@ Settings::Resolved resolvedFrom(const SettingOptions& options,
 {
     Settings::Setup given;
     for (const auto& [key, option] : options.byKey)
-        if (option->count() > 0 && key != Settings::Key::link)
-            given.set(key, Settings::Value{option->results().back(), "--" + key});
+        if (const std::optional<std::string> text = lastGiven(option);
+            text && key != Settings::Key::link)
+            given.set(key, Settings::Value{*text, "--" + key});
     if (const std::optional<Settings::Value> link = givenLink(options))
         given.set(Settings::Key::link, *link);
     for (const std::string& field : options.fields) {

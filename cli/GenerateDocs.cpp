@@ -12,7 +12,7 @@
 
 #include "chips/ChipTable.h"
 #include "cli/Cli.h"
-#include "links/LinkTable.h"
+#include "cli/LinkStarts.h"
 
 #include <CLI/CLI.hpp>
 
@@ -150,16 +150,6 @@ std::vector<std::string> chipNames()
         if (row->synthesizer())
             names.emplace_back(row->name);
     return names;
-}
-
-// Each kind of link as its text begins: the name alone when the text may end there
-// ("parport", "mpsse[:hz=N]..."), the name and a colon when more must follow ("gpio:...").
-std::vector<std::string> linkStarts()
-{
-    std::vector<std::string> starts;
-    for (const LinkKind* row : LinkTable::rows())
-        starts.push_back(row->form.starts_with(row->name + ":") ? row->name + ":" : row->name);
-    return starts;
 }
 
 std::string joined(const std::vector<std::string>& words, std::string_view separator = " ")

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "convert/LptAddresses.h"
-
 #include <cstdint>
 #include <string>
 

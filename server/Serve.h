@@ -1,36 +1,18 @@
 #pragma once
 
+#include "server/ServeOptions.h"
 #include "settings/Settings.h"
 
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
-#include <vector>
 
-namespace CLI {
-class App;
-}
 class BoardLink;
 
-// demoboard-cli serve: the boards as a SCPI instrument on the network (server/Server).
+// demoboard-cli serve: the boards as a SCPI instrument on the network (server/Server). Its
+// options are server/ServeOptions.h; here is its run, on the settings and the links.
 namespace Serve {
-
-struct Options {
-    std::string listen = "127.0.0.1:5025";
-    std::vector<std::string> boards; // NAME=SETTINGS_FILE
-    std::vector<std::string> allow;  // ADDRESS/PREFIX
-    std::size_t maxClients = 16;
-    double idleSeconds = 600;
-};
-
-// What the command does, for its row of the command table.
-inline constexpr const char* description =
-    "serve the boards as a SCPI instrument over TCP (raw socket, one command a line), for "
-    "pyvisa and the lab's automation; SCPI has no authentication";
-
-// The command's own options; the settings options are the command line's.
-void addOptions(CLI::App& command, Options& options);
 
 // What the command line gives the server: a board's settings from a settings file with the
 // options given beside it on top ("" for the options alone), and the link to a board, built

@@ -3,6 +3,7 @@
 #include "board/PortLink.h"
 #include "convert/LptAddresses.h"
 #include "sim/BoardSleeper.h"
+#include "sim/KeptWords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +66,7 @@ public:
 
     // The board keeps the last this many words; older ones are dropped, so a long run holds its
     // memory flat.
-    static constexpr std::size_t keptWords = 10'000;
+    static constexpr std::size_t keptWords = virtualBoardKeptWords;
 
     // The words latched, the last keptWords of them, oldest first, as bit strings (most
     // significant bit first).

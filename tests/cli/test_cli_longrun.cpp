@@ -3,7 +3,7 @@
 
 #include "cli/clifixture.h"
 
-#include "sim/VirtualBoard.h"
+#include "sim/KeptWords.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +19,7 @@ const std::vector<std::string> longSweep = {
     "sweep", "--chip", "adf4113", "--channel", "200",       "--from",     "4000",
     "--to",  "6000.2", "--step",  "200",       "--virtual", "--pause-ms", "0"};
 constexpr std::size_t longSweepWords = 10'004;
-static_assert(longSweepWords > VirtualBoard::keptWords);
+static_assert(longSweepWords > virtualBoardKeptWords);
 
 TEST(LongRun, TheSummaryIsTheBoardsOwn)
 {
