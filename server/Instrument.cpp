@@ -777,18 +777,21 @@ std::string settingKeyOf(Call& call)
                     "own, the register fields REGister:FIELd)");
 }
 
+// A value parameter as the settings take it: a number as its whole decimal text, any other
+// parameter as it was given.
+std::string valueText(Call& call, std::size_t index)
+{
+    const Parameter& p = call.parameter(index);
+    return p.kind == Parameter::Kind::Number ? std::to_string(call.whole(index, 0)) : p.text;
+}
+
 // A setting by its key, to a value as the command line's option of that name takes it: checked
 // by Settings::resolve with the option's messages. Fastlock takes ON, OFF, 1 or 0.
 void setSetting(Call& call)
 {
     checkCount(call, 2, 2);
     const std::string key = settingKeyOf(call);
-    const Parameter& p = call.parameter(1);
-    std::string value;
-    if (p.kind == Parameter::Kind::Number)
-        value = std::to_string(call.whole(1, 0));
-    else
-        value = p.text;
+    std::string value = valueText(call, 1);
     if (key == Settings::Key::fastlock) {
         const std::string word = upperCaseOf(value);
         value = word == "ON" || word == "1" ? "on" : word == "OFF" || word == "0" ? "off" : value;
@@ -848,12 +851,7 @@ void setField(Call& call)
 {
     checkCount(call, 2, 2);
     const std::string name = call.text(0);
-    const Parameter& p = call.parameter(1);
-    std::string value;
-    if (p.kind == Parameter::Kind::Number)
-        value = std::to_string(call.whole(1, 0));
-    else
-        value = p.text;
+    const std::string value = valueText(call, 1);
     const FieldChoice choice = fieldOf(call, name, value);
     call.change(Settings::fieldKey(Chips::fieldLabel(chipOf(call), choice)),
                 std::to_string(choice.value));
