@@ -33,10 +33,15 @@ done
 for deb in "$out"/deb/linux-headers-* "$out"/deb/linux-kbuild-*; do
     dpkg-deb -x "$deb" "$out/root"
 done
-dpkg-deb --fsys-tarfile "$out"/deb/linux-source-*.deb |
-    tar -xO "./usr/src/linux-source-$series.tar.xz" |
-    tar -xJ -C "$out" "linux-source-$series/drivers/gpio/gpio-sim.c" \
-        "linux-source-$series/drivers/gpio/gpiolib.h" "linux-source-$series/kernel/irq/irq_sim.c"
+# The source's tarball is unpacked to a file first and read from there: tar stops reading at
+# the archive's end marker, before the blocks that pad it, so a writer piping into it could die
+# of SIGPIPE, which pipefail made a failure of this script now and then. Given the file, tar
+# runs xz itself and takes its early end in stride.
+dpkg-deb -x "$out"/deb/linux-source-*.deb "$out/source"
+tar -xJf "$out/source/usr/src/linux-source-$series.tar.xz" -C "$out" \
+    "linux-source-$series/drivers/gpio/gpio-sim.c" "linux-source-$series/drivers/gpio/gpiolib.h" \
+    "linux-source-$series/kernel/irq/irq_sim.c"
+rm -rf "$out/source"
 src=$out/linux-source-$series
 cp "$src/drivers/gpio/gpio-sim.c" "$src/drivers/gpio/gpiolib.h" "$out/mod/"
 sed -e 's/handle_simple_irq(irq_to_desc(irqnum));/generic_handle_irq(irqnum);/' \
