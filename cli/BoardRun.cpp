@@ -128,28 +128,22 @@ int BoardRun::operator()(const std::function<int()>& body, bool listReceived)
         failure = *link_.capture->failure() + " The board was programmed; the capture stopped.";
         status = exitPortOrFile;
     }
-    if (context_.json && stepped_) {
-        // The last line: how the run ended, and what the virtual board's chip holds.
-        nlohmann::json result = {{"words_sent", sentWords_},
-                                 {"status", status == exitDone ? "done"
-                                            : failure.empty()  ? "interrupted"
-                                                               : "failed"}};
+    if (context_.json) {
+        // A stepped run ends its lines with one of how it ended; any other run prints one
+        // document of what it sent. Both say what the virtual board's chip holds.
+        nlohmann::json result = stepped_
+                                    ? nlohmann::json{{"words_sent", sentWords_},
+                                                     {"status", status == exitDone ? "done"
+                                                                : failure.empty()  ? "interrupted"
+                                                                                   : "failed"}}
+                                    : nlohmann::json{{"sent", sent_}};
         if (const VirtualBoard* board = link_.made.virtualBoard)
-            result["board"] = Report::receivedJson(chip_, board->words(), reference_, false,
+            result["board"] = Report::receivedJson(chip_, board->words(), reference_, !stepped_,
                                                    &board->registers(), board->wordsReceived());
         if (!failure.empty())
             result["error"] = failure;
         result.update(results_);
-        context_.out << result.dump() << std::endl;
-    } else if (context_.json) {
-        nlohmann::json result = {{"sent", sent_}};
-        if (const VirtualBoard* board = link_.made.virtualBoard)
-            result["board"] = Report::receivedJson(chip_, board->words(), reference_, true,
-                                                   &board->registers(), board->wordsReceived());
-        if (!failure.empty())
-            result["error"] = failure;
-        result.update(results_);
-        context_.out << result.dump(2) << std::endl;
+        context_.out << (stepped_ ? result.dump() : result.dump(2)) << std::endl;
     } else if (const VirtualBoard* board = link_.made.virtualBoard; board && !context_.quiet) {
         // The board keeps its last words alone: the count and the registers are its own.
         const auto& words = board->words();
